@@ -1,0 +1,73 @@
+// Value types shared by every unit of the run time.
+#pragma once
+
+#include <cstdint>
+
+namespace valscope {
+
+using Long = std::int32_t;     // 32-bit two's complement
+using Integer = std::int16_t;  // 16-bit signed
+
+// A string value: its length and the address of its characters.
+struct StringDescriptor {
+  std::uint16_t length = 0;
+  const std::uint8_t* text = nullptr;
+};
+
+// The type of a print item or an input field.
+enum TypeCode : std::uint8_t {
+  TYPE_INTEGER = 2,
+  TYPE_STRING = 3,
+  TYPE_SINGLE = 4,
+  TYPE_DOUBLE = 8,
+  TYPE_LONG = 20,
+};
+
+// Separator that follows a print item, in the high byte of a print code.
+enum Separator : std::uint8_t {
+  SEP_COMMA = 0,
+  SEP_SEMICOLON = 1,
+  SEP_END = 2,
+};
+
+// TypeCode in the low byte, separator in the high byte.
+using PrintEntryCode = std::uint16_t;
+
+constexpr PrintEntryCode MakePrintCode(TypeCode type, Separator sep) {
+  return static_cast<PrintEntryCode>((sep << 8) | type);
+}
+
+// Run-time error codes raised by the units.
+enum ErrorCode : std::uint16_t {
+  ERR_OVERFLOW = 6,
+  ERR_OUT_OF_MEMORY = 7,
+  ERR_DIVISION_BY_ZERO = 11,
+  ERR_TYPE_MISMATCH = 13,
+  ERR_OUT_OF_STRING_SPACE = 14,
+  ERR_STRING_FORMULA_TOO_COMPLEX = 16,
+  ERR_INPUT_PAST_END = 62,
+  ERR_NO_CONSOLE = 68,
+  ERR_INTERNAL_STRING_SPACE = 0x9000,
+  ERR_INTERNAL_STACK = 0x9007,
+  ERR_INTERNAL_OPTIONS = 0x9801,
+  ERR_INTERNAL_DATA_AREA = 0x9802,
+};
+
+// Message ids of the message table.
+enum MessageId : std::uint16_t {
+  MSG_REDO_FROM_START = 0x8000,
+  MSG_BYTES_FREE = 0x8001,
+  MSG_RANDOM_SEED = 0x8006,
+  MSG_HIT_ANY_KEY = 0x8007,
+  MSG_IN = 0x8008,
+  MSG_OF = 0x8009,
+  MSG_LINE = 0x800A,
+  MSG_MODULE = 0x800B,
+  MSG_AT_ADDRESS = 0x800C,
+  MSG_BREAK = 0x800D,
+  MSG_ERROR_NN = 0x800E,
+  MSG_UNPRINTABLE = 0x800F,
+  MSG_INTERNAL_ERROR = 0x8010,
+};
+
+}  // namespace valscope
