@@ -71,3 +71,34 @@ enum MessageId : std::uint16_t {
 };
 
 }  // namespace valscope
+
+namespace valscope {
+
+// A numeric print item or input value with its type.
+struct NumericValue {
+  TypeCode type = TYPE_LONG;
+  union {
+    Integer integer;
+    Long longValue;
+    float single;
+    double real;
+  };
+
+  NumericValue() : longValue(0) {}
+  static NumericValue OfInteger(Integer v) { NumericValue n; n.type = TYPE_INTEGER; n.integer = v; return n; }
+  static NumericValue OfLong(Long v) { NumericValue n; n.type = TYPE_LONG; n.longValue = v; return n; }
+  static NumericValue OfSingle(float v) { NumericValue n; n.type = TYPE_SINGLE; n.single = v; return n; }
+  static NumericValue OfDouble(double v) { NumericValue n; n.type = TYPE_DOUBLE; n.real = v; return n; }
+
+  // The value as a double; exact for every type.
+  double Widen() const {
+    switch (type) {
+      case TYPE_INTEGER: return integer;
+      case TYPE_SINGLE: return single;
+      case TYPE_DOUBLE: return real;
+      default: return longValue;
+    }
+  }
+};
+
+}  // namespace valscope

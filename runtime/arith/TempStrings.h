@@ -1,0 +1,49 @@
+// Temporary strings: string results owned by the run time until the statement
+// that consumes them releases them. At most 20 exist at a time; their text
+// lives in the string space.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/ErrorSink.h"
+#include "runtime/Types.h"
+#include "runtime/arith/StringSpace.h"
+
+namespace valscope {
+
+constexpr int TEMP_STRING_LIMIT = 20;
+
+class TempStrings {
+ public:
+  TempStrings(StringSpace& space, ErrorSink& errors);
+
+  // A new temporary holding a copy of the text, made at the current level.
+  // Raises ErrorCode 16 when all 20 are in use and 14 when the string space
+  // has no room for the text.
+  const StringDescriptor* Create(const std::uint8_t* text, std::uint16_t length);
+
+  bool IsTemporary(const StringDescriptor* s) const;
+  // Frees s when it is a temporary; any other string is left alone.
+  void Release(const StringDescriptor* s);
+  // Frees every temporary made at the given level or above.
+  void ReleaseFromLevel(std::uint16_t level);
+  int InUse() const;
+
+  // The temporary level: each temporary records the level it was made at.
+  std::uint16_t Level() const { return level_; }
+  void SetLevel(std::uint16_t level) { level_ = level; }
+
+ private:
+  struct Slot {
+    StringDescriptor descriptor;
+    std::uint16_t level = 0;
+    bool inUse = false;
+  };
+  StringSpace& space_;
+  ErrorSink& errors_;
+  std::array<Slot, TEMP_STRING_LIMIT> slots_{};
+  std::uint16_t level_ = 0;
+};
+
+}  // namespace valscope

@@ -1,0 +1,31 @@
+// The decimal form of a number: sign character, significant digits and a
+// decimal exponent, with the precision of the number's type.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/Types.h"
+
+namespace valscope {
+
+// Up to 16 digits, or one of "1#INF", "1#NAN", "1#IND".
+struct DigitString {
+  char sign = ' ';           // ' ' or '-'
+  char digits[17] = {'0'};   // NUL-terminated
+  int count = 1;             // number of digits
+  int exponent = 0;          // k for DecimalDigits, e for NumberText
+};
+
+// Precision of a type: 7 below TYPE_DOUBLE, 16 from it on.
+int PrecisionOf(TypeCode type);
+
+// The magnitude of x to 16 significant digits as 0.d1...dn × 10^k.
+DigitString DecimalDigits(double x);
+
+// Rounds digits × 10^e to the given number of significant digits.
+void RoundDigits(DigitString& number, int precision);
+
+// Sign, digits and exponent e such that the value is digits × 10^e.
+DigitString NumberText(const NumericValue& value);
+
+}  // namespace valscope
