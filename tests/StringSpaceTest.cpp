@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/arith/StringSpace.h"
+#include "tests/arith/ArithTestSupport.h"
+
+namespace valscope {
+namespace {
+
+using arith_test::CodeRaisedBy;
+using arith_test::SPACE_BEGIN;
+using arith_test::SPACE_END;
+using arith_test::TextOf;
+using arith_test::ThrowingSink;
+
+// The whole space of this program: 5088 up to the last even byte.
+constexpr std::uint32_t SPACE_BYTES = SPACE_END - SPACE_BEGIN;
+
+class StringSpaceTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END)); }
+
+  // Allocates room for the text and fills it in, as a string's creator does.
+  void Put(StringDescriptor& s, const std::string& text) {
+    ASSERT_TRUE(space.Allocate(s, static_cast<std::uint16_t>(text.size())));
+    ASSERT_EQ(s.length, text.size());
+    std::memcpy(const_cast<std::uint8_t*>(s.text), text.data(), text.size());
+  }
+
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(65536);
+  ThrowingSink errors;
+  StringSpace space{bytes.data(), errors};
+};
+
+TEST_F(StringSpaceTest, SetupMakesOneFreeBlockOverTheBounds) {
+  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
+  EXPECT_TRUE(space.Contains(bytes.data() + SPACE_BEGIN));
+  EXPECT_TRUE(space.Contains(bytes.data() + SPACE_END - 1));
+  EXPECT_FALSE(space.Contains(bytes.data() + SPACE_BEGIN - 1));
+  EXPECT_FALSE(space.Contains(bytes.data() + SPACE_END));
+}
+
+TEST(StringSpace, SetupRefusesAnAreaTooSmallForAnyString) {
+  struct Bounds {
+    std::uint16_t begin;
+    std::uint16_t end;
+    bool fits;
+  };
+  const std::vector<Bounds> cases = {
+      {100, 100, false}, {100, 50, false}, {100, 105, false},
+      {101, 107, false}, {100, 106, true}, {0, 65535, true},
+  };
+  std::vector<std::uint8_t> bytes(65536);
+  ThrowingSink errors;
+  for (const Bounds& b : cases) {
+    StringSpace space(bytes.data(), errors);
+    EXPECT_EQ(space.Setup(b.begin, b.end), b.fits) << b.begin << ".." << b.end;
+    StringDescriptor s;
+    EXPECT_EQ(space.Allocate(s, 1), b.fits) << b.begin << ".." << b.end;
+  }
+}
+
+TEST_F(StringSpaceTest, EmptyStringTakesNoRoom) {
+  StringDescriptor filler;
+  Put(filler, std::string(SPACE_BYTES - 4, 'x'));
+  EXPECT_EQ(space.FreeBytes(), 0u);
+
+  StringDescriptor empty;
+  ASSERT_TRUE(space.Allocate(empty, 0));
+  EXPECT_EQ(empty.length, 0);
+  EXPECT_FALSE(space.Contains(empty.text));
+  space.Free(empty);
+  EXPECT_EQ(space.FreeBytes(), 0u);
+}
+
+TEST_F(StringSpaceTest, FailsOnlyWhenTheTotalFreeRoomIsTooSmall) {
+  StringDescriptor a;
+  StringDescriptor b;
+  Put(a, std::string(30000, 'a'));
+  Put(b, std::string(30000, 'b'));
+  StringDescriptor c;
+  EXPECT_FALSE(space.Allocate(c, 1000));
+  EXPECT_EQ(TextOf(a), std::string(30000, 'a'));
+  EXPECT_EQ(TextOf(b), std::string(30000, 'b'));
+
+  space.Free(a);
+  EXPECT_TRUE(space.Allocate(c, 1000));
+}
+
+TEST_F(StringSpaceTest, AdjacentFreeBlocksAreMergedWithoutMovingOthers) {
+  StringDescriptor first, second, third, last;
+  Put(first, std::string(15000, '1'));
+  Put(second, std::string(15000, '2'));
+  Put(third, std::string(15000, '3'));
+  Put(last, std::string(15000, '4'));
+  const std::uint8_t* firstText = first.text;
+  const std::uint8_t* lastText = last.text;
+  space.Free(second);
+  space.Free(third);
+
+  StringDescriptor wide;
+  Put(wide, std::string(25000, 'w'));
+  EXPECT_EQ(first.text, firstText);
+  EXPECT_EQ(last.text, lastText);
+  EXPECT_GT(wide.text, first.text);
+  EXPECT_LT(wide.text, last.text);
+  EXPECT_EQ(TextOf(first), std::string(15000, '1'));
+  EXPECT_EQ(TextOf(last), std::string(15000, '4'));
+}
+
+TEST_F(StringSpaceTest, CompactionSlidesStringsDownAndKeepsTheirText) {
+  StringDescriptor a, b, c, d;
+  Put(a, std::string(14000, 'a'));
+  Put(b, std::string(16000, 'b'));
+  Put(c, "short text");
+  Put(d, std::string(16000, 'd'));
+  const std::uint8_t* aText = a.text;
+  const std::uint8_t* dText = d.text;
+  space.Free(b);
+  space.Free(a);
+
+  // Neither hole (the one left by a and b, the rest at the end) is big
+  // enough, and they are not adjacent; together they are.
+  StringDescriptor big;
+  Put(big, std::string(40000, 'B'));
+  EXPECT_EQ(c.text, aText);
+  EXPECT_LT(d.text, dText);
+  EXPECT_EQ(TextOf(c), "short text");
+  EXPECT_EQ(TextOf(d), std::string(16000, 'd'));
+  EXPECT_EQ(TextOf(big), std::string(40000, 'B'));
+  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - (4 + 10) - (4 + 16000) - (4 + 40000));
+}
+
+TEST_F(StringSpaceTest, FreeOfAForeignStringOnlyEmptiesIt) {
+  static const std::uint8_t constant[] = "constant";
+  StringDescriptor foreign{8, constant};
+  const std::uint32_t before = space.FreeBytes();
+  space.Free(foreign);
+  EXPECT_EQ(foreign.length, 0);
+  EXPECT_EQ(space.FreeBytes(), before);
+}
+
+// Damage to the blocks, found by the next walk over them.
+struct Damage {
+  const char* name;
+  std::function<void(std::vector<std::uint8_t>&, StringDescriptor&)> apply;
+};
+
+class StringSpaceDamage : public StringSpaceTest, public testing::WithParamInterface<Damage> {};
+
+TEST_P(StringSpaceDamage, RaisesInternalStringSpaceError) {
+  StringDescriptor owned;
+  Put(owned, "some text");
+  GetParam().apply(bytes, owned);
+  EXPECT_EQ(CodeRaisedBy([&] { space.FreeBytes(); }), ERR_INTERNAL_STRING_SPACE);
+  StringDescriptor other;
+  EXPECT_EQ(CodeRaisedBy([&] { space.Allocate(other, 5); }), ERR_INTERNAL_STRING_SPACE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringSpace, StringSpaceDamage,
+    testing::Values(Damage{"HeaderRunsPastTheEnd",
+                           [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                             b[SPACE_BEGIN] = 0xFF;
+                             b[SPACE_BEGIN + 1] = 0xFF;
+                           }},
+                    Damage{"ZeroSizeHeader",
+                           [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                             b[SPACE_BEGIN] = 0;
+                             b[SPACE_BEGIN + 1] = 0;
+                           }},
+                    Damage{"FreeBlockHeaderOverwritten",
+                           [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                             // The free block after the 14-byte string.
+                             b[SPACE_BEGIN + 14] = 0x02;
+                             b[SPACE_BEGIN + 15] = 0xF0;
+                           }},
+                    Damage{"UsedFlagCleared", [](std::vector<std::uint8_t>& b,
+                                                 StringDescriptor&) { b[SPACE_BEGIN] &= 0xFE; }},
+                    Damage{"UnknownOwnerReference",
+                           [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                             b[SPACE_BEGIN + 2] = 0x77;
+                           }},
+                    Damage{"OwnerTextMoved",
+                           [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.text += 2; }},
+                    Damage{"OwnerLengthBeyondItsRoom",
+                           [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.length = 11; }}),
+    [](const testing::TestParamInfo<Damage>& param) { return std::string(param.param.name); });
+
+TEST_F(StringSpaceTest, FreeOfAStaleCopyRaisesInternalStringSpaceError) {
+  StringDescriptor owned;
+  Put(owned, "owned");
+  StringDescriptor copy = owned;
+  EXPECT_EQ(CodeRaisedBy([&] { space.Free(copy); }), ERR_INTERNAL_STRING_SPACE);
+  space.Free(owned);
+  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
+}
+
+}  // namespace
+}  // namespace valscope
