@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/arith/TempStrings.h"
+#include "tests/arith/ArithTestSupport.h"
+
+namespace valscope {
+namespace {
+
+using arith_test::CodeRaisedBy;
+using arith_test::DataArea;
+using arith_test::TextOf;
+
+class TempStringsTest : public testing::Test {
+ protected:
+  const StringDescriptor* Make(const std::string& text) {
+    return area.temps.Create(reinterpret_cast<const std::uint8_t*>(text.data()),
+                             static_cast<std::uint16_t>(text.size()));
+  }
+
+  DataArea area;
+};
+
+TEST_F(TempStringsTest, CreateCopiesTheText) {
+  std::string source = "FF";
+  const StringDescriptor* s = Make(source);
+  source[0] = 'X';
+  EXPECT_EQ(TextOf(*s), "FF");
+  EXPECT_TRUE(area.space.Contains(s->text));
+  EXPECT_TRUE(area.temps.IsTemporary(s));
+  EXPECT_EQ(area.temps.InUse(), 1);
+}
+
+TEST_F(TempStringsTest, EmptyTemporaryNeedsNoRoomAndIsReleased) {
+  const std::uint32_t freeBefore = area.space.FreeBytes();
+  const StringDescriptor* s = area.temps.Create(nullptr, 0);
+  EXPECT_EQ(s->length, 0);
+  EXPECT_TRUE(area.temps.IsTemporary(s));
+  EXPECT_EQ(area.space.FreeBytes(), freeBefore);
+  area.temps.Release(s);
+  EXPECT_EQ(area.temps.InUse(), 0);
+}
+
+TEST_F(TempStringsTest, TwentyFirstTemporaryRaisesStringFormulaTooComplex) {
+  std::vector<const StringDescriptor*> made;
+  for (int i = 0; i < TEMP_STRING_LIMIT; ++i) made.push_back(Make(std::to_string(i)));
+  EXPECT_EQ(area.temps.InUse(), TEMP_STRING_LIMIT);
+  const std::uint32_t freeBefore = area.space.FreeBytes();
+  EXPECT_EQ(CodeRaisedBy([&] { Make("one too many"); }), ERR_STRING_FORMULA_TOO_COMPLEX);
+  EXPECT_EQ(area.space.FreeBytes(), freeBefore);
+
+  // A released slot can be used again.
+  area.temps.Release(made[7]);
+  EXPECT_EQ(TextOf(*Make("again")), "again");
+  for (int i = 0; i < TEMP_STRING_LIMIT; ++i) {
+    if (i != 7) {
+      EXPECT_EQ(TextOf(*made[i]), std::to_string(i));
+    }
+  }
+}
+
+TEST_F(TempStringsTest, ExhaustedSpaceRaisesOutOfStringSpace) {
+  const std::string big(25000, 'x');
+  Make(big);
+  Make(big);
+  EXPECT_EQ(CodeRaisedBy([&] { Make(big); }), ERR_OUT_OF_STRING_SPACE);
+  EXPECT_EQ(area.temps.InUse(), 2);
+}
+
+TEST_F(TempStringsTest, ReleaseLeavesOtherStringsAlone) {
+  const StringDescriptor* temp = Make("temporary");
+  static const std::uint8_t constantText[] = "constant";
+  const StringDescriptor constant{8, constantText};
+  const StringDescriptor copy = *temp;
+  const std::uint32_t freeBefore = area.space.FreeBytes();
+
+  area.temps.Release(&constant);
+  area.temps.Release(&copy);
+  EXPECT_FALSE(area.temps.IsTemporary(&constant));
+  EXPECT_FALSE(area.temps.IsTemporary(&copy));
+  EXPECT_EQ(area.temps.InUse(), 1);
+  EXPECT_EQ(area.space.FreeBytes(), freeBefore);
+  EXPECT_EQ(TextOf(constant), "constant");
+
+  area.temps.Release(temp);
+  EXPECT_FALSE(area.temps.IsTemporary(temp));
+  EXPECT_GT(area.space.FreeBytes(), freeBefore);
+  // Releasing it again does nothing.
+  area.temps.Release(temp);
+  EXPECT_EQ(area.temps.InUse(), 0);
+}
+
+TEST_F(TempStringsTest, ReleaseFromLevelFreesThatLevelAndAbove) {
+  const std::uint32_t freeAtStart = area.space.FreeBytes();
+  area.temps.SetLevel(0);
+  const StringDescriptor* outer = Make("outer");
+  area.temps.SetLevel(1);
+  const StringDescriptor* middle = Make("middle");
+  area.temps.SetLevel(2);
+  const StringDescriptor* inner = Make("inner");
+  area.temps.SetLevel(1);
+  EXPECT_EQ(area.temps.Level(), 1);
+
+  area.temps.ReleaseFromLevel(1);
+  EXPECT_TRUE(area.temps.IsTemporary(outer));
+  EXPECT_FALSE(area.temps.IsTemporary(middle));
+  EXPECT_FALSE(area.temps.IsTemporary(inner));
+  EXPECT_EQ(TextOf(*outer), "outer");
+
+  area.temps.ReleaseFromLevel(0);
+  EXPECT_EQ(area.temps.InUse(), 0);
+  EXPECT_EQ(area.space.FreeBytes(), freeAtStart);
+}
+
+TEST_F(TempStringsTest, CompactionAfterReleasesKeepsSurvivingText) {
+  // Holes of 15004 bytes that are not adjacent, and a 20000-byte string after
+  // them: a copy of that string only fits once the space is compacted, which
+  // moves the very text being copied.
+  const StringDescriptor* hole1 = Make(std::string(15000, 'h'));
+  const StringDescriptor* keep1 = Make("keep one");
+  const StringDescriptor* hole2 = Make(std::string(15000, 'h'));
+  const StringDescriptor* keep2 = Make("keep two");
+  std::string pattern(20000, ' ');
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('A' + i % 26);
+  const StringDescriptor* source = Make(pattern);
+  Make(std::string(area.space.FreeBytes() - 4, 'z'));
+  ASSERT_EQ(area.space.FreeBytes(), 0u);
+  area.temps.Release(hole1);
+  area.temps.Release(hole2);
+  const std::uint8_t* sourceText = source->text;
+
+  const StringDescriptor* copy = area.temps.Create(source->text, source->length);
+  EXPECT_LT(source->text, sourceText);
+  EXPECT_EQ(TextOf(*source), pattern);
+  EXPECT_EQ(TextOf(*copy), pattern);
+  EXPECT_EQ(TextOf(*keep1), "keep one");
+  EXPECT_EQ(TextOf(*keep2), "keep two");
+}
+
+}  // namespace
+}  // namespace valscope
