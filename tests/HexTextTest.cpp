@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "runtime/arith/HexText.h"
+#include "tests/arith/ArithTestSupport.h"
+
+namespace valscope {
+namespace {
+
+using arith_test::DataArea;
+using arith_test::TextOf;
+
+constexpr Long LONG_MIN_VALUE = std::numeric_limits<Long>::min();
+constexpr Long LONG_MAX_VALUE = std::numeric_limits<Long>::max();
+
+struct DigitCase {
+  Long value;
+  std::string hex;
+  std::string oct;
+};
+
+TEST(HexText, DigitsOfThePattern) {
+  const std::vector<DigitCase> cases = {
+      {0, "0", "0"},
+      {7, "7", "7"},
+      {8, "8", "10"},
+      {15, "F", "17"},
+      {16, "10", "20"},
+      {0x0ABCDEF0, "ABCDEF0", "1257157360"},
+      {LONG_MAX_VALUE, "7FFFFFFF", "17777777777"},
+      {LONG_MIN_VALUE, "80000000", "20000000000"},
+      {-1, "FFFFFFFF", "37777777777"},
+  };
+  for (const DigitCase& c : cases) {
+    DataArea area;
+    EXPECT_EQ(TextOf(*HexText(c.value, area.temps)), c.hex) << c.value;
+    EXPECT_EQ(TextOf(*OctText(c.value, area.temps)), c.oct) << c.value;
+  }
+}
+
+TEST(HexText, ResultIsATemporaryOfExactlyTheDigits) {
+  DataArea area;
+  const std::uint32_t freeBefore = area.space.FreeBytes();
+  const StringDescriptor* text = HexText(0x1F, area.temps);
+  EXPECT_TRUE(area.temps.IsTemporary(text));
+  EXPECT_EQ(text->length, 2);
+  EXPECT_LT(area.space.FreeBytes(), freeBefore);
+
+  // Releasing it, as the print statement does, gives the room back.
+  area.temps.Release(text);
+  EXPECT_EQ(area.temps.InUse(), 0);
+  EXPECT_EQ(area.space.FreeBytes(), freeBefore);
+}
+
+}  // namespace
+}  // namespace valscope
