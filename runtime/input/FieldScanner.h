@@ -6,22 +6,9 @@
 #include "runtime/ErrorSink.h"
 #include "runtime/Types.h"
 #include "runtime/arith/TempStrings.h"
+#include "runtime/input/NumberReader.h"
 
 namespace valscope {
-
-enum ScanFlags : std::uint8_t {
-  SCAN_OVERFLOW = 0x01,
-  SCAN_REAL = 0x20,
-  SCAN_WIDE = 0x80,
-};
-
-// What the number engine read: both readings, the flags and the radix.
-struct ScanResult {
-  Long integer = 0;
-  double real = 0.0;
-  std::uint8_t flags = 0;
-  std::uint8_t radix = 0;  // 0 decimal, 8 octal, 16 hexadecimal
-};
 
 // The converted field: a number, or for TYPE_STRING a temporary string.
 struct FieldValue {
@@ -33,18 +20,29 @@ class FieldScanner {
  public:
   FieldScanner(ErrorSink& errors, TempStrings& temps) : errors_(errors), temps_(temps) {}
 
-  // Converts the field at position (a NUL-terminated line), advances position
-  // past it and returns the next character that is not a blank, uppercased,
-  // or 0 at the end. Raises ErrorCode 6 or 13 through the error sink.
+  // Converts the field at position (a NUL-terminated line) and returns the
+  // next character that is not a blank (space, TAB, LF), uppercased, or 0 at
+  // the end. That character is consumed: position is left just after it (on
+  // the zero byte at the end), so after a "," it is at the next field.
+  // Raises ErrorCode 6 or 13 through the error sink (and 14 or 16 when a
+  // TYPE_STRING field finds no room).
   std::uint8_t ScanField(const std::uint8_t*& position, TypeCode type, FieldValue& value);
 
   // The number engine: reads the number at position (radix 0, 8 or 16) and
-  // leaves position at the first character that is not part of it.
+  // leaves position at the first character that is not part of it. limit must
+  // not lie beyond the zero byte that ends the text.
   ScanResult ScanNumber(const std::uint8_t*& position, const std::uint8_t* limit, int radix);
 
+  // The scan result of the last numeric field, with the suffix rules applied.
   const ScanResult& Result() const { return result_; }
 
  private:
+  NumericValue ScanNumeric(const std::uint8_t*& position, TypeCode type);
+  void ApplySixteenBitRule(std::uint8_t candidate);
+  void ApplySuffix(const std::uint8_t*& position, std::uint8_t candidate);
+  NumericValue Convert(TypeCode type);
+  const StringDescriptor* ScanString(const std::uint8_t*& position);
+
   ErrorSink& errors_;
   TempStrings& temps_;
   ScanResult result_;

@@ -1,0 +1,279 @@
+#include "runtime/input/NumberReader.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "runtime/output/Extended.h"
+#include "runtime/output/PowerOfTen.h"
+
+namespace valscope {
+namespace {
+
+constexpr int kMantissaDigits = 18;
+constexpr int kSmallestScale = -346;
+constexpr int kLargestScale = 314;
+constexpr int kExponentCeiling = 32767;
+constexpr std::uint64_t kLowWord = 0xFFFFFFFFu;
+constexpr std::uint32_t kSignBit = 0x80000000u;
+constexpr int kNotADigit = 99;
+
+std::uint8_t Uppercase(std::uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
+bool IsNumberBlank(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The characters of one number, read up to the limit. A decimal number may
+// hold blanks anywhere; hexadecimal and octal numbers may not.
+class NumberCursor {
+ public:
+  NumberCursor(const std::uint8_t* start, const std::uint8_t* limit, bool decimal)
+      : start_(start), position_(start), last_(start), limit_(limit), decimal_(decimal) {}
+
+  // The next character, uppercased; 0 at the limit, where it does not move.
+  std::uint8_t Next() {
+    while (position_ != limit_) {
+      last_ = position_;
+      const std::uint8_t c = *position_++;
+      if (decimal_ && IsNumberBlank(c)) continue;
+      return Uppercase(c);
+    }
+    last_ = position_;
+    return 0;
+  }
+
+  // Puts the character that Next gave last back (the blanks before it stay read).
+  void Unread() { position_ = last_; }
+
+  // The value of the next character as a digit of the radix, or -1 with the
+  // character left unread.
+  int NextDigit(int radix) {
+    const std::uint8_t c = Next();
+    int value = kNotADigit;
+    if (c >= '0' && c <= '9') value = c - '0';
+    if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
+    if (value < radix) return value;
+    Unread();
+    return -1;
+  }
+
+  // An optional "+" or "-"; true for "-".
+  bool ReadSign() {
+    const std::uint8_t c = Next();
+    if (c == '-') return true;
+    if (c != '+') Unread();
+    return false;
+  }
+
+  void Restart() { position_ = last_ = start_; }
+  const std::uint8_t* Position() const { return position_; }
+
+ private:
+  const std::uint8_t* start_;
+  const std::uint8_t* position_;
+  const std::uint8_t* last_;
+  const std::uint8_t* limit_;
+  bool decimal_;
+};
+
+// Digits accumulated in an unsigned 32-bit number, with a note when the
+// accumulation passed 32 bits.
+struct Accumulation {
+  std::uint64_t value = 0;
+  bool anyDigit = false;
+  bool passed32 = false;
+
+  void Add(int radix, int digit) {
+    anyDigit = true;
+    if (passed32) return;
+    value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
+    if (value > kLowWord) passed32 = true;
+  }
+};
+
+// Applies the sign to a 32-bit accumulation. Sets SCAN_REAL unless the result
+// is a 32-bit whole number: a positive one below 2^31 or a negative one down
+// to -2^31. The integer reading is the 32-bit pattern of the result.
+void SetIntegerReading(ScanResult& result, const Accumulation& digits, bool negative) {
+  if (!digits.anyDigit || digits.passed32) {
+    result.flags |= SCAN_REAL;
+    return;
+  }
+  std::uint32_t pattern = static_cast<std::uint32_t>(digits.value);
+  if (negative) {
+    pattern = 0u - pattern;
+    if (pattern != 0 && (pattern & kSignBit) == 0) result.flags |= SCAN_REAL;
+  } else if ((pattern & kSignBit) != 0) {
+    result.flags |= SCAN_REAL;
+  }
+  result.integer = static_cast<Long>(pattern);
+}
+
+// The state of the real reading of a decimal number.
+struct DecimalMantissa {
+  std::uint64_t mantissa = 0;  // the first 18 significant digits
+  int stored = 0;              // digits held in mantissa
+  int beforePoint = 0;         // digits before the point, leading zeros included
+  int leadingZeros = 0;        // zeros before the first non-zero digit
+  bool point = false;
+  bool digitAfterPoint = false;
+  bool anyDigit = false;
+
+  void AddDigit(int digit) {
+    anyDigit = true;
+    if (point) {
+      digitAfterPoint = true;
+    } else {
+      ++beforePoint;
+    }
+    if (stored == 0 && digit == 0) {
+      ++leadingZeros;
+    } else if (stored < kMantissaDigits) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit);
+      ++stored;
+    }
+  }
+};
+
+// Reads digits and points up to the first character that ends the mantissa.
+DecimalMantissa ReadMantissa(NumberCursor& cursor) {
+  DecimalMantissa m;
+  for (;;) {
+    const std::uint8_t c = cursor.Next();
+    if (c >= '0' && c <= '9') {
+      m.AddDigit(c - '0');
+    } else if (c == '.' && !m.point) {
+      m.point = true;
+    } else {
+      // A second point ends the mantissa; with no digit read it belongs to it.
+      if (c != '.' || m.anyDigit) cursor.Unread();
+      return m;
+    }
+  }
+}
+
+// The exponent after "E" or "D", saturated at 32767 in magnitude. Sets
+// letterSeen when the letter is there, with or without digits.
+int ReadExponent(NumberCursor& cursor, bool& letterSeen) {
+  const std::uint8_t c = cursor.Next();
+  if (c != 'E' && c != 'D') {
+    cursor.Unread();
+    return 0;
+  }
+  letterSeen = true;
+  const bool negative = cursor.ReadSign();
+  int exponent = 0;
+  // Once above 3276 any further digit passes 32767, so saturating the sum is
+  // all the clamp needs; later digits are still consumed.
+  for (int digit; (digit = cursor.NextDigit(10)) >= 0;) {
+    exponent = std::min(exponent * 10 + digit, kExponentCeiling);
+  }
+  return negative ? -exponent : exponent;
+}
+
+const Extended& LargestDouble() {
+  static const Extended kLargest{false, 17406, 0xFFFFFFFFFFFFFC00u};
+  return kLargest;
+}
+
+// Scales the mantissa by the power of ten and rounds it to a double once.
+void SetRealReading(ScanResult& result, DecimalMantissa m, int exponent, bool negative) {
+  if (m.mantissa == 0) {
+    result.real = 0.0;
+    return;
+  }
+  for (; m.stored < kMantissaDigits; ++m.stored) m.mantissa *= 10;
+  const int scale = std::clamp(exponent + m.beforePoint - m.leadingZeros - kMantissaDigits,
+                               kSmallestScale, kLargestScale);
+  const Extended scaled = ScaleByPowerOfTen(ExtendedFromUnsigned(m.mantissa), scale);
+  double magnitude;
+  if (ExtendedCompareMagnitude(scaled, LargestDouble()) >= 0) {
+    result.flags |= SCAN_OVERFLOW;
+    magnitude = std::numeric_limits<double>::infinity();
+  } else {
+    magnitude = ExtendedToDouble(scaled);
+  }
+  result.real = negative ? -magnitude : magnitude;
+}
+
+ScanResult ReadDecimal(NumberCursor& cursor) {
+  ScanResult result;
+  bool negative = cursor.ReadSign();
+  Accumulation digits;
+  for (int digit; (digit = cursor.NextDigit(10)) >= 0;) digits.Add(10, digit);
+  SetIntegerReading(result, digits, negative);
+
+  cursor.Restart();
+  negative = cursor.ReadSign();
+  const DecimalMantissa mantissa = ReadMantissa(cursor);
+  bool letterSeen = false;
+  const int exponent = ReadExponent(cursor, letterSeen);
+  SetRealReading(result, mantissa, exponent, negative);
+  if (mantissa.point || mantissa.digitAfterPoint || letterSeen) result.flags |= SCAN_REAL;
+  return result;
+}
+
+// Every bit of a hexadecimal or octal number: the top 64 significant bits,
+// how many bits lie below them and whether any of those is set.
+struct WideBits {
+  std::uint64_t top = 0;
+  int below = 0;
+  bool sticky = false;
+
+  void Add(int digit, int bitsPerDigit) {
+    for (int bit = bitsPerDigit - 1; bit >= 0; --bit) {
+      const std::uint64_t value = (static_cast<std::uint64_t>(digit) >> bit) & 1u;
+      if ((top >> 63) == 0) {
+        top = (top << 1) | value;
+      } else {
+        ++below;
+        sticky = sticky || value != 0;
+      }
+    }
+  }
+
+  // Rounded to a double once: a set bit below the top 64 is kept as the
+  // lowest significand bit, which is far enough below the 53 bits of a double
+  // to round as the exact value would.
+  double ToDouble() const {
+    if (below == 0) return ExtendedToDouble(ExtendedFromUnsigned(top));
+    const Extended value{false, static_cast<std::uint16_t>(Extended::kBias + 63 + below),
+                         top | (sticky ? 1u : 0u)};
+    return ExtendedToDouble(value);
+  }
+};
+
+ScanResult ReadBased(NumberCursor& cursor, int radix) {
+  ScanResult result;
+  result.radix = static_cast<std::uint8_t>(radix);
+  const int bitsPerDigit = radix == 16 ? 4 : 3;
+  const bool negative = cursor.ReadSign();
+  Accumulation digits;
+  WideBits all;
+  for (int digit; (digit = cursor.NextDigit(radix)) >= 0;) {
+    digits.Add(radix, digit);
+    all.Add(digit, bitsPerDigit);
+  }
+  SetIntegerReading(result, digits, negative);
+  if (digits.passed32) {
+    // Beyond 32 bits the field is the value of all its digits.
+    const double magnitude = all.ToDouble();
+    result.real = negative ? -magnitude : magnitude;
+  } else {
+    result.real = result.integer;
+  }
+  return result;
+}
+
+}  // namespace
+
+ScanResult ReadNumber(const std::uint8_t*& position, const std::uint8_t* limit, int radix) {
+  NumberCursor cursor(position, limit, radix == 0);
+  ScanResult result = radix == 0 ? ReadDecimal(cursor) : ReadBased(cursor, radix);
+  position = cursor.Position();
+  return result;
+}
+
+}  // namespace valscope
