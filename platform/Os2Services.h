@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace valscope {
@@ -18,8 +19,8 @@ struct ProcessImage {
   std::string environment;  // NUL-terminated strings, ended by an empty one
   std::uint16_t commandLineOffset = 0;
   std::uint32_t dataAreaSize = 0;  // bytes the data area has at entry
-  std::uint16_t stackTop = 0;      // offset of the stack top in the data area
-  std::uint16_t stackLimit = 0;    // lowest offset the stack may reach
+  std::uint32_t stackTop = 0;      // offset of the stack top in the data area
+  std::uint32_t stackLimit = 0;    // lowest offset the stack may reach
 };
 
 // DosQHandType results.
@@ -108,6 +109,11 @@ class Os2Services {
   virtual std::uint16_t DosSetSigHandler(std::uint16_t signal, std::uint16_t action) = 0;
   virtual std::uint16_t DosSleep(std::uint32_t milliseconds) = 0;
   [[noreturn]] virtual void DosExit(std::uint16_t action, std::uint16_t code) = 0;
+  // DosExit for callers that must not go on, whatever the implementation.
+  [[noreturn]] void Exit(std::uint16_t action, std::uint16_t code) {
+    DosExit(action, code);
+    std::abort();
+  }
   virtual std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t length,
                                  std::uint16_t& written) = 0;
   virtual std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,

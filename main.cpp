@@ -1,0 +1,12 @@
+// valscope: reads whole numbers and shows each in decimal, in 1024-units and
+// 1048576-units, and in hexadecimal. The command line is not used.
+#include "converter/ConverterLoop.h"
+#include "platform/LinuxPlatform.h"
+#include "runtime/Runtime.h"
+#include "runtime/frame/Startup.h"
+
+int main() {
+  valscope::LinuxPlatform platform;
+  valscope::Runtime runtime(platform, valscope::kProgramModules);
+  valscope::RuntimeStart(runtime);
+}

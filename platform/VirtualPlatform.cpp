@@ -1,0 +1,314 @@
+#include "platform/VirtualPlatform.h"
+
+#include <cstring>
+
+namespace valscope {
+
+VirtualPlatform::VirtualPlatform() : screen(80, 25) {
+  image.environment = std::string("PATH=/bin\0\0", 11);
+  image.commandLineOffset = static_cast<std::uint16_t>(image.environment.size());
+  image.dataAreaSize = 5088;
+  image.stackTop = 5088;
+  image.stackLimit = 3040;
+  mode.fbType = 1;
+  mode.color = 4;
+  mode.col = 80;
+  mode.row = 25;
+  mode.hres = 640;
+  mode.vres = 400;
+  config.adapter = 3;
+  config.display = 4;
+}
+
+void VirtualPlatform::RedirectBoth() {
+  handles[0] = VirtualHandle{HANDTYPE_PIPE, 0, false};
+  handles[1] = VirtualHandle{HANDTYPE_FILE, 0, false};
+}
+
+void VirtualPlatform::ConsoleBoth() {
+  handles[0] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
+  handles[1] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
+}
+
+void VirtualPlatform::Type(const std::string& text) {
+  for (unsigned char c : text) Key(c, 0);
+}
+
+void VirtualPlatform::Key(std::uint8_t chChar, std::uint8_t chScan) {
+  KBDKEYINFO key;
+  key.chChar = chChar;
+  key.chScan = chScan;
+  key.fbStatus = 0x40;
+  keys.push_back(key);
+}
+
+std::vector<std::string> VirtualPlatform::ScreenLines() const {
+  std::vector<std::string> lines;
+  for (std::uint16_t r = 0; r < screen.Rows(); ++r) {
+    std::string text = screen.RowText(r);
+    text.erase(text.find_last_not_of(' ') + 1);
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+std::uint16_t VirtualPlatform::DosReallocSeg(std::uint16_t) {
+  calls.push_back("DosReallocSeg");
+  return reallocFails ? 8 : NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosGetMachineMode(std::uint8_t& m) {
+  m = 1;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosDevConfig(std::uint8_t& value, std::uint16_t item) {
+  value = item == 3 && coprocessor ? 1 : 0;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosSetVec(std::uint16_t vector, std::uint16_t) {
+  calls.push_back("DosSetVec(" + std::to_string(vector) + ")");
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosError(std::uint16_t flag) {
+  calls.push_back("DosError(" + std::to_string(flag) + ")");
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosGetHugeShift(std::uint16_t& shift) {
+  shift = 3;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& type,
+                                            std::uint16_t& attr) {
+  calls.push_back("DosQHandType(" + std::to_string(handle) + ")");
+  if (handle > 1 || handles[handle].queryFails) return 6;
+  type = handles[handle].type;
+  attr = handles[handle].attr;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosOpen(const char* name, std::uint16_t& handle,
+                                       std::uint16_t& action, std::uint16_t,
+                                       std::uint16_t) {
+  calls.push_back(std::string("DosOpen(") + name + ")");
+  if (keyboardDeviceMissing || std::strcmp(name, "KBD$") != 0) return 110;
+  handle = kKeyboardHandle;
+  action = 1;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosDevIOCtl(void* data, std::uint16_t dataLength, const void*,
+                                           std::uint16_t function, std::uint16_t category,
+                                           std::uint16_t handle) {
+  calls.push_back("DosDevIOCtl");
+  if (keyboardQueryFails || handle != kKeyboardHandle || category != 4 || function != 0x77 ||
+      dataLength < 2)
+    return 1;
+  std::memset(data, 0, dataLength);
+  std::memcpy(data, &keyboardType, 2);
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosClose(std::uint16_t handle) {
+  calls.push_back("DosClose(" + std::to_string(handle) + ")");
+  closedHandles.push_back(handle);
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosSetSigHandler(std::uint16_t signal, std::uint16_t action) {
+  calls.push_back("DosSetSigHandler(" + std::to_string(signal) + "," + std::to_string(action) +
+                  ")");
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosSleep(std::uint32_t milliseconds) {
+  calls.push_back("DosSleep(" + std::to_string(milliseconds) + ")");
+  return NO_ERROR;
+}
+
+void VirtualPlatform::DosExit(std::uint16_t, std::uint16_t code) {
+  calls.push_back("DosExit(" + std::to_string(code & 0xFF) + ")");
+  throw ProcessExit{static_cast<std::uint16_t>(code & 0xFF)};
+}
+
+std::uint16_t VirtualPlatform::DosWrite(std::uint16_t handle, const void* buffer,
+                                        std::uint16_t length, std::uint16_t& written) {
+  written = 0;
+  if (handle != 1) return 6;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  const bool console = handles[1].type == HANDTYPE_DEVICE &&
+                       (handles[1].attr & (DEVATTR_STDIN | DEVATTR_STDOUT)) != 0 && hasScreen;
+  for (std::uint16_t i = 0; i < length; ++i) {
+    if (console)
+      ConsoleWrite(bytes[i]);
+    else
+      output.push_back(static_cast<char>(bytes[i]));
+  }
+  written = length;
+  return NO_ERROR;
+}
+
+// The console's own writing: at the screen cursor, CR to column 1, LF one row
+// down with the whole screen scrolling at its last row, BS, TAB and BEL.
+void VirtualPlatform::ConsoleWrite(std::uint8_t byte) {
+  std::uint16_t row = screen.CursorRow(), column = screen.CursorColumn();
+  const std::uint16_t lastRow = static_cast<std::uint16_t>(screen.Rows() - 1);
+  auto lineFeed = [&] {
+    if (row == lastRow)
+      screen.ScrollUp(0, 0, lastRow, static_cast<std::uint16_t>(screen.Columns() - 1), 1,
+                      Cell{' ', 7});
+    else
+      ++row;
+  };
+  switch (byte) {
+    case 13: column = 0; break;
+    case 10: lineFeed(); break;
+    case 8: if (column > 0) --column; break;
+    case 7: ++beeps; break;
+    case 9: column = static_cast<std::uint16_t>(std::min<int>((column / 8 + 1) * 8, screen.Columns() - 1)); break;
+    default:
+      screen.WriteCharStrAtt(&byte, 1, row, column, 7);
+      if (++column == screen.Columns()) {
+        column = 0;
+        lineFeed();
+      }
+  }
+  screen.SetCursorPosition(row, column);
+}
+
+std::uint16_t VirtualPlatform::DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
+                                       std::uint16_t& read) {
+  read = 0;
+  if (handle != 0) return 6;
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  while (read < length && inputPos_ < input.size())
+    bytes[read++] = static_cast<std::uint8_t>(input[inputPos_++]);
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) {
+  calls.push_back("DosBeep(" + std::to_string(frequency) + "," + std::to_string(milliseconds) +
+                  ")");
+  ++beeps;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) {
+  if (kbdStatusBusy > 0) {
+    --kbdStatusBusy;
+    calls.push_back("KbdSetStatus busy");
+    return ERROR_KBD_FOCUS;
+  }
+  calls.push_back("KbdSetStatus(" + std::to_string(info.fsMask) + ")");
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
+  if (keys.empty()) {
+    if (wait == 0) throw KeysExhausted{};
+    key = KBDKEYINFO{};
+    return NO_ERROR;
+  }
+  key = keys.front();
+  keys.pop_front();
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::KbdFlushBuffer(std::uint16_t) {
+  calls.push_back("KbdFlushBuffer");
+  keys.clear();
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioGetMode(VIOMODEINFO& m, std::uint16_t) {
+  if (!hasScreen) return ERROR_VIO_DETACHED;
+  if (!modeRead_) {
+    modeRead_ = true;
+    screen.Resize(mode.col, mode.row);
+  }
+  m = mode;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioSetMode(const VIOMODEINFO& m, std::uint16_t) {
+  calls.push_back("VioSetMode(" + std::to_string(m.col) + "x" + std::to_string(m.row) + ")");
+  mode.fbType = m.fbType;
+  mode.color = m.color;
+  mode.col = m.col;
+  mode.row = m.row;
+  screen.Resize(m.col, m.row);
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioGetConfig(std::uint16_t, VIOCONFIGINFO& c, std::uint16_t) {
+  c = config;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioGetCurPos(std::uint16_t& row, std::uint16_t& column,
+                                            std::uint16_t) {
+  if (!cursorRead_) {
+    cursorRead_ = true;
+    screen.SetCursorPosition(startRow, startColumn);
+  }
+  row = screen.CursorRow();
+  column = screen.CursorColumn();
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioSetCurPos(std::uint16_t row, std::uint16_t column,
+                                            std::uint16_t) {
+  return screen.SetCursorPosition(row, column) ? NO_ERROR : 358;
+}
+
+std::uint16_t VirtualPlatform::VioGetCurType(VIOCURSORINFO& cursor, std::uint16_t) {
+  cursor = startCursor;
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioSetCurType(const VIOCURSORINFO& cursor, std::uint16_t) {
+  calls.push_back("VioSetCurType(" + std::to_string(cursor.yStart) + "," +
+                  std::to_string(cursor.cEnd) + (cursor.attr == 0xFFFF ? ",hidden)" : ")"));
+  screen.SetCursorShape(CursorShape{cursor.yStart, cursor.cEnd, cursor.attr != 0xFFFF});
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length,
+                                                std::uint16_t row, std::uint16_t column,
+                                                std::uint8_t attr, std::uint16_t) {
+  screen.WriteCharStrAtt(text, length, row, column, attr);
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioWrtNCell(const std::uint8_t cell[2], std::uint16_t count,
+                                           std::uint16_t row, std::uint16_t column,
+                                           std::uint16_t) {
+  screen.WriteNCell(Cell{cell[0], cell[1]}, count, row, column);
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioScrollUp(std::uint16_t top, std::uint16_t left,
+                                           std::uint16_t bottom, std::uint16_t right,
+                                           std::uint16_t lines, const std::uint8_t cell[2],
+                                           std::uint16_t) {
+  calls.push_back("VioScrollUp(" + std::to_string(top) + "," + std::to_string(bottom) + "," +
+                  std::to_string(lines) + ")");
+  screen.ScrollUp(top, left, bottom, right, lines, Cell{cell[0], cell[1]});
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioPopUp(std::uint16_t&, std::uint16_t) {
+  calls.push_back("VioPopUp");
+  return NO_ERROR;
+}
+
+std::uint16_t VirtualPlatform::VioEndPopUp(std::uint16_t) {
+  calls.push_back("VioEndPopUp");
+  return NO_ERROR;
+}
+
+}  // namespace valscope

@@ -1,0 +1,32 @@
+// A counted list of routine slots that the run-time units fill at start-up
+// and the frame walks at fixed points. An unfilled slot does nothing.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace valscope {
+
+class Runtime;
+
+using Hook = void (*)(Runtime&);
+
+inline void NoHook(Runtime&) {}
+
+class HookList {
+ public:
+  explicit HookList(std::size_t count) : slots_(count, &NoHook) {}
+
+  // Slots are numbered from 1.
+  void Fill(std::size_t slot, Hook hook) { slots_.at(slot - 1) = hook; }
+  std::size_t Count() const { return slots_.size(); }
+  // Calls the slots from the first to the last.
+  void Walk(Runtime& rt) const {
+    for (Hook hook : slots_) hook(rt);
+  }
+
+ private:
+  std::vector<Hook> slots_;
+};
+
+}  // namespace valscope

@@ -1,0 +1,230 @@
+#include "runtime/frame/Startup.h"
+
+#include <cstring>
+
+#include "runtime/Runtime.h"
+#include "runtime/RuntimeCalls.h"
+#include "runtime/Types.h"
+#include "runtime/frame/MessageTable.h"
+#include "runtime/frame/Termination.h"
+
+namespace valscope {
+namespace {
+
+constexpr std::string_view kHandleVariable = "_C_FILE_INFO=";
+constexpr std::uint16_t kSignalCtrlC = 1;
+constexpr std::uint16_t kSignalCtrlBreak = 4;
+constexpr std::uint16_t kSignalIgnore = 1;
+constexpr std::uint16_t kStackFrameReserve = 10;
+
+// Start-up step 10, slot 1: the option flags of all modules, hard-error
+// pop-ups off, the run time's fault handlers, and the console.
+void PrepareConsoleAndSystem(Runtime& rt) {
+  FrameState& frame = rt.frame;
+  frame.combinedOptions = 0;
+  for (const ModuleHeader* const* m = rt.modules; *m != nullptr; ++m)
+    frame.combinedOptions = static_cast<std::uint16_t>(frame.combinedOptions | (*m)->optionFlags);
+  rt.os.DosError(0);
+  rt.os.DosSetVec(VECTOR_DIVIDE, 1);
+  rt.os.DosSetVec(VECTOR_OVERFLOW, 1);
+  frame.divideHandler = FaultHandler::Runtime;
+  frame.overflowHandler = FaultHandler::Runtime;
+  if (frame.detached) return;
+
+  // The keyboard type; a device that cannot be opened or queried leaves the
+  // keyboard counted as not enhanced.
+  std::uint16_t handle = 0, action = 0;
+  if (rt.os.DosOpen("KBD$", handle, action, 0x0001, 0x60C0) == NO_ERROR) {
+    std::uint8_t parameter = 0;
+    std::uint8_t info[6] = {};
+    if (rt.os.DosDevIOCtl(info, sizeof info, &parameter, 0x77, 4, handle) == NO_ERROR)
+      frame.enhancedKeyboard = (info[0] | info[1]) != 0;
+    rt.os.DosClose(handle);
+  }
+  rt.screen.PrepareConsole();
+}
+
+// Slot 2: the string space lies above the program's data and stack, up to the
+// last even byte of the data area.
+void SetStringSpaceBounds(Runtime& rt) {
+  FrameState& frame = rt.frame;
+  rt.os.DosGetHugeShift(frame.hugeShift);
+  if (frame.dataAreaSize < frame.stackTop) rt.Raise(ERR_INTERNAL_DATA_AREA);
+  frame.stringSpaceBegin = static_cast<std::uint16_t>(std::min<std::uint32_t>(frame.stackTop, STRING_SPACE_END));
+  frame.stringSpaceEnd = STRING_SPACE_END;
+}
+
+// Slot 4: standard output and input are the console or redirected; Ctrl+C is
+// ignored as a signal and the keyboard goes into binary mode.
+void ClassifyHandlesAndSetUpKeyboard(Runtime& rt) {
+  ConsoleState& console = rt.console.state;
+  std::uint16_t inputAttr = 0;
+  for (std::uint16_t handle : {std::uint16_t{1}, std::uint16_t{0}}) {
+    std::uint16_t type = 0, attr = 0;
+    const std::uint8_t flag = handle == 1 ? OutputRedirected : InputRedirected;
+    // A handle whose type cannot be queried is taken as redirected.
+    const bool queried = rt.os.DosQHandType(handle, type, attr) == NO_ERROR;
+    if (!queried || type == HANDTYPE_FILE || type == HANDTYPE_PIPE ||
+        (attr & (DEVATTR_STDIN | DEVATTR_STDOUT)) == 0)
+      console.Set(flag);
+    if (handle == 0 && queried) inputAttr = attr;
+  }
+  if (rt.frame.detached && (inputAttr & DEVATTR_NUL)) console.Clear(InputRedirected);
+
+  if (rt.frame.detached) return;
+  rt.os.DosSetSigHandler(kSignalCtrlC, kSignalIgnore);
+  KBDINFO info;
+  info.fsMask = KBD_BINARY_MODE;
+  while (rt.os.KbdSetStatus(info, 0) == ERROR_KBD_FOCUS) rt.os.DosSleep(0);
+}
+
+void SetUpStringSpace(Runtime& rt) {
+  if (!rt.strings.Setup(rt.frame.stringSpaceBegin, rt.frame.stringSpaceEnd))
+    rt.Raise(ERR_OUT_OF_MEMORY);
+}
+
+void ResetFloatingPoint(Runtime& rt) { rt.frame.fpu.Reset(); }
+
+void TerminateConsole(Runtime& rt) {
+  if (rt.frame.currentError != 0) TerminationKeyWait(rt);
+  if (rt.console.state.Has(ScreenReady)) rt.screen.RestoreConsole();
+}
+
+void HardErrorPopUpsOn(Runtime& rt) { rt.os.DosError(1); }
+
+void ReleaseTemporaries(Runtime& rt) { rt.temps.ReleaseFromLevel(rt.temps.Level()); }
+
+// One initialiser per run-time unit; they only fill hook slots and operation
+// slots, and run from the last to the first.
+void InitializeFrame(Runtime& rt) { rt.frame.terminateHooks.Fill(3, &HardErrorPopUpsOn); }
+
+void InitializeStrings(Runtime& rt) {
+  rt.frame.startHooksA.Fill(2, &SetStringSpaceBounds);
+  rt.frame.startHooksB.Fill(1, &SetUpStringSpace);
+  rt.frame.errorHooks.Fill(2, &ReleaseTemporaries);
+}
+
+void InitializeArithmetic(Runtime& rt) {
+  rt.frame.startHooksB.Fill(3, &ResetFloatingPoint);
+  rt.frame.startHooksB.Fill(4, &NoHook);
+}
+
+void InitializeScreen(Runtime& rt) {
+  rt.frame.startHooksA.Fill(1, &PrepareConsoleAndSystem);
+  rt.frame.terminateHooks.Fill(2, &TerminateConsole);
+  InstallConsoleDeviceOps(rt);
+}
+
+void InitializePrint(Runtime& rt) { rt.print.current = rt.print.consoleDeviceOps; }
+
+void InitializeInput(Runtime& rt) { rt.frame.startHooksA.Fill(4, &ClassifyHandlesAndSetUpKeyboard); }
+
+constexpr Hook kInitializerTable[] = {&InitializeFrame,  &InitializeStrings, &InitializeArithmetic,
+                                      &InitializeScreen, &InitializePrint,   &InitializeInput};
+
+}  // namespace
+
+void ReadInheritedHandles(std::string_view env, std::array<std::uint8_t, 40>& flags) {
+  std::size_t i = 0;
+  if (!env.empty() && env[0] == '\0') i = 1;
+  while (i < env.size() && env[i] != '\0') {
+    const std::size_t end = std::min(env.find('\0', i), env.size());
+    const std::string_view entry = env.substr(i, end - i);
+    if (entry.substr(0, kHandleVariable.size()) == kHandleVariable) {
+      const std::string_view value = entry.substr(kHandleVariable.size());
+      for (std::size_t k = 0; k < value.size(); k += 2) {
+        const auto c1 = static_cast<std::uint8_t>(value[k]);
+        const auto c2 = k + 1 < value.size() ? static_cast<std::uint8_t>(value[k + 1]) : 0;
+        if (c1 < 'A' || c2 < 'A') break;
+        // Entries beyond the 40th have no handle to describe and are dropped.
+        if (k / 2 < flags.size())
+          flags[k / 2] = static_cast<std::uint8_t>(((c1 - 'A') << 4) | (c2 - 'A'));
+      }
+      return;
+    }
+    i = end + 1;
+  }
+}
+
+void FatalStartupError(Runtime& rt, std::uint16_t n) {
+  if (rt.frame.detached) {
+    std::uint16_t options = 0;
+    rt.os.VioPopUp(options, 0);
+  }
+  rt.errors.WriteReportText(ErrorText(0x9AFF));
+  rt.errors.WriteReportText(ErrorText(static_cast<std::uint16_t>(0x9A00 + n)));
+  ExitInForce(rt, 255);
+}
+
+void ProcessorFault(Runtime& rt, std::uint16_t vector) {
+  const FaultHandler handler =
+      vector == VECTOR_DIVIDE ? rt.frame.divideHandler : rt.frame.overflowHandler;
+  if (handler == FaultHandler::Startup) FatalStartupError(rt, 3);
+  // The converter's own code never faults; a fault inside the run time's own
+  // routines raises the run-time code.
+  rt.Raise(vector == VECTOR_DIVIDE ? ERR_DIVISION_BY_ZERO : 5);
+}
+
+void RuntimeStart(Runtime& rt) {
+  FrameState& frame = rt.frame;
+  // 1. The stack top and the environment; RunExit is the exit routine.
+  const ProcessImage image = rt.os.StartInfo();
+  frame.stackTop = image.stackTop;
+  frame.stackLimit = image.stackLimit;
+  frame.environment = image.environment;
+  frame.dataAreaSize = image.dataAreaSize;
+  frame.exitRoutine = ExitRoutine::Run;
+  // 2. The data area grows to 64 KB.
+  if (frame.dataAreaSize < DATA_AREA_SIZE) {
+    if (rt.os.DosReallocSeg(0) != NO_ERROR) {
+      frame.exitRoutine = ExitRoutine::Quick;
+      FatalStartupError(rt, 9);
+    }
+    frame.dataAreaSize = DATA_AREA_SIZE;
+  }
+  // 3. The converter's variable area and the error state are reset.
+  const ModuleHeader& module = rt.Module();
+  std::memset(rt.data.data() + module.clearedAreaStart, 0,
+              module.variableAreaStart - module.clearedAreaStart);
+  std::memset(rt.data.data() + module.variableAreaStart, 0,
+              module.variableAreaEnd - module.variableAreaStart);
+  frame.currentError = 0;
+  // 4. Machine mode: always protected.
+  std::uint8_t machineMode = 0;
+  rt.os.DosGetMachineMode(machineMode);
+  // 5. Inherited handles.
+  ReadInheritedHandles(frame.environment, frame.handleFlags);
+  // 6. Divide errors go to the start-up handler until step 10.
+  rt.os.DosSetVec(VECTOR_DIVIDE, 0);
+  frame.divideHandler = FaultHandler::Startup;
+  // 7. The floating-point unit.
+  std::uint8_t coprocessor = 0;
+  rt.os.DosDevConfig(coprocessor, 3);
+  if (coprocessor == 0) FatalStartupError(rt, 2);
+  rt.os.DosSetVec(VECTOR_COPROCESSOR, 1);
+  frame.fpu.present = true;
+  frame.fpu.Reset();
+  // 8. The initialisers, from the last to the first.
+  for (auto it = std::rbegin(kInitializerTable); it != std::rend(kInitializerTable); ++it) (*it)(rt);
+  // 9. No screen of our own: detached.
+  VIOMODEINFO mode;
+  frame.detached = rt.os.VioGetMode(mode, 0) == ERROR_VIO_DETACHED;
+  // 10, 11. The start hooks.
+  frame.startHooksA.Walk(rt);
+  frame.startHooksB.Walk(rt);
+  // 12. Options that may not be combined.
+  if ((frame.combinedOptions & MODULE_OPTION_CONFLICT) == MODULE_OPTION_CONFLICT)
+    rt.Raise(ERR_INTERNAL_OPTIONS);
+  // 13. Ctrl+Break is ignored as a signal.
+  rt.os.DosSetSigHandler(kSignalCtrlBreak, kSignalIgnore);
+  // 14. The converter's frame, then the converter.
+  if (frame.stackTop < frame.stackLimit + module.frameSize + kStackFrameReserve)
+    rt.Raise(ERR_INTERNAL_STACK);
+  rt.temps.SetLevel(0);
+  frame.location = CallSite{module.codeSegment, 0};
+  RuntimeCalls calls(rt);
+  module.code(calls);
+  EndProgram(rt);
+}
+
+}  // namespace valscope

@@ -1,0 +1,51 @@
+#include "runtime/frame/Termination.h"
+
+#include "runtime/Runtime.h"
+#include "runtime/Types.h"
+#include "runtime/frame/MessageTable.h"
+
+namespace valscope {
+
+void EndProgram(Runtime& rt) {
+  rt.frame.currentError = 0;
+  rt.frame.endHooks.Walk(rt);
+  RunExit(rt, 0);
+}
+
+void RunExit(Runtime& rt, std::uint16_t exitValue) {
+  FrameState& frame = rt.frame;
+  if (frame.currentError < 0x9800) {
+    frame.endHooks.Walk(rt);
+    frame.terminateHooks.Walk(rt);
+  }
+  for (std::uint16_t handle = 3; handle <= 19; ++handle) {
+    if (frame.handleFlags[handle] & 0x01) rt.os.DosClose(handle);
+  }
+  frame.fpu.present = false;
+  rt.os.Exit(1, exitValue & 0xFF);
+}
+
+void QuickExit(Runtime& rt, std::uint16_t exitValue) { rt.os.Exit(1, exitValue & 0xFF); }
+
+void ExitInForce(Runtime& rt, std::uint16_t exitValue) {
+  if (rt.frame.exitRoutine == ExitRoutine::Quick) QuickExit(rt, exitValue);
+  RunExit(rt, exitValue);
+}
+
+void TerminationKeyWait(Runtime& rt) {
+  const ConsoleState& console = rt.console.state;
+  const bool noPrompt = console.Has(OutputRedirected) ||
+                        (!rt.frame.detached && console.Has(InputRedirected));
+  if (!noPrompt) {
+    rt.errors.WriteReportNewLine();
+    rt.errors.WriteReportText(*MessageText(MSG_HIT_ANY_KEY));
+    rt.os.DosSleep(500);
+    rt.os.KbdFlushBuffer(0);
+    KBDKEYINFO key;
+    rt.os.KbdCharIn(key, 0, 0);
+    rt.errors.WriteReportNewLine();
+  }
+  rt.os.VioEndPopUp(0);
+}
+
+}  // namespace valscope

@@ -1,0 +1,55 @@
+// The input statement: shows the prompt, reads a line, splits it into fields
+// and converts each; a line that does not fit is answered with "Redo from
+// start" and read again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/Types.h"
+#include "runtime/input/FieldScanner.h"
+
+namespace valscope {
+
+class Runtime;
+
+enum InputFlags : std::uint8_t {
+  INPUT_NO_QUESTION = 0x01,
+  INPUT_KEEP_LINE = 0x02,
+};
+
+// The constant block that describes an input statement's fields: a 16-bit
+// count (fields plus one), a flag byte and one TypeCode per field.
+struct InputFieldList {
+  const std::uint8_t* bytes;
+
+  std::uint16_t Count() const { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
+  std::uint8_t Flags() const { return bytes[2]; }
+  TypeCode Type(std::uint16_t field) const { return static_cast<TypeCode>(bytes[3 + field]); }
+};
+
+class InputStatement {
+ public:
+  explicit InputStatement(Runtime& rt) : rt_(rt) {}
+
+  void Run(const StringDescriptor& prompt, InputFieldList fields);
+  // Moves the next value into the variable at destination.
+  void Store(TypeCode type, void* destination);
+  void Close();
+
+  bool Pending() const { return pending_; }
+
+ private:
+  // The outcome of one attempt at converting the line.
+  enum class Attempt { Done, Redo, Trapped };
+  Attempt ConvertLine(InputFieldList fields);
+  void RedoFromStart();
+
+  Runtime& rt_;
+  std::vector<FieldValue> values_;
+  std::size_t next_ = 0;
+  bool pending_ = false;
+  std::uint16_t trappedCode_ = 0;
+};
+
+}  // namespace valscope
