@@ -34,7 +34,9 @@ TEST_P(Batch, WritesExactlyTheseBytes) {
     const Outcome outcome = RunProgram(vp);
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.output, kBanner + GetParam().expected) << "screen " << screen;
-    if (screen) EXPECT_EQ(vp.ScreenLines()[0], "") << "nothing is drawn on the screen";
+    if (screen) {
+      EXPECT_EQ(vp.ScreenLines()[0], "") << "nothing is drawn on the screen";
+    }
   }
 }
 

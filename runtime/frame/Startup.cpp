@@ -119,8 +119,10 @@ void InitializePrint(Runtime& rt) { rt.print.current = rt.print.consoleDeviceOps
 
 void InitializeInput(Runtime& rt) { rt.frame.startHooksA.Fill(4, &ClassifyHandlesAndSetUpKeyboard); }
 
-constexpr Hook kInitializerTable[] = {&InitializeFrame,  &InitializeStrings, &InitializeArithmetic,
-                                      &InitializeScreen, &InitializePrint,   &InitializeInput};
+// The screen's initialiser runs before the print statement's, which copies
+// the console's operations as its current device.
+constexpr Hook kInitializerTable[] = {&InitializeFrame, &InitializeStrings, &InitializeArithmetic,
+                                      &InitializePrint, &InitializeScreen,  &InitializeInput};
 
 }  // namespace
 

@@ -222,7 +222,7 @@ void LineEditor::FlushTypeAhead() {
 void LineEditor::Insert(const std::uint8_t* chars, std::uint16_t n) {
   RecordRedraw();
   if (insert_) {
-    if (length_ + n > LINE_MAX) {
+    if (length_ + n > LINE_MAX_LENGTH) {
       rt_.console.Beep();
       return;
     }
@@ -231,7 +231,7 @@ void LineEditor::Insert(const std::uint8_t* chars, std::uint16_t n) {
   } else {
     const int beyond = n - (length_ - position_);
     if (beyond > 0) {
-      if (length_ + beyond > LINE_MAX) {
+      if (length_ + beyond > LINE_MAX_LENGTH) {
         rt_.console.Beep();
         return;
       }

@@ -12,7 +12,8 @@ namespace valscope {
 
 class Runtime;
 
-constexpr std::uint16_t LINE_MAX = 255;
+// The longest line (POSIX already names a macro LINE_MAX).
+constexpr std::uint16_t LINE_MAX_LENGTH = 255;
 constexpr std::uint8_t TYPE_AHEAD_MAX = 16;
 
 class LineEditor {
@@ -58,7 +59,7 @@ class LineEditor {
   [[noreturn]] void EndOfInput();
 
   Runtime& rt_;
-  std::uint8_t line_[LINE_MAX + 1] = {};
+  std::uint8_t line_[LINE_MAX_LENGTH + 1] = {};
   std::uint16_t length_ = 0;
   std::uint16_t position_ = 0;
   bool insert_ = false;

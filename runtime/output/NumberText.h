@@ -10,19 +10,22 @@ namespace valscope {
 
 // Up to 16 digits, or one of "1#INF", "1#NAN", "1#IND".
 struct DigitString {
-  char sign = ' ';           // ' ' or '-'
-  char digits[17] = {'0'};   // NUL-terminated
-  int count = 1;             // number of digits
-  int exponent = 0;          // k for DecimalDigits, e for NumberText
+  char sign = ' ';          // ' ' or '-'
+  char digits[17] = {'0'};  // NUL-terminated
+  int count = 1;            // number of digits
+  int exponent = 0;         // k for DecimalDigits, e for NumberText
 };
 
 // Precision of a type: 7 below TYPE_DOUBLE, 16 from it on.
 int PrecisionOf(TypeCode type);
 
-// The magnitude of x to 16 significant digits as 0.d1...dn × 10^k.
+// The magnitude of x to 16 significant digits as 0.d1...dn × 10^k, trailing
+// zeros removed; zero gives "0" with k = 0, infinities and NaNs give "1#INF",
+// "1#NAN" or "1#IND" with k = 1.
 DigitString DecimalDigits(double x);
 
-// Rounds digits × 10^e to the given number of significant digits.
+// Rounds digits × 10^e half up to the given number (at least 1) of significant
+// digits and drops trailing zeros into e.
 void RoundDigits(DigitString& number, int precision);
 
 // Sign, digits and exponent e such that the value is digits × 10^e.

@@ -1,0 +1,145 @@
+// Decimal digits of a number: the magnitude is scaled into [0.1, 1) in
+// double-extended precision and its digits are then read from a 72-bit binary
+// fraction in exact integer arithmetic.
+#include "runtime/output/NumberText.h"
+
+#include <cstring>
+
+#include "runtime/output/Extended.h"
+#include "runtime/output/PowerOfTen.h"
+
+namespace valscope {
+namespace {
+
+__extension__ typedef unsigned __int128 U128;  // holds the 72-bit fraction times 10
+
+constexpr int kMaxDigits = 16;
+constexpr int kGuardBits = 8;
+constexpr int kFractionBits = 64 + kGuardBits;
+constexpr U128 kFractionMask = (U128{1} << kFractionBits) - 1;
+
+// Half a unit of the sixteenth decimal place, in units of 2^-64.
+constexpr std::uint64_t kRoundingBias = 922;
+
+// 1 - 922 × 2^-64: a scaled value at or above it would reach 1 once the
+// rounding bias is added, so it is scaled down by one more power of ten.
+constexpr Extended kScalingThreshold{false, Extended::kBias - 1, 0xFFFFFFFFFFFFFC66};
+
+// Biased exponent of the values in [0.5, 1).
+constexpr int kHalfExponent = Extended::kBias - 1;
+
+void SetDigits(DigitString& number, const char* text) {
+  const std::size_t length = std::strlen(text);
+  std::memcpy(number.digits, text, length + 1);
+  number.count = static_cast<int>(length);
+}
+
+const char* SpecialText(std::uint64_t bits) {
+  constexpr std::uint64_t kFractionMaskDouble = (std::uint64_t{1} << 52) - 1;
+  constexpr std::uint64_t kLow48 = (std::uint64_t{1} << 48) - 1;
+  if ((bits & kFractionMaskDouble) == 0) return "1#INF";
+  if ((bits >> 48) == 0xFFF8 && (bits & kLow48) == 0) return "1#IND";
+  return "1#NAN";
+}
+
+// An estimate of the number of decimal digits before the point of a value with
+// this biased exponent and these top 8 significand bits: the true count or one
+// less, from a fixed-point base-10 logarithm.
+int EstimateDigitCount(int biasedExponent, int topBits) {
+  const std::int32_t e = biasedExponent;
+  const std::int32_t s = e * 19728 + (e / 256) * 77 + topBits * 154 - 323162868;
+  return s >> 16;  // arithmetic shift: rounds toward minus infinity
+}
+
+}  // namespace
+
+int PrecisionOf(TypeCode type) {
+  return type < TYPE_DOUBLE ? 7 : kMaxDigits;
+}
+
+DigitString DecimalDigits(double x) {
+  DigitString number;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  if ((bits << 1) == 0) return number;  // zero of either sign: blank, "0", k = 0
+  number.sign = (bits >> 63) != 0 ? '-' : ' ';
+  if (((bits >> 52) & 0x7FF) == 0x7FF) {
+    SetDigits(number, SpecialText(bits));
+    number.exponent = 1;
+    return number;
+  }
+
+  Extended y = ExtendedFromDouble(x);
+  y.negative = false;
+  int k = EstimateDigitCount(y.exponent, static_cast<int>(y.significand >> 56));
+  y = ScaleByPowerOfTen(y, -k);
+  if (ExtendedCompareMagnitude(y, kScalingThreshold) >= 0) {
+    ++k;
+    y = ExtendedMultiply(y, PowersOfTen().negative[0]);
+  }
+
+  // y < 1 as a 72-bit fraction: 64 fraction bits and 8 guard bits below them.
+  const int shift = kHalfExponent - y.exponent;
+  const U128 unshifted = static_cast<U128>(y.significand) << kGuardBits;
+  U128 fraction = unshifted >> shift;
+  const std::uint64_t lostBit =
+      shift > 0 ? static_cast<std::uint64_t>(unshifted >> (shift - 1)) & 1 : 0;
+  fraction += static_cast<U128>(kRoundingBias + lostBit) << kGuardBits;
+
+  for (int i = 0; i < kMaxDigits; ++i) {
+    fraction *= 10;
+    number.digits[i] = static_cast<char>('0' + static_cast<int>(fraction >> kFractionBits));
+    fraction &= kFractionMask;
+  }
+  int count = kMaxDigits;
+  while (count > 1 && number.digits[count - 1] == '0') --count;
+  number.digits[count] = '\0';
+  number.count = count;
+  number.exponent = k;
+  return number;
+}
+
+void RoundDigits(DigitString& number, int precision) {
+  char* digits = number.digits;
+  int count = number.count;
+  int exponent = number.exponent;
+  if (count > precision && precision >= 1) {
+    const bool roundUp = digits[precision] >= '5';
+    exponent += count - precision;
+    count = precision;
+    if (roundUp) {
+      // Nines that carry become trailing zeros and are dropped at once.
+      while (count > 0 && digits[count - 1] == '9') {
+        --count;
+        ++exponent;
+      }
+      if (count == 0) {
+        digits[0] = '1';
+        count = 1;
+      } else {
+        ++digits[count - 1];
+      }
+    }
+  }
+  int zeros = 0;
+  while (zeros < count && digits[count - 1 - zeros] == '0') ++zeros;
+  if (zeros == count) {
+    count = 1;  // all zeros: the single digit 0, the exponent as it was
+  } else {
+    count -= zeros;
+    exponent += zeros;
+  }
+  digits[count] = '\0';
+  number.count = count;
+  number.exponent = exponent;
+}
+
+DigitString NumberText(const NumericValue& value) {
+  DigitString number = DecimalDigits(value.Widen());
+  const bool isZero = number.count == 1 && number.digits[0] == '0';
+  if (!isZero) number.exponent -= number.count;  // 0.d1...dn × 10^k = d1...dn × 10^(k-n)
+  RoundDigits(number, PrecisionOf(value.type));
+  return number;
+}
+
+}  // namespace valscope
