@@ -1,6 +1,13 @@
 // Turns the bytes that a terminal sends for its keys into the key records of
 // a PC keyboard: characters with their scan codes, extended keys as chChar
 // 0xE0 or 0 with the scan code of the key, Alt combinations as chChar 0.
+//
+// Understood: xterm and its descendants (CSI and SS3 forms with the ";2" to
+// ";8" modifier parameters, modifyOtherKeys), VT220 "CSI n ~", rxvt ("^", "$"
+// and "@" modifier finals, "CSI a" and "SS3 a" arrows), the Linux console
+// ("CSI [ A" function keys), screen and tmux, and the progressive keyboard
+// enhancement ("CSI code ; modifiers u"). Sequences that are not keys
+// (reports, unknown or malformed ones) are dropped whole.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +25,8 @@ constexpr std::uint8_t KEY_STATUS_FINAL = 0x40;  // fbStatus of a complete key
 class KeyDecoder {
  public:
   // Whether the terminal's locale is UTF-8: typed UTF-8 text then arrives as
-  // its code page 437 characters (others are dropped).
+  // its code page 437 characters (others are dropped). Otherwise every byte
+  // from 128 up arrives as that character.
   explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
 
   // Bytes read from the terminal, in the order they came.
@@ -26,18 +34,32 @@ class KeyDecoder {
   // The next complete key record, if the bytes fed so far hold one.
   std::optional<KBDKEYINFO> Next();
   // True when bytes are held that may still begin a longer sequence (a lone
-  // ESC, the start of a CSI sequence, a partial UTF-8 character).
-  bool Pending() const;
+  // ESC, the start of a CSI sequence, a partial UTF-8 character). The caller
+  // then waits a short time for more bytes and calls Timeout when none came.
+  bool Pending() const { return !held_.empty() || skipping_; }
   // No further byte came within the short wait: a held ESC alone becomes the
-  // Esc key, an incomplete sequence is dropped whole.
+  // Esc key, ESC with only "[" or "O" after it is Alt with that key, and any
+  // other incomplete sequence is dropped whole.
   void Timeout();
-  // With the progressive keyboard enhancement on, ESC is sent as CSI 27 u, so
-  // a lone ESC byte needs no wait to be told apart.
+  // The terminal was asked for the progressive keyboard enhancement, so Esc
+  // comes as CSI 27 u and is a key at once. Both the enhanced and the legacy
+  // forms are decoded either way, and a lone ESC byte still waits for
+  // Timeout, since some terminals keep sending it for Esc.
   void SetEnhanced(bool enhanced) { enhanced_ = enhanced; }
+  bool Enhanced() const { return enhanced_; }
+
+  // The code page 437 character of a typed Unicode character from 128 up, if
+  // code page 437 has it.
+  static std::optional<std::uint8_t> Cp437Of(char32_t codePoint);
 
  private:
+  // Turns the held bytes into keys as far as they are complete; with
+  // atTimeout, nothing more will come for what is held.
+  void Decode(bool atTimeout);
+
   bool utf8_;
   bool enhanced_ = false;
+  bool skipping_ = false;  // the rest of an over-long sequence is being dropped
   std::string held_;
   std::deque<KBDKEYINFO> ready_;
 };
