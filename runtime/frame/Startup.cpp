@@ -176,6 +176,8 @@ void RuntimeStart(Runtime& rt) {
   frame.environment = image.environment;
   frame.dataAreaSize = image.dataAreaSize;
   frame.exitRoutine = ExitRoutine::Run;
+  // Until the converter calls the run time, reports name its entry.
+  frame.location = CallSite{rt.Module().codeSegment, 0};
   // 2. The data area grows to 64 KB.
   if (frame.dataAreaSize < DATA_AREA_SIZE) {
     if (rt.os.DosReallocSeg(0) != NO_ERROR) {
@@ -223,7 +225,6 @@ void RuntimeStart(Runtime& rt) {
   if (frame.stackTop < frame.stackLimit + module.frameSize + kStackFrameReserve)
     rt.Raise(ERR_INTERNAL_STACK);
   rt.temps.SetLevel(0);
-  frame.location = CallSite{module.codeSegment, 0};
   RuntimeCalls calls(rt);
   module.code(calls);
   EndProgram(rt);
