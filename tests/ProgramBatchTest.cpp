@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Error62()},
         BatchCase{"LastLineWithoutLineEndIsNotConverted", "0", "Value " + Error62()},
         BatchCase{"EmptyInput", "", "Value " + Error62()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ProgramBatch, LongLineKeepsTheFirst240AndTheLast12Digits) {
   std::string digits;

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       vp.image.stackLimit = 3035;
                     },
                     "\r\nInternal error in module VALSCOPE at address 0001:0000\r\n", 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Startup, ConflictingModuleOptionsAreAnInternalError) {
   VirtualPlatform vp;
