@@ -42,6 +42,12 @@ void VirtualPlatform::Key(std::uint8_t chChar, std::uint8_t chScan) {
   keys.push_back(key);
 }
 
+void VirtualPlatform::LaterKey(std::uint8_t chChar, std::uint8_t chScan) {
+  Key(chChar, chScan);
+  laterKeys.push_back(keys.back());
+  keys.pop_back();
+}
+
 std::vector<std::string> VirtualPlatform::ScreenLines() const {
   std::vector<std::string> lines;
   for (std::uint16_t r = 0; r < screen.Rows(); ++r) {
@@ -208,6 +214,11 @@ std::uint16_t VirtualPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) 
 }
 
 std::uint16_t VirtualPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
+  if (!hasScreen) return ERROR_VIO_DETACHED;
+  if (keys.empty() && wait == 0 && !laterKeys.empty()) {
+    keys.push_back(laterKeys.front());
+    laterKeys.pop_front();
+  }
   if (keys.empty()) {
     if (wait == 0) throw KeysExhausted{};
     key = KBDKEYINFO{};
@@ -228,7 +239,7 @@ std::uint16_t VirtualPlatform::VioGetMode(VIOMODEINFO& m, std::uint16_t) {
   if (!hasScreen) return ERROR_VIO_DETACHED;
   if (!modeRead_) {
     modeRead_ = true;
-    screen.Resize(mode.col, mode.row);
+    if (screen.Columns() != mode.col || screen.Rows() != mode.row) screen.Resize(mode.col, mode.row);
   }
   m = mode;
   return NO_ERROR;

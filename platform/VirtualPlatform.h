@@ -37,6 +37,9 @@ class VirtualPlatform : public Os2Services {
   std::string input;         // bytes of redirected standard input
   std::string output;        // bytes written to standard output
   std::deque<KBDKEYINFO> keys;
+  // Keys pressed only once the program waits with nothing else to read; an
+  // emptied keyboard buffer does not lose them.
+  std::deque<KBDKEYINFO> laterKeys;
   bool hasScreen = true;
   VIOMODEINFO mode;
   VIOCONFIGINFO config;
@@ -61,6 +64,7 @@ class VirtualPlatform : public Os2Services {
   // Queues the characters as plain keys.
   void Type(const std::string& text);
   void Key(std::uint8_t chChar, std::uint8_t chScan);
+  void LaterKey(std::uint8_t chChar, std::uint8_t chScan);
   // The screen as text, one string per row, trailing blanks removed.
   std::vector<std::string> ScreenLines() const;
 
