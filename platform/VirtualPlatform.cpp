@@ -214,6 +214,7 @@ std::uint16_t VirtualPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) 
 }
 
 std::uint16_t VirtualPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
+  calls.push_back("KbdCharIn(" + std::to_string(wait) + ")");
   if (!hasScreen) return ERROR_VIO_DETACHED;
   if (keys.empty() && wait == 0 && !laterKeys.empty()) {
     keys.push_back(laterKeys.front());
@@ -291,6 +292,7 @@ std::uint16_t VirtualPlatform::VioSetCurType(const VIOCURSORINFO& cursor, std::u
 std::uint16_t VirtualPlatform::VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length,
                                                 std::uint16_t row, std::uint16_t column,
                                                 std::uint8_t attr, std::uint16_t) {
+  calls.push_back("VioWrtCharStrAtt(" + std::to_string(length) + ")");
   screen.WriteCharStrAtt(text, length, row, column, attr);
   return NO_ERROR;
 }
