@@ -1,0 +1,194 @@
+// The console device with standard output redirected: the bytes each
+// character becomes, the stdout column, where characters go while the line
+// editor or the key line is busy, the end of an entry line and the report's
+// new line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/VirtualRun.h"
+
+namespace valscope::test {
+namespace {
+
+struct CharCase {
+  std::uint8_t startColumn;
+  std::uint8_t c;
+  std::string bytes;
+  std::uint8_t column;  // stdout column afterwards
+};
+
+TEST(ConsoleOutputChar, WritesTheBytesAndMovesTheStdoutColumn) {
+  const std::vector<CharCase> cases = {
+      {5, 0, "", 5},        {1, 7, "\x07", 2},  {8, 9, "\t", 9},    {9, 9, "\t", 17},
+      {1, 9, "\t", 9},      {16, 9, "\t", 17},  {5, 10, "\r\n", 1}, {5, 13, "\r\n", 1},
+      {5, 11, "\x0b", 1},   {5, 12, "\x0c", 1}, {3, 8, "\x08", 4},  {3, 27, "\x1b", 4},
+      {3, 0xFF, "\xFF", 4}, {255, 'A', "A", 0},
+  };
+  for (const CharCase& c : cases) {
+    VirtualPlatform vp;
+    vp.RedirectBoth();
+    StartedRuntime rt(vp);
+    rt->console.state.stdoutColumn = c.startColumn;
+    rt->console.WriteChar(c.c);
+    EXPECT_EQ(vp.output, c.bytes) << "character " << int{c.c};
+    EXPECT_EQ(rt->console.state.stdoutColumn, c.column) << "character " << int{c.c};
+    EXPECT_EQ(vp.beeps, 0) << "redirected output makes no sound";
+  }
+}
+
+// Characters written with extra console flags set on top of both redirections.
+struct DestinationCase {
+  const char* name;
+  std::uint8_t flags;
+  std::string chars;
+  std::string bytes;
+  std::uint8_t column;
+};
+
+class ConsoleOutputDestination : public ::testing::TestWithParam<DestinationCase> {};
+
+TEST_P(ConsoleOutputDestination, WritesOnlyWhereTheFlagsSay) {
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  StartedRuntime rt(vp);
+  rt->console.state.Set(GetParam().flags);
+  for (char c : GetParam().chars) rt->console.WriteChar(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(vp.output, GetParam().bytes);
+  EXPECT_EQ(rt->console.state.stdoutColumn, GetParam().column);
+  EXPECT_EQ(vp.ScreenLines()[0], "") << "nothing reaches the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, ConsoleOutputDestination,
+    ::testing::Values(DestinationCase{"Plain", 0, "ab", "ab", 3},
+                      DestinationCase{"EditorEchoWithRedirectedInput", EditorEcho, "ab", "", 1},
+                      DestinationCase{"KeyLineBusy", KeyLineBusy, "ab", "", 1},
+                      DestinationCase{"RawPrefixPairIsTheCharacter", EditorRaw, "\xFF\xFF", "\xFF",
+                                      2},
+                      DestinationCase{"RawPrefixThenCode", EditorRaw,
+                                      "\xFF"
+                                      "A",
+                                      "A", 2},
+                      DestinationCase{"RawLonePrefixWritesNothing", EditorRaw, "\xFF", "", 1},
+                      DestinationCase{"RawCarriageReturn", EditorRaw, "a\r", "a\r\n", 1},
+                      DestinationCase{"PrefixOnlyInRawMode", 0, "\xFF", "\xFF", 2}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ConsoleOutputString, WritesAllOrTheFirstCharacters) {
+  enum class Op { String, Prefix, Bytes };
+  struct Case {
+    Op op;
+    std::uint16_t count;
+    std::string bytes;
+  };
+  const std::string text = "a\tb\r";
+  const StringDescriptor s{4, reinterpret_cast<const std::uint8_t*>(text.data())};
+  const std::vector<Case> cases = {
+      {Op::String, 4, "a\tb\r\n"}, {Op::Prefix, 2, "a\t"}, {Op::Prefix, 0, ""},
+      {Op::Bytes, 3, "a\tb"},      {Op::Bytes, 0, ""},
+  };
+  for (const Case& c : cases) {
+    VirtualPlatform vp;
+    vp.RedirectBoth();
+    StartedRuntime rt(vp);
+    switch (c.op) {
+      case Op::String:
+        rt->console.WriteString(s);
+        break;
+      case Op::Prefix:
+        rt->console.WriteStringPrefix(s, c.count);
+        break;
+      case Op::Bytes:
+        rt->console.WriteBytes(s.text, c.count);
+        break;
+    }
+    EXPECT_EQ(vp.output, c.bytes) << "operation " << static_cast<int>(c.op) << " count " << c.count;
+  }
+}
+
+TEST(ConsoleOutputColumn, StdoutColumnWrapsAndTheNextItemStartsANewLine) {
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  StartedRuntime rt(vp);
+  const std::string line(255, 'a');
+  rt->console.WriteString(
+      StringDescriptor{255, reinterpret_cast<const std::uint8_t*>(line.data())});
+  EXPECT_EQ(rt->console.state.stdoutColumn, 0);
+  EXPECT_EQ(rt->console.GetColumn(), 255);
+
+  const std::string item = "x";
+  rt->print.PrintItem(MakePrintCode(TYPE_STRING, SEP_END),
+                      StringDescriptor{1, reinterpret_cast<const std::uint8_t*>(item.data())});
+  EXPECT_EQ(vp.output, line + "\r\nx\r\n");
+}
+
+TEST(ConsoleOutputColumn, GetColumnFollowsTheRedirection) {
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  StartedRuntime rt(vp);
+  ConsoleState& st = rt->console.state;
+  st.column = 10;
+  st.stdoutColumn = 4;
+  EXPECT_EQ(rt->console.GetColumn(), 3);
+  EXPECT_EQ(rt->console.GetScreenColumn(), 9);
+  st.Clear(OutputRedirected);
+  EXPECT_EQ(rt->console.GetColumn(), 9);
+  EXPECT_EQ(rt->console.GetScreenColumn(), 9);
+}
+
+TEST(ConsoleOutputEndInputLine, OneLineEndOnTheOutputAndOneOnTheScreenForTheKeyboard) {
+  struct Case {
+    bool inputRedirected;
+    int screenRows;  // rows the screen position moves down
+  };
+  for (const Case c : {Case{true, 0}, Case{false, 1}}) {
+    VirtualPlatform vp;
+    vp.RedirectBoth();
+    if (!c.inputRedirected)
+      vp.handles[0] = {HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
+    StartedRuntime rt(vp);
+    ConsoleState& st = rt->console.state;
+    ASSERT_EQ(st.Has(InputRedirected), c.inputRedirected);
+    st.stdoutColumn = 7;
+    const int row = st.row;
+    rt->console.ConsoleEndInputLine();
+    EXPECT_EQ(vp.output, "\r\n") << "input redirected " << c.inputRedirected;
+    EXPECT_EQ(st.stdoutColumn, 1);
+    EXPECT_EQ(st.row - row, c.screenRows);
+    EXPECT_TRUE(st.Has(OutputRedirected)) << "the flag is back after the screen's line end";
+  }
+}
+
+TEST(ConsoleOutputReport, ReportNewLineMovesToTheNextRowWithoutScrolling) {
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  StartedRuntime rt(vp);
+  ConsoleState& st = rt->console.state;
+  struct Case {
+    std::uint8_t row, after;
+  };
+  const std::vector<Case> cases = {
+      {3, 4},
+      {st.viewBottom, st.viewBottom},
+      {st.height, st.viewBottom},
+  };
+  for (const Case& c : cases) {
+    vp.output.clear();
+    st.row = c.row;
+    st.column = 10;
+    rt->errors.WriteReportNewLine();
+    EXPECT_EQ(vp.output, "\r\n");
+    EXPECT_EQ(st.row, c.after) << "from row " << int{c.row};
+    EXPECT_EQ(st.column, 1);
+  }
+  EXPECT_EQ(
+      std::count_if(vp.calls.begin(), vp.calls.end(),
+                    [](const std::string& call) { return call.rfind("VioScrollUp", 0) == 0; }),
+      0);
+}
+
+}  // namespace
+}  // namespace valscope::test
