@@ -1,0 +1,143 @@
+// The built program in a real terminal (tmux): what the user sees, and the
+// terminal given back as it was found.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/Tmux.h"
+
+namespace valscope::test {
+namespace {
+
+const std::string kBinary = VALSCOPE_BINARY;
+const char* kBanner1 = "       Input value using <&H> prefix and <&> suffix if HEX";
+
+// A shell that clears the window, runs the program and then reports the
+// terminal's settings, so a test can compare them with those before.
+std::string Wrapped(const std::string& dir) {
+  return "env LC_ALL=C.UTF-8 sh -c " +
+         Quote("stty -g > " + dir + "/before; printf '\\033[H\\033[2J'; " + kBinary +
+               "; echo $? > " + dir + "/status; stty -g > " + dir + "/after; sleep 30");
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TerminalScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    char dirTemplate[] = "/tmp/valscope-tmux-XXXXXX";
+    dir_ = mkdtemp(dirTemplate);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) Shell("rm -rf " + dir_);
+  }
+  bool WaitForFile(TmuxSession& s, const std::string& name) {
+    return s.WaitFor([&] { return !Slurp(dir_ + "/" + name).empty(); });
+  }
+  std::string dir_;
+};
+
+TEST_F(TerminalScreen, SessionIn80By25) {
+  TmuxSession s(80, 25, Wrapped(dir_));
+  ASSERT_TRUE(s.WaitForText("Value"));
+  EXPECT_EQ(s.Row(0), kBanner1);
+  s.Text("255");
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitForText(" 255      0 K : 255      0 M : 255     FF"));
+  EXPECT_EQ(s.Row(2), "Value 255");
+  EXPECT_EQ(s.Row(3), " 255      0 K : 255      0 M : 255     FF");
+  EXPECT_TRUE(s.CursorVisible()) << "the editor shows the cursor while it waits";
+  // Fill the view: the window scrolls above the last row, which stays blank.
+  for (int i = 0; i < 10; ++i) {
+    s.Text(std::to_string(1000 + i));
+    s.Keys("Enter");
+  }
+  ASSERT_TRUE(s.WaitForText(" 1009 "));
+  EXPECT_TRUE(s.WaitFor([&] { return s.Row(23) == "Value"; })) << "the prompt on the view bottom";
+  EXPECT_EQ(s.Row(21), " 1009      0 K : 1009      0 M : 1009     3F1");
+  EXPECT_EQ(s.Row(24), "");
+  s.Text("0");
+  s.Keys("Enter");
+  ASSERT_TRUE(WaitForFile(s, "after"));
+  EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
+  EXPECT_EQ(Slurp(dir_ + "/after"), Slurp(dir_ + "/before")) << "terminal settings restored";
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+TEST_F(TerminalScreen, FortyColumnsMoveItemsToTheNextLine) {
+  TmuxSession s(40, 25, Wrapped(dir_));
+  ASSERT_TRUE(s.WaitForText("Value"));
+  EXPECT_EQ(s.Row(0), "       Input value using <&H> prefix and");
+  s.Text("1025");
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitForText("401"));
+  const auto rows = s.Screen();
+  EXPECT_EQ(rows[5], " 1025      1 K : 1      0 M : 1025");
+  EXPECT_EQ(rows[6], "401");
+}
+
+TEST_F(TerminalScreen, SizeThatCannotBeAdoptedIsResetTo80By25) {
+  TmuxSession s(100, 30, "env LC_ALL=C.UTF-8 sh -c " +
+                             Quote("echo old text; echo more; " + kBinary + "; sleep 30"));
+  ASSERT_TRUE(s.WaitForText("Value"));
+  // Cleared, then drawn from the top left.
+  EXPECT_EQ(s.Row(0), kBanner1);
+  for (const auto& line : s.Screen()) EXPECT_EQ(line.find("old text"), std::string::npos);
+  s.Keys("C-t");
+  ASSERT_TRUE(s.WaitForText("10"));
+  EXPECT_EQ(s.Row(24).substr(0, 9), "1       2");
+  EXPECT_EQ(s.Row(29), "") << "rows outside the 25-row mode are not drawn";
+}
+
+TEST_F(TerminalScreen, BreakShowsTheKeyPromptAndEndsAfterAKey) {
+  TmuxSession s(80, 25, Wrapped(dir_));
+  ASSERT_TRUE(s.WaitForText("Value"));
+  s.Text("12");
+  s.Keys("C-c");
+  ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
+  EXPECT_EQ(s.Row(2), "Value 12*Break*");
+  EXPECT_TRUE(Slurp(dir_ + "/status").empty()) << "waiting for the key";
+  // Keys typed in the first half second are emptied away before the wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  s.Keys("x");
+  ASSERT_TRUE(WaitForFile(s, "after"));
+  EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
+  EXPECT_EQ(Slurp(dir_ + "/after"), Slurp(dir_ + "/before"));
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+TEST_F(TerminalScreen, KeyLineOnAndOff) {
+  TmuxSession s(80, 25, Wrapped(dir_));
+  ASSERT_TRUE(s.WaitForText("Value"));
+  s.Keys("C-t");
+  ASSERT_TRUE(s.WaitForText("10"));
+  EXPECT_EQ(s.Row(24),
+            "1       2       3       4       5       6       7       8       9       10");
+  s.Keys("C-t");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(24).empty(); }));
+  s.Text("0");
+  s.Keys("Enter");
+  ASSERT_TRUE(WaitForFile(s, "after"));
+}
+
+TEST_F(TerminalScreen, SigtermGivesTheTerminalBack) {
+  TmuxSession s(80, 25, Wrapped(dir_));
+  ASSERT_TRUE(s.WaitForText("Value"));
+  s.Keys("C-t");
+  ASSERT_TRUE(s.WaitForText("10"));
+  Shell("pkill -TERM -P " + s.PanePid() + " -x valscope");
+  ASSERT_TRUE(WaitForFile(s, "after"));
+  EXPECT_EQ(Slurp(dir_ + "/status"), "143\n");
+  EXPECT_EQ(Slurp(dir_ + "/after"), Slurp(dir_ + "/before"));
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+}  // namespace
+}  // namespace valscope::test

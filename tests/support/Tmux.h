@@ -1,0 +1,102 @@
+// Drives the built program in a real terminal: a tmux server of its own, one
+// window of a given size, keys sent with send-keys, the screen read with
+// capture-pane.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace valscope::test {
+
+inline std::string Shell(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
+  return out;
+}
+
+inline std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline bool HaveTmux() { return Shell("command -v tmux").size() > 0; }
+
+class TmuxSession {
+ public:
+  TmuxSession(int columns, int rows, const std::string& command)
+      : socket_("valscope-test-" + std::to_string(getpid()) + "-" + std::to_string(Counter()++)) {
+    Run("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " +
+        std::to_string(rows) + " " + Quote(command));
+    Run("set-option -t t remain-on-exit on");
+  }
+  ~TmuxSession() { Run("kill-server"); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Key names as tmux knows them (Home, BSpace, C-c, ...).
+  void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+  void Text(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }
+
+  std::vector<std::string> Screen() {
+    std::vector<std::string> lines;
+    std::string text = Run("capture-pane -t t -p");
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+      lines.push_back(text.substr(start, nl - start));
+    return lines;
+  }
+  std::string Row(std::size_t row) {
+    const auto lines = Screen();
+    return row < lines.size() ? lines[row] : std::string();
+  }
+  std::string Format(const std::string& format) {
+    std::string v = Run("display-message -t t -p " + Quote(format));
+    while (!v.empty() && v.back() == '\n') v.pop_back();
+    return v;
+  }
+  bool CursorVisible() { return Format("#{cursor_flag}") == "1"; }
+  bool Dead() { return Format("#{pane_dead}") == "1"; }
+  std::string ExitStatus() { return Format("#{pane_dead_status}"); }
+  std::string PanePid() { return Format("#{pane_pid}"); }
+
+  // Polls until the condition holds, for up to ten seconds.
+  bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 200; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+  }
+  bool WaitForText(const std::string& text) {
+    return WaitFor([&] {
+      for (const auto& line : Screen())
+        if (line.find(text) != std::string::npos) return true;
+      return false;
+    });
+  }
+
+ private:
+  static int& Counter() {
+    static int counter = 0;
+    return counter;
+  }
+  std::string Run(const std::string& args) {
+    return Shell("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+  }
+  std::string socket_;
+};
+
+}  // namespace valscope::test
