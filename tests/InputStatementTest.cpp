@@ -1,0 +1,190 @@
+// The input statement on redirected input and output: the prompt, the
+// accepted and the rejected lines with their "Redo from start", the stores in
+// field order and the release of the temporaries of failed attempts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/VirtualRun.h"
+
+namespace valscope::test {
+namespace {
+
+// The descriptor of a string that outlives it.
+StringDescriptor Text(const std::string& s) {
+  return StringDescriptor{static_cast<std::uint16_t>(s.size()),
+                          reinterpret_cast<const std::uint8_t*>(s.data())};
+}
+
+const std::vector<std::uint8_t> kOneLong = {0x02, 0x00, INPUT_NO_QUESTION, TYPE_LONG};
+const std::vector<std::uint8_t> kTwoLongs = {0x03, 0x00, INPUT_NO_QUESTION, TYPE_LONG, TYPE_LONG};
+const std::vector<std::uint8_t> kOneLongAsked = {0x02, 0x00, 0x00, TYPE_LONG};
+const std::vector<std::uint8_t> kOneLongKept = {0x02, 0x00, INPUT_NO_QUESTION | INPUT_KEEP_LINE,
+                                                TYPE_LONG};
+const std::string kRedo = "Redo from start\r\n";
+
+struct InputCase {
+  const char* name;
+  std::vector<std::uint8_t> fields;
+  std::string prompt;
+  std::string input;
+  std::string output;
+  std::vector<Long> values;
+};
+
+class InputStatementLines : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(InputStatementLines, PromptsReadsAndStores) {
+  const InputCase& c = GetParam();
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  vp.input = c.input;
+  StartedRuntime rt(vp);
+  rt->input.Run(Text(c.prompt), InputFieldList{c.fields.data()});
+  ASSERT_TRUE(rt->input.Pending());
+  for (Long expected : c.values) {
+    Long value = -12345;
+    rt->input.Store(TYPE_LONG, &value);
+    EXPECT_EQ(value, expected);
+  }
+  rt->input.Close();
+  EXPECT_FALSE(rt->input.Pending());
+  EXPECT_EQ(vp.output, c.output);
+  EXPECT_FALSE(rt->errors.TrapArmed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, InputStatementLines,
+    ::testing::Values(
+        InputCase{"EmptyLineIsZero", kOneLong, "Value ", "\r", "Value \r\n", {0}},
+        InputCase{
+            "BlanksAroundTheField", kOneLong, "Value ", "   42   \r", "Value    42   \r\n", {42}},
+        InputCase{"CommaAfterTheLastField",
+                  kOneLong,
+                  "Value ",
+                  "42,7\r0\r",
+                  "Value 42,7\r\n\r\n" + kRedo + "Value 0\r\n",
+                  {0}},
+        InputCase{"TextAfterTheField",
+                  kOneLong,
+                  "Value ",
+                  "42 x\r0\r",
+                  "Value 42 x\r\n\r\n" + kRedo + "Value 0\r\n",
+                  {0}},
+        InputCase{"LetterInsideTheNumber",
+                  kOneLong,
+                  "Value ",
+                  "4x2\r0\r",
+                  "Value 4x2\r\n\r\n" + kRedo + "Value 0\r\n",
+                  {0}},
+        InputCase{"CommaAlone",
+                  kOneLong,
+                  "Value ",
+                  ",\r0\r",
+                  "Value ,\r\n\r\n" + kRedo + "Value 0\r\n",
+                  {0}},
+        InputCase{"OutOfRangeIsTrapped",
+                  kOneLong,
+                  "Value ",
+                  "99999999999\r0\r",
+                  "Value 99999999999\r\n\r\n\r\n" + kRedo + "Value 0\r\n",
+                  {0}},
+        InputCase{
+            "EveryRedoPromptsAgain",
+            kOneLong,
+            "Value ",
+            "x\r99999999999\r7\r",
+            "Value x\r\n\r\n" + kRedo + "Value 99999999999\r\n\r\n\r\n" + kRedo + "Value 7\r\n",
+            {7}},
+        InputCase{"TooFewFields",
+                  kTwoLongs,
+                  "Value ",
+                  "5\r5,6\r",
+                  "Value 5\r\n\r\n" + kRedo + "Value 5,6\r\n",
+                  {5, 6}},
+        InputCase{"TooManyFields",
+                  kTwoLongs,
+                  "Value ",
+                  "5,6,7\r-5,6\r",
+                  "Value 5,6,7\r\n\r\n" + kRedo + "Value -5,6\r\n",
+                  {-5, 6}},
+        InputCase{"EmptyPromptAsks", kOneLongAsked, "", "7\r", "? 7\r\n", {7}},
+        InputCase{"QuestionAgainAfterARedo",
+                  kOneLongAsked,
+                  "N",
+                  "x\r7\r",
+                  "N? x\r\n\r\n" + kRedo + "N? 7\r\n",
+                  {7}},
+        InputCase{"KeepLineWritesNoLineEnd", kOneLongKept, "Value ", "7\r", "Value 7", {7}},
+        InputCase{"KeepLineRedo",
+                  kOneLongKept,
+                  "Value ",
+                  "4x2\r7\r",
+                  "Value 4x2\r\n" + kRedo + "Value 7",
+                  {7}},
+        InputCase{"KeepLineTrapped",
+                  kOneLongKept,
+                  "Value ",
+                  "99999999999\r7\r",
+                  "Value 99999999999\r\n\r\n" + kRedo + "Value 7",
+                  {7}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(InputStatementStore, EachTypeTakesItsOwnSizeInFieldOrder) {
+  const std::uint8_t fields[] = {0x04,         0x00,        INPUT_NO_QUESTION,
+                                 TYPE_INTEGER, TYPE_SINGLE, TYPE_DOUBLE};
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  vp.input = "-3, 2.5, 1E10\r";
+  StartedRuntime rt(vp);
+  const std::string prompt;
+  rt->input.Run(Text(prompt), InputFieldList{fields});
+  Integer integer = 0;
+  float single = 0;
+  double real = 0;
+  rt->input.Store(TYPE_INTEGER, &integer);
+  rt->input.Store(TYPE_SINGLE, &single);
+  rt->input.Store(TYPE_DOUBLE, &real);
+  rt->input.Close();
+  EXPECT_EQ(integer, -3);
+  EXPECT_EQ(single, 2.5f);
+  EXPECT_EQ(real, 1e10);
+}
+
+TEST(InputStatementTemporaries, FailedAttemptsAndThePromptAreReleased) {
+  const std::uint8_t fields[] = {0x03, 0x00, INPUT_NO_QUESTION, TYPE_STRING, TYPE_LONG};
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  vp.input = "abc,x\rabc,99999999999\rdef,5\r";
+  StartedRuntime rt(vp);
+  const std::string promptText = "Value ";
+  const StringDescriptor* prompt = rt->temps.Create(Text(promptText).text, 6);
+  rt->input.Run(*prompt, InputFieldList{fields});
+
+  EXPECT_EQ(vp.output, "Value abc,x\r\n\r\n" + kRedo + "Value abc,99999999999\r\n\r\n\r\n" + kRedo +
+                           "Value def,5\r\n");
+  EXPECT_FALSE(rt->temps.IsTemporary(prompt)) << "the prompt is released after the line";
+  EXPECT_EQ(rt->temps.InUse(), 1) << "only the string of the accepted line remains";
+
+  const StringDescriptor* text = nullptr;
+  Long value = 0;
+  rt->input.Store(TYPE_STRING, &text);
+  rt->input.Store(TYPE_LONG, &value);
+  rt->input.Close();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text->text, text->text + text->length), "def");
+  EXPECT_EQ(value, 5);
+}
+
+TEST(InputStatementClose, WithoutPendingValuesEndsAPrintStatement) {
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  StartedRuntime rt(vp);
+  rt->print.modeFlags = 0x01;
+  rt->input.Close();
+  EXPECT_EQ(rt->print.modeFlags, 0);
+}
+
+}  // namespace
+}  // namespace valscope::test
