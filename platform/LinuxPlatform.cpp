@@ -1,0 +1,550 @@
+#include "platform/LinuxPlatform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/CursorReport.h"
+#include "platform/SignalCleanup.h"
+
+namespace valscope {
+namespace {
+
+// OS/2 return codes given back by these services.
+constexpr std::uint16_t ERROR_INVALID_FUNCTION = 1;
+constexpr std::uint16_t ERROR_INVALID_HANDLE = 6;
+constexpr std::uint16_t ERROR_WRITE_FAULT = 29;
+constexpr std::uint16_t ERROR_READ_FAULT = 30;
+constexpr std::uint16_t ERROR_INVALID_PARAMETER = 87;
+constexpr std::uint16_t ERROR_OPEN_FAILED = 110;
+constexpr std::uint16_t ERROR_VIO_ROW = 358;
+constexpr std::uint16_t ERROR_VIO_COL = 359;
+constexpr std::uint16_t ERROR_KBD_DETACHED = 464;
+
+constexpr std::uint16_t SIGNAL_CTRL_C = 1;
+constexpr std::uint16_t SIGNAL_CTRL_BREAK = 4;
+constexpr std::uint16_t SIGNAL_ACTION_IGNORE = 1;
+constexpr std::uint16_t KBD_CATEGORY = 4;
+constexpr std::uint16_t KBD_GET_TYPE = 0x77;
+constexpr std::uint16_t DEVCONFIG_COPROCESSOR = 3;
+constexpr std::uint16_t OPEN_ACTION_EXISTED = 1;
+constexpr std::uint16_t KBD_NO_WAIT = 1;
+constexpr std::uint16_t CURSOR_HIDDEN = 0xFFFF;
+
+// How long the terminal has to answer the cursor position query, and how
+// long a key reader that holds the start of a sequence waits for its rest.
+constexpr int CURSOR_REPORT_WAIT_MS = 200;
+constexpr int SEQUENCE_WAIT_MS = 50;
+
+// The data area as the run time models it: 5088 bytes of data and stack at
+// entry, the stack from 5088 down to 3040.
+constexpr std::uint32_t DATA_AREA_SIZE = 5088;
+constexpr std::uint32_t STACK_TOP = 5088;
+constexpr std::uint32_t STACK_LIMIT = 3040;
+
+bool LocaleIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const std::string_view codeset = nl_langinfo(CODESET);
+  return codeset == "UTF-8" || codeset == "utf8";
+}
+
+void SleepMs(std::uint32_t milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void IgnoreSignal(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
+    : options_(options),
+      terminal_(options.terminalPath != nullptr ? options.terminalPath : ""),
+      utf8_(terminal_.IsOpen() && LocaleIsUtf8()),
+      standardOutput_(options.standardOutput),
+      terminalOutput_(terminal_.Fd()),
+      keys_(utf8_),
+      outputIsConsole_(terminal_.IsOpen() && isatty(options.standardOutput) == 1) {
+  if (terminal_.IsOpen()) {
+    std::uint16_t columns = 0;
+    std::uint16_t rows = 0;
+    terminal_.Size(columns, rows);
+    renderer_.emplace(columns, rows, utf8_ ? GlyphSet::Utf8 : GlyphSet::Ascii);
+  }
+  if (options_.handleSignals) {
+    IgnoreSignal(SIGPIPE);
+    SetSignalCleanup(
+        {&standardOutput_, terminal_.IsOpen() ? &terminalOutput_ : nullptr, &terminal_});
+    InstallSignalCleanup();
+  }
+}
+
+LinuxPlatform::~LinuxPlatform() {
+  if (options_.handleSignals) SetSignalCleanup({});
+  standardOutput_.Flush();
+  ReleaseTerminal();
+  for (int fd : keyboardHandles_) close(fd);
+}
+
+ProcessImage LinuxPlatform::StartInfo() {
+  // The block, an empty command line after it and the offsets must fit in
+  // the 64 KB segment of the original; strings beyond that are left out.
+  constexpr std::size_t BLOCK_LIMIT = 65536 - 3;
+  ProcessImage image;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::size_t length = std::strlen(*entry);
+    if (length == 0 || image.environment.size() + length + 1 > BLOCK_LIMIT) break;
+    image.environment.append(*entry, length + 1);
+  }
+  image.environment.push_back('\0');  // the end of the block
+  image.commandLineOffset = static_cast<std::uint16_t>(image.environment.size());
+  image.environment.append(2, '\0');  // an empty program name and argument text
+  image.dataAreaSize = DATA_AREA_SIZE;
+  image.stackTop = STACK_TOP;
+  image.stackLimit = STACK_LIMIT;
+  return image;
+}
+
+std::uint16_t LinuxPlatform::DosReallocSeg(std::uint16_t) {
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosGetMachineMode(std::uint8_t& mode) {
+  mode = 1;  // protected mode
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosDevConfig(std::uint8_t& value, std::uint16_t item) {
+  if (item != DEVCONFIG_COPROCESSOR) return ERROR_INVALID_PARAMETER;
+  value = 1;
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosSetVec(std::uint16_t vector, std::uint16_t handler) {
+  switch (vector) {
+    case VECTOR_DIVIDE:
+      faultHandlers_[0] = handler;
+      return NO_ERROR;
+    case VECTOR_OVERFLOW:
+      faultHandlers_[1] = handler;
+      return NO_ERROR;
+    case VECTOR_COPROCESSOR:
+      faultHandlers_[2] = handler;
+      return NO_ERROR;
+    default:
+      return ERROR_INVALID_PARAMETER;
+  }
+}
+
+std::uint16_t LinuxPlatform::FaultHandler(FaultVector vector) const {
+  return vector == VECTOR_DIVIDE     ? faultHandlers_[0]
+         : vector == VECTOR_OVERFLOW ? faultHandlers_[1]
+                                     : faultHandlers_[2];
+}
+
+std::uint16_t LinuxPlatform::DosError(std::uint16_t flag) {
+  errorPopupFlag_ = flag;
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosGetHugeShift(std::uint16_t& shift) {
+  shift = 3;
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& type,
+                                          std::uint16_t& attr) {
+  struct stat info {};
+  const int fd = FdOf(handle);
+  if (fstat(fd, &info) != 0) return ERROR_INVALID_HANDLE;
+  attr = 0;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    type = HANDTYPE_PIPE;
+  } else if (S_ISCHR(info.st_mode)) {
+    type = HANDTYPE_DEVICE;
+    struct stat null {};
+    if (isatty(fd) == 1) {
+      attr = DEVATTR_STDIN | DEVATTR_STDOUT;
+    } else if (stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+               null.st_rdev == info.st_rdev) {
+      attr = DEVATTR_NUL;
+    }
+  } else {
+    type = HANDTYPE_FILE;
+  }
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosOpen(const char* name, std::uint16_t& handle, std::uint16_t& action,
+                                     std::uint16_t, std::uint16_t) {
+  if (std::strcmp(name, "KBD$") != 0 || options_.terminalPath == nullptr) return ERROR_OPEN_FAILED;
+  const int fd = open(options_.terminalPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return ERROR_OPEN_FAILED;
+  keyboardHandles_.push_back(fd);
+  handle = static_cast<std::uint16_t>(fd);
+  action = OPEN_ACTION_EXISTED;
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosDevIOCtl(void* data, std::uint16_t dataLength, const void*,
+                                         std::uint16_t function, std::uint16_t category,
+                                         std::uint16_t handle) {
+  if (std::find(keyboardHandles_.begin(), keyboardHandles_.end(), handle) ==
+      keyboardHandles_.end()) {
+    return ERROR_INVALID_HANDLE;
+  }
+  if (category != KBD_CATEGORY || function != KBD_GET_TYPE) return ERROR_INVALID_FUNCTION;
+  if (data == nullptr || dataLength < 2) return ERROR_INVALID_PARAMETER;
+  const std::uint16_t enhanced = 1;  // a terminal counts as an enhanced keyboard
+  std::memcpy(data, &enhanced, sizeof enhanced);
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosClose(std::uint16_t handle) {
+  const int fd = FdOf(handle);
+  // The terminal's own descriptor stays open: on the original the screen and
+  // keyboard are no file handles of the process, so closing the inherited
+  // handles cannot take them away.
+  if (terminal_.IsOpen() && fd == terminal_.Fd()) return ERROR_INVALID_HANDLE;
+  std::erase(keyboardHandles_, fd);
+  return close(fd) == 0 ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
+std::uint16_t LinuxPlatform::DosSetSigHandler(std::uint16_t signal, std::uint16_t action) {
+  if (action != SIGNAL_ACTION_IGNORE) return ERROR_INVALID_PARAMETER;
+  if (signal == SIGNAL_CTRL_C) {
+    IgnoreSignal(SIGINT);
+  } else if (signal == SIGNAL_CTRL_BREAK) {
+    IgnoreSignal(SIGQUIT);
+  } else {
+    return ERROR_INVALID_PARAMETER;
+  }
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosSleep(std::uint32_t milliseconds) {
+  FlushAll();
+  if (milliseconds == 0) {
+    sched_yield();
+  } else {
+    SleepMs(milliseconds);
+  }
+  return NO_ERROR;
+}
+
+void LinuxPlatform::DosExit(std::uint16_t, std::uint16_t code) {
+  FlushAll();
+  ReleaseTerminal();
+  _exit(code & 0xFF);
+}
+
+std::uint16_t LinuxPlatform::DosWrite(std::uint16_t handle, const void* buffer,
+                                      std::uint16_t length, std::uint16_t& written) {
+  written = 0;
+  const std::string_view bytes(static_cast<const char*>(buffer), length);
+  WriteStatus status = WriteStatus::Ok;
+  if (handle == 1 && outputIsConsole_) {
+    renderer_->ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
+    SendDrawn();
+  } else if (handle == 1) {
+    status = standardOutput_.Append(bytes);
+  } else {
+    FlushAll();  // keeps the order with what standard output has collected
+    status = WriteFully(FdOf(handle), bytes.data(), bytes.size());
+  }
+  if (status == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
+  if (status == WriteStatus::Failed) return ERROR_WRITE_FAULT;
+  written = length;
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
+                                     std::uint16_t& read) {
+  FlushAll();
+  read = 0;
+  const int fd = FdOf(handle);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, length);
+    if (n >= 0) {
+      read = static_cast<std::uint16_t>(n);
+      return NO_ERROR;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
+    return ERROR_READ_FAULT;  // count 0: the caller takes it as the end of the input
+  }
+}
+
+std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) {
+  if (!renderer_) return NO_ERROR;
+  renderer_->Bell();
+  SendDrawn();
+  FlushAll();
+  SleepMs(milliseconds);
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) {
+  if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
+  if ((info.fsMask & KBD_BINARY_MODE) != 0 && !terminal_.EnterRaw()) return ERROR_KBD_DETACHED;
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
+  if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
+  if (wait == KBD_NO_WAIT) {
+    std::optional<KBDKEYINFO> next = keys_.Next();
+    if (!next && ReadKeys(0)) next = keys_.Next();
+    key = next.value_or(KBDKEYINFO{});  // fbStatus 0: no key
+    return NO_ERROR;
+  }
+  FlushAll();
+  for (;;) {
+    if (std::optional<KBDKEYINFO> next = keys_.Next()) {
+      key = *next;
+      return NO_ERROR;
+    }
+    if (!keys_.Pending()) {
+      ReadKeys(-1);
+    } else if (!ReadKeys(SEQUENCE_WAIT_MS)) {
+      keys_.Timeout();
+    }
+  }
+}
+
+std::uint16_t LinuxPlatform::KbdFlushBuffer(std::uint16_t) {
+  if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
+  terminal_.DiscardInput();
+  keys_ = ByteKeyReader(utf8_);
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioGetMode(VIOMODEINFO& mode, std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  const ScreenModel& screen = renderer_->Screen();
+  mode.fbType = modeType_;
+  mode.color = modeColours_;
+  mode.col = screen.Columns();
+  mode.row = screen.Rows();
+  mode.hres = static_cast<std::uint16_t>(screen.Columns() * 8);
+  mode.vres = static_cast<std::uint16_t>(screen.Rows() * 16);
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioSetMode(const VIOMODEINFO& mode, std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  modeType_ = mode.fbType;
+  modeColours_ = mode.color;
+  renderer_->SetMode(mode.col, mode.row);
+  SendDrawn();
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioGetConfig(std::uint16_t, VIOCONFIGINFO& config, std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  config.adapter = 3;  // video graphics array
+  config.display = 4;  // PS/2 colour display
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioGetCurPos(std::uint16_t& row, std::uint16_t& column,
+                                          std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (!cursorQueried_) {
+    cursorQueried_ = true;
+    QueryCursorPosition();
+  }
+  row = renderer_->Screen().CursorRow();
+  column = renderer_->Screen().CursorColumn();
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (const std::uint16_t error = PositionError(row, column)) return error;
+  renderer_->SetCursorPosition(row, column);
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioGetCurType(VIOCURSORINFO& cursor, std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  const CursorShape shape = renderer_->Screen().Shape();
+  cursor.yStart = shape.start;
+  cursor.cEnd = shape.end;
+  cursor.cx = 0;
+  cursor.attr = shape.visible ? 0 : CURSOR_HIDDEN;
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioSetCurType(const VIOCURSORINFO& cursor, std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  renderer_->SetCursorShape({cursor.yStart, cursor.cEnd, cursor.attr != CURSOR_HIDDEN});
+  SendDrawn();
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length,
+                                              std::uint16_t row, std::uint16_t column,
+                                              std::uint8_t attr, std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (const std::uint16_t error = PositionError(row, column)) return error;
+  renderer_->WriteCharStrAtt(text, length, row, column, attr);
+  SendDrawn();
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioWrtNCell(const std::uint8_t cell[2], std::uint16_t count,
+                                         std::uint16_t row, std::uint16_t column, std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (const std::uint16_t error = PositionError(row, column)) return error;
+  renderer_->WriteNCell(Cell{cell[0], cell[1]}, count, row, column);
+  SendDrawn();
+  return NO_ERROR;
+}
+
+std::uint16_t LinuxPlatform::VioScrollUp(std::uint16_t top, std::uint16_t left,
+                                         std::uint16_t bottom, std::uint16_t right,
+                                         std::uint16_t lines, const std::uint8_t cell[2],
+                                         std::uint16_t) {
+  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (const std::uint16_t error = PositionError(top, left)) return error;
+  if (!renderer_->ScrollUp(top, left, bottom, right, lines, Cell{cell[0], cell[1]})) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  SendDrawn();
+  return NO_ERROR;
+}
+
+// The report text goes to standard output and the screen stays the
+// terminal, so there is no pop-up screen to open or close.
+std::uint16_t LinuxPlatform::VioPopUp(std::uint16_t&, std::uint16_t) {
+  return NO_ERROR;
+}
+std::uint16_t LinuxPlatform::VioEndPopUp(std::uint16_t) {
+  return NO_ERROR;
+}
+
+int LinuxPlatform::FdOf(std::uint16_t handle) const {
+  if (handle == 0) return options_.standardInput;
+  if (handle == 1) return options_.standardOutput;
+  return handle;
+}
+
+std::uint16_t LinuxPlatform::PositionError(std::uint16_t row, std::uint16_t column) const {
+  if (row >= renderer_->Screen().Rows()) return ERROR_VIO_ROW;
+  if (column >= renderer_->Screen().Columns()) return ERROR_VIO_COL;
+  return NO_ERROR;
+}
+
+void LinuxPlatform::SendDrawn() {
+  terminalOutput_.Append(renderer_->TakeOutput());
+}
+
+void LinuxPlatform::FlushAll() {
+  if (standardOutput_.Flush() == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
+  if (!renderer_) return;
+  renderer_->PlaceTerminalCursor();
+  SendDrawn();
+  terminalOutput_.Flush();
+}
+
+void LinuxPlatform::ReleaseTerminal() {
+  if (!renderer_) return;
+  renderer_->PlaceTerminalCursor();
+  if (terminalOutput_.EverUsed()) renderer_->AppendRestore();
+  SendDrawn();
+  terminalOutput_.Flush();
+  terminal_.Restore();
+}
+
+void LinuxPlatform::DieOfSignal(int number) {
+  standardOutput_.Flush();  // after a broken pipe this fails again, harmlessly
+  ReleaseTerminal();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  _exit(128 + number);  // the signal was ignored after all
+}
+
+bool LinuxPlatform::ReadKeys(int timeoutMs) {
+  std::uint8_t bytes[64];
+  bool hungUp = false;
+  const std::size_t count = terminal_.Read(bytes, sizeof bytes, timeoutMs, hungUp);
+  // Without its terminal the program can never read another key: it ends
+  // as a hang-up ends it.
+  if (hungUp) DieOfSignal(SIGHUP);
+  keys_.Feed(bytes, count);
+  return count > 0;
+}
+
+void LinuxPlatform::QueryCursorPosition() {
+  // The query goes out without a cursor placement after it: the answer must
+  // tell where the terminal's cursor was found, and it must stay there.
+  terminal_.EnterQuiet();
+  SendDrawn();
+  terminalOutput_.Append(CURSOR_POSITION_QUERY);
+  terminalOutput_.Flush();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(CURSOR_REPORT_WAIT_MS);
+  std::string reply;
+  std::optional<CursorReport> report;
+  bool hungUp = false;
+  while (!report && !hungUp && Clock::now() < deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    std::uint8_t bytes[64];
+    const std::size_t count =
+        terminal_.Read(bytes, sizeof bytes, static_cast<int>(left.count()) + 1, hungUp);
+    reply.append(reinterpret_cast<const char*>(bytes), count);
+    report = FindCursorReport(reply);
+  }
+  terminal_.LeaveQuiet();
+  const ScreenModel& screen = renderer_->Screen();
+  // The bytes around the answer were typed: they are keys.
+  const auto feed = [this](std::string_view typed) {
+    keys_.Feed(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size());
+  };
+  if (!report) {
+    feed(reply);
+    renderer_->SetCursorPosition(screen.Rows() - 1, 0);  // taken to be on the last row
+    return;
+  }
+  feed(std::string_view(reply).substr(0, report->begin));
+  feed(std::string_view(reply).substr(report->end));
+  renderer_->SetTerminalCursor(report->row, report->column);
+  renderer_->SetCursorPosition(std::min<std::uint16_t>(report->row, screen.Rows() - 1),
+                               std::min<std::uint16_t>(report->column, screen.Columns() - 1));
+}
+
+}  // namespace valscope

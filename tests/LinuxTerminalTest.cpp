@@ -1,0 +1,311 @@
+// The Linux platform on a pseudo-terminal: the test holds the master side
+// and plays the user and the terminal emulator.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/LinuxPlatform.h"
+
+namespace valscope {
+namespace {
+
+class LinuxTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      GTEST_SKIP() << "no pseudo-terminal";
+    }
+    slaveName_ = ptsname(master_);
+    slave_ = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    ASSERT_EQ(tcgetattr(slave_, &original_), 0);
+    SetSize(100, 30);
+    ASSERT_EQ(pipe(out_), 0);
+  }
+  void TearDown() override {
+    for (int fd : {master_, slave_, out_[0], out_[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void SetSize(unsigned short columns, unsigned short rows) {
+    winsize size{rows, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  LinuxPlatformOptions Options(bool handleSignals = false) const {
+    LinuxPlatformOptions options;
+    options.terminalPath = slaveName_.c_str();
+    options.standardInput = out_[0];
+    options.standardOutput = out_[1];
+    options.handleSignals = handleSignals;
+    return options;
+  }
+  // Types at the terminal.
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the program has written to the terminal, once it has stopped coming.
+  std::string Shown() const {
+    std::string bytes;
+    char chunk[512];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 100) > 0 && (p.revents & POLLIN) != 0) {
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      bytes.append(chunk, n);
+    }
+    return bytes;
+  }
+  // Answers the cursor position query, as a terminal does, once it arrives;
+  // what the program had sent by then goes to seen.
+  std::thread AnswerCursorQuery(const std::string& answer, std::string& seen) const {
+    return std::thread([this, answer, &seen] {
+      char chunk[64];
+      pollfd p{master_, POLLIN, 0};
+      while (seen.find("\x1b[6n") == std::string::npos && poll(&p, 1, 2000) > 0) {
+        const ssize_t n = read(master_, chunk, sizeof chunk);
+        if (n <= 0) return;
+        seen.append(chunk, n);
+      }
+      Type(answer);
+    });
+  }
+  void WaitForInput() const {
+    pollfd p{slave_, POLLIN, 0};
+    poll(&p, 1, 2000);
+  }
+  termios Settings() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+  bool IsOriginal(const termios& now) const {
+    return now.c_iflag == original_.c_iflag && now.c_oflag == original_.c_oflag &&
+           now.c_lflag == original_.c_lflag && now.c_cflag == original_.c_cflag;
+  }
+  // Runs the body in a child process and returns its wait status.
+  template <typename Body>
+  int InChild(Body body) const {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(master_);
+      body();
+      std::_Exit(99);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slaveName_;
+  termios original_{};
+  int out_[2] = {-1, -1};
+};
+
+TEST_F(LinuxTerminalTest, ModeIsTheTerminalSizeInAColourTextMode) {
+  LinuxPlatform platform(Options());
+  VIOMODEINFO mode;
+  ASSERT_EQ(platform.VioGetMode(mode, 0), NO_ERROR);
+  EXPECT_EQ(mode.col, 100);
+  EXPECT_EQ(mode.row, 30);
+  EXPECT_EQ(mode.fbType, 1);
+  EXPECT_EQ(mode.color, 4);
+  EXPECT_EQ(mode.hres, 800);
+  EXPECT_EQ(mode.vres, 480);
+  VIOCONFIGINFO config;
+  ASSERT_EQ(platform.VioGetConfig(0, config, 0), NO_ERROR);
+  EXPECT_EQ(config.adapter, 3);
+  EXPECT_EQ(config.display, 4);
+
+  SetSize(0, 0);
+  LinuxPlatform unsized(Options());
+  ASSERT_EQ(unsized.VioGetMode(mode, 0), NO_ERROR);
+  EXPECT_EQ(mode.col, 80);
+  EXPECT_EQ(mode.row, 25);
+}
+
+TEST_F(LinuxTerminalTest, BinaryModeIsRawAndTheSettingsComeBack) {
+  {
+    LinuxPlatform platform(Options());
+    ASSERT_EQ(platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0), NO_ERROR);
+    const termios raw = Settings();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(raw.c_oflag, original_.c_oflag);  // output processing stays
+  }
+  EXPECT_TRUE(IsOriginal(Settings()));
+}
+
+TEST_F(LinuxTerminalTest, TypedBytesBecomeKeys) {
+  LinuxPlatform platform(Options());
+  platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+  Type(std::string("a\x7f\x03\0", 4));
+  const std::pair<std::uint8_t, std::uint8_t> expected[] = {
+      {'a', 0x1E}, {8, 0x0E}, {3, 0x2E}, {0, 0x03}};
+  for (const auto& [chChar, chScan] : expected) {
+    KBDKEYINFO key;
+    ASSERT_EQ(platform.KbdCharIn(key, 0, 0), NO_ERROR);
+    EXPECT_EQ(key.chChar, chChar);
+    EXPECT_EQ(key.chScan, chScan);
+    EXPECT_EQ(key.fbStatus, 0x40);
+  }
+  KBDKEYINFO none;
+  none.fbStatus = 0x40;
+  EXPECT_EQ(platform.KbdCharIn(none, 1, 0), NO_ERROR);
+  EXPECT_EQ(none.fbStatus, 0);
+}
+
+TEST_F(LinuxTerminalTest, FlushingTheKeyboardDropsTypedKeys) {
+  LinuxPlatform platform(Options());
+  platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+  Type("abc");
+  WaitForInput();
+  EXPECT_EQ(platform.KbdFlushBuffer(0), NO_ERROR);
+  KBDKEYINFO key;
+  platform.KbdCharIn(key, 1, 0);
+  EXPECT_EQ(key.fbStatus, 0);
+}
+
+TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
+  LinuxPlatform platform(Options());
+  std::string seen;
+  std::thread terminal = AnswerCursorQuery("q\x1b[7;12Rz", seen);
+  std::uint16_t row = 0, column = 0;
+  ASSERT_EQ(platform.VioGetCurPos(row, column, 0), NO_ERROR);
+  terminal.join();
+  EXPECT_EQ(seen, "\x1b[6n");  // the cursor stays where the answer found it
+  EXPECT_EQ(row, 6);
+  EXPECT_EQ(column, 11);
+  EXPECT_TRUE(IsOriginal(Settings()));  // the query left the settings as they were
+  platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+  for (std::uint8_t expected : {'q', 'z'}) {
+    KBDKEYINFO key;
+    platform.KbdCharIn(key, 1, 0);
+    EXPECT_EQ(key.chChar, expected);
+  }
+  ASSERT_EQ(platform.VioSetCurPos(2, 3, 0), NO_ERROR);
+  ASSERT_EQ(platform.VioGetCurPos(row, column, 0), NO_ERROR);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(column, 3);
+  const std::uint8_t text[] = {'k'};
+  platform.VioWrtCharStrAtt(text, 1, 6, 11, 7, 0);  // where the terminal's cursor is
+  platform.DosSleep(0);
+  EXPECT_EQ(Shown(), "\x1b[0mk\x1b[3;4H");  // no move before it, no second query
+}
+
+TEST_F(LinuxTerminalTest, SilentTerminalPutsTheCursorOnTheLastRow) {
+  LinuxPlatform platform(Options());
+  std::uint16_t row = 0, column = 9;
+  ASSERT_EQ(platform.VioGetCurPos(row, column, 0), NO_ERROR);
+  EXPECT_EQ(row, 29);
+  EXPECT_EQ(column, 0);
+}
+
+TEST_F(LinuxTerminalTest, DrawingIsSentWithTheFinalCursorPosition) {
+  LinuxPlatform platform(Options());
+  const std::uint8_t text[] = {'H', 'i'};
+  ASSERT_EQ(platform.VioWrtCharStrAtt(text, 2, 1, 2, 7, 0), NO_ERROR);
+  platform.VioSetCurPos(5, 5, 0);
+  platform.VioSetCurPos(3, 4, 0);
+  EXPECT_NE(platform.VioSetCurPos(3, 100, 0), NO_ERROR);  // past the edge: refused
+  EXPECT_NE(platform.VioWrtCharStrAtt(text, 2, 30, 0, 7, 0), NO_ERROR);
+  platform.DosSleep(0);
+  EXPECT_EQ(Shown(), "\x1b[2;3H\x1b[0mHi\x1b[4;5H");
+}
+
+TEST_F(LinuxTerminalTest, ConsoleWritesGoOnTheScreenAtTheCursor) {
+  LinuxPlatformOptions options = Options();
+  options.standardOutput = slave_;  // standard output is the terminal
+  LinuxPlatform platform(options);
+  std::uint16_t type = 0, attr = 0;
+  ASSERT_EQ(platform.DosQHandType(1, type, attr), NO_ERROR);
+  EXPECT_EQ(type, HANDTYPE_DEVICE);
+  EXPECT_EQ(attr, DEVATTR_STDIN | DEVATTR_STDOUT);
+  platform.VioSetCurPos(4, 0, 0);
+  std::uint16_t written = 0;
+  ASSERT_EQ(platform.DosWrite(1, "AB\r\n", 4, written), NO_ERROR);
+  EXPECT_EQ(written, 4);
+  platform.DosBeep(800, 1);
+  EXPECT_EQ(Shown(), "\x1b[5;1H\x1b[0mAB\a\x1b[6;1H");
+}
+
+TEST_F(LinuxTerminalTest, KeyboardDeviceReportsAnEnhancedKeyboard) {
+  LinuxPlatform platform(Options());
+  std::uint16_t handle = 0, action = 0;
+  ASSERT_EQ(platform.DosOpen("KBD$", handle, action, 1, 0x60C0), NO_ERROR);
+  std::uint16_t data[3] = {0, 0, 0};
+  const std::uint8_t parm = 0;
+  EXPECT_EQ(platform.DosDevIOCtl(data, 6, &parm, 0x77, 4, handle), NO_ERROR);
+  EXPECT_EQ(data[0], 1);
+  EXPECT_NE(platform.DosDevIOCtl(data, 6, &parm, 0x78, 4, handle), NO_ERROR);
+  EXPECT_EQ(platform.DosClose(handle), NO_ERROR);
+  EXPECT_NE(platform.DosDevIOCtl(data, 6, &parm, 0x77, 4, handle), NO_ERROR);
+}
+
+TEST_F(LinuxTerminalTest, ExitGivesTheTerminalBack) {
+  const int status = InChild([this] {
+    LinuxPlatform platform(Options(true));
+    platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+    platform.VioSetCurType(VIOCURSORINFO{7, 7, 0, 0xFFFF}, 0);
+    const std::uint8_t text[] = {'Z'};
+    platform.VioWrtCharStrAtt(text, 1, 0, 0, 0x1F, 0);
+    platform.DosExit(1, 7);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_TRUE(IsOriginal(Settings()));
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find("\x1b[0;97;44mZ"), std::string::npos);
+  EXPECT_TRUE(shown.ends_with("\x1b[0m\x1b[?25h")) << shown;
+}
+
+TEST_F(LinuxTerminalTest, FatalSignalFlushesAndGivesTheTerminalBack) {
+  const int status = InChild([this] {
+    LinuxPlatform platform(Options(true));
+    platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+    const std::uint8_t text[] = {'Z'};
+    platform.VioWrtCharStrAtt(text, 1, 0, 0, 7, 0);
+    raise(SIGTERM);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(IsOriginal(Settings()));
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find('Z'), std::string::npos);
+  EXPECT_TRUE(shown.ends_with("\x1b[0m\x1b[?25h\x1b[0 q")) << shown;
+}
+
+TEST_F(LinuxTerminalTest, LostTerminalEndsTheWaitForAKeyAsAHangUp) {
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master_);
+    signal(SIGHUP, SIG_DFL);
+    LinuxPlatform platform(Options());
+    platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+    KBDKEYINFO key;
+    platform.KbdCharIn(key, 0, 0);
+    std::_Exit(99);
+  }
+  // Once the child has put the terminal into raw mode, the terminal goes away.
+  for (int i = 0; i < 200 && (Settings().c_lflag & ICANON) != 0; ++i) usleep(10000);
+  close(master_);
+  master_ = -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+}  // namespace
+}  // namespace valscope
