@@ -25,8 +25,8 @@ class DivideFault final : public ErrorSink {
 
 }  // namespace
 
-void RuntimeCalls::Enter(const Site& site) {
-  rt_.frame.location = CallSite{rt_.Module().codeSegment, static_cast<std::uint16_t>(site.line())};
+void RuntimeCalls::Enter(Site site) {
+  rt_.frame.location = CallSite{rt_.Module().codeSegment, static_cast<std::uint16_t>(site)};
 }
 
 void RuntimeCalls::PrintItem(PrintEntryCode code, PrintArg item, Site site) {

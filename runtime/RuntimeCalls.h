@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "runtime/Types.h"
 #include "runtime/input/InputStatement.h"
@@ -21,26 +20,27 @@ struct LongVariable {
 
 class RuntimeCalls {
  public:
-  using Site = std::source_location;
+  // The line of the converter's call, filled in by the compiler at each call.
+  using Site = unsigned;
 
   explicit RuntimeCalls(Runtime& rt) : rt_(rt) {}
 
-  void PrintItem(PrintEntryCode code, PrintArg item, Site site = Site::current());
+  void PrintItem(PrintEntryCode code, PrintArg item, Site site = __builtin_LINE());
   void InputStatement(const StringDescriptor& prompt, InputFieldList fields,
-                      Site site = Site::current());
-  void InputStore(TypeCode type, LongVariable variable, Site site = Site::current());
-  void InputClose(Site site = Site::current());
-  bool LongCompare(Long left, Long right, Site site = Site::current());
-  Long LongDivide(Long dividend, Long divisor, Site site = Site::current());
-  Long LongRemainder(Long dividend, Long divisor, Site site = Site::current());
-  const StringDescriptor* HexText(Long value, Site site = Site::current());
-  [[noreturn]] void EndProgram(Site site = Site::current());
+                      Site site = __builtin_LINE());
+  void InputStore(TypeCode type, LongVariable variable, Site site = __builtin_LINE());
+  void InputClose(Site site = __builtin_LINE());
+  bool LongCompare(Long left, Long right, Site site = __builtin_LINE());
+  Long LongDivide(Long dividend, Long divisor, Site site = __builtin_LINE());
+  Long LongRemainder(Long dividend, Long divisor, Site site = __builtin_LINE());
+  const StringDescriptor* HexText(Long value, Site site = __builtin_LINE());
+  [[noreturn]] void EndProgram(Site site = __builtin_LINE());
 
   // The current value of a variable.
   Long Value(LongVariable variable) const;
 
  private:
-  void Enter(const Site& site);
+  void Enter(Site site);
   Runtime& rt_;
 };
 

@@ -25,7 +25,7 @@ TEST(ConsoleOutputChar, WritesTheBytesAndMovesTheStdoutColumn) {
       {5, 0, "", 5},        {1, 7, "\x07", 2},  {8, 9, "\t", 9},    {9, 9, "\t", 17},
       {1, 9, "\t", 9},      {16, 9, "\t", 17},  {5, 10, "\r\n", 1}, {5, 13, "\r\n", 1},
       {5, 11, "\x0b", 1},   {5, 12, "\x0c", 1}, {3, 8, "\x08", 4},  {3, 27, "\x1b", 4},
-      {3, 0xFF, "\xFF", 4}, {255, 'A', "A", 0},
+      {3, 0xFF, "\xFF", 4}, {255, 'A', "A", 0}, {0, 9, "\t", 1},  // after the wrap to 0
   };
   for (const CharCase& c : cases) {
     VirtualPlatform vp;

@@ -97,7 +97,7 @@ void ConsoleDevice::WriteToStandardOutput(std::uint8_t c) {
   if (c >= 10 && c <= 13)
     state.stdoutColumn = 1;
   else if (c == 9)
-    state.stdoutColumn = static_cast<std::uint8_t>(((state.stdoutColumn - 1) / 8 + 1) * 8 + 1);
+    state.stdoutColumn = static_cast<std::uint8_t>((state.stdoutColumn + 7) / 8 * 8 + 1);
   else
     state.stdoutColumn = static_cast<std::uint8_t>(state.stdoutColumn + 1);
 }
