@@ -127,6 +127,38 @@ TEST_F(TerminalScreen, KeyLineOnAndOff) {
   ASSERT_TRUE(WaitForFile(s, "after"));
 }
 
+TEST_F(TerminalScreen, RedirectedOutputLeavesTheEchoOnTheScreen) {
+  const std::string out = dir_ + "/out";
+  TmuxSession s(80, 25, "env LC_ALL=C.UTF-8 sh -c " +
+                            Quote("printf '\\033[H\\033[2J'; " + kBinary + " > " + out +
+                                  "; echo $? > " + dir_ + "/status; sleep 30"));
+  ASSERT_TRUE(s.WaitFor([&] { return Slurp(out).find("Value ") != std::string::npos; }));
+  s.Text("255");
+  s.Keys("Enter");
+  s.Text("0");
+  s.Keys("Enter");
+  ASSERT_TRUE(WaitForFile(s, "status"));
+  EXPECT_EQ(Slurp(out), std::string(kBanner1) +
+                            "\r\n                  Null or zero entry will end\r\nValue 255\r\n"
+                            " 255      0 K : 255      0 M : 255     FF\r\n\r\nValue 0\r\n");
+  EXPECT_EQ(s.Row(0), "255");
+  EXPECT_EQ(s.Row(1), "0");
+  EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
+}
+
+TEST_F(TerminalScreen, RedirectedInputIsEchoedAndEndsWithoutAKeyPrompt) {
+  TmuxSession s(80, 25, "env LC_ALL=C.UTF-8 sh -c " +
+                            Quote("printf '\\033[H\\033[2J'; printf '7\\r' | " + kBinary +
+                                  "; echo $? > " + dir_ + "/status; sleep 30"));
+  ASSERT_TRUE(WaitForFile(s, "status"));
+  EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
+  EXPECT_EQ(s.Row(2), "Value 7");
+  EXPECT_EQ(s.Row(3), " 7      0 K : 7      0 M : 7     7");
+  EXPECT_EQ(s.Row(5), "Value");
+  EXPECT_EQ(s.Row(6).rfind("Error 62 occurred in module VALSCOPE at address 0001:", 0), 0u);
+  for (const auto& line : s.Screen()) EXPECT_EQ(line.find("Hit any key"), std::string::npos);
+}
+
 TEST_F(TerminalScreen, SigtermGivesTheTerminalBack) {
   TmuxSession s(80, 25, Wrapped(dir_));
   ASSERT_TRUE(s.WaitForText("Value"));
