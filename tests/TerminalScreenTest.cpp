@@ -113,6 +113,17 @@ TEST_F(TerminalScreen, BreakShowsTheKeyPromptAndEndsAfterAKey) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
+TEST_F(TerminalScreen, ControlCharactersShowAsTheirGlyphs) {
+  TmuxSession s(80, 25, Wrapped(dir_));
+  ASSERT_TRUE(s.WaitForText("Value"));
+  s.Keys("C-a");
+  ASSERT_TRUE(s.WaitForText("Value \u263A"));  // the glyph of character 1
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitForText("Redo from start"));
+  EXPECT_EQ(s.Row(3), "");
+  EXPECT_EQ(s.Row(4), "Redo from start");
+}
+
 TEST_F(TerminalScreen, KeyLineOnAndOff) {
   TmuxSession s(80, 25, Wrapped(dir_));
   ASSERT_TRUE(s.WaitForText("Value"));
