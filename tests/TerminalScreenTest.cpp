@@ -104,10 +104,13 @@ TEST_F(TerminalScreen, BreakShowsTheKeyPromptAndEndsAfterAKey) {
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
   EXPECT_EQ(s.Row(2), "Value 12*Break*");
   EXPECT_TRUE(Slurp(dir_ + "/status").empty()) << "waiting for the key";
-  // Keys typed in the first half second are emptied away before the wait.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  s.Keys("x");
-  ASSERT_TRUE(WaitForFile(s, "after"));
+  // Keys typed in the first half second are emptied away before the wait, so
+  // the key is pressed until the program has taken one.
+  ASSERT_TRUE(s.WaitFor([&] {
+    s.Keys("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return !Slurp(dir_ + "/after").empty();
+  }));
   EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
   EXPECT_EQ(Slurp(dir_ + "/after"), Slurp(dir_ + "/before"));
   EXPECT_TRUE(s.CursorVisible());
