@@ -71,6 +71,15 @@ TEST_F(TerminalScreen, SessionIn80By25) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
+TEST_F(TerminalScreen, StartOnTheLastRowScrollsTheViewOnce) {
+  TmuxSession s(80, 25, "env LC_ALL=C.UTF-8 sh -c " + Quote("seq 40; " + kBinary + "; sleep 30"));
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(23) == "Value"; }));
+  EXPECT_EQ(s.Row(20), "40");
+  EXPECT_EQ(s.Row(21), kBanner1);
+  EXPECT_EQ(s.Row(22), "                  Null or zero entry will end");
+  EXPECT_EQ(s.Row(24), "") << "the last row is the key line";
+}
+
 TEST_F(TerminalScreen, FortyColumnsMoveItemsToTheNextLine) {
   TmuxSession s(40, 25, Wrapped(dir_));
   ASSERT_TRUE(s.WaitForText("Value"));
