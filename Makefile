@@ -16,4 +16,63 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+.PHONY: asan fuzz lint install
+
+# The whole test suite built with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report ends the process and fails its test.
+ASAN_BUILD ?= build-asan
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DVALSCOPE_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Each fuzzer for FUZZ_SECONDS, starting from its seeds in tests/fuzz/corpus.
+# The inputs it finds are kept in $(FUZZ_BUILD)/corpus, its log in
+# $(FUZZ_BUILD)/<target>.log, and an input that breaks a property in
+# $(FUZZ_BUILD)/artifacts.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS ?= $(notdir $(wildcard tests/fuzz/corpus/*))
+
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DVALSCOPE_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@mkdir -p $(FUZZ_BUILD)/artifacts
+	@for target in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
+		echo "fuzz_$$target: $(FUZZ_SECONDS) s"; \
+		if ! $(SANITIZER_ENV) $(FUZZ_BUILD)/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) \
+			-timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$target- \
+			$(FUZZ_BUILD)/corpus/$$target tests/fuzz/corpus/$$target \
+			>$(FUZZ_BUILD)/$$target.log 2>&1; then \
+			tail -n 60 $(FUZZ_BUILD)/$$target.log; exit 1; \
+		fi; \
+		grep -E '^stat::(number_of_executed_units|new_units_added)' $(FUZZ_BUILD)/$$target.log; \
+	done
+
+# clang-format and clang-tidy over the program's sources, with the compile
+# commands of $(BUILD).
+LINT_SOURCES = $(shell find runtime platform converter -name '*.cpp' -o -name '*.h') main.cpp
+
+lint:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@status=0; \
+	clang-format --dry-run -Werror $(LINT_SOURCES) || status=1; \
+	printf '%s\n' $(filter %.cpp,$(LINT_SOURCES)) | \
+		xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' \
+		2>$(BUILD)/clang-tidy.err || status=1; \
+	grep -v 'warnings\? generated\.$$' $(BUILD)/clang-tidy.err >&2; \
+	exit $$status
+
+# bin/valscope and share/man/man1/valscope.1 under PREFIX, inside DESTDIR.
+PREFIX ?= /usr/local
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
