@@ -64,6 +64,13 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t character) {
   return std::nullopt;
 }
 
+std::optional<std::uint8_t> Cp437FromTyped(char32_t character) {
+  if (character < 0x80) return std::nullopt;
+  const std::optional<std::uint8_t> code = Cp437FromUnicode(character);
+  if (code && *code >= 0x80) return code;
+  return std::nullopt;
+}
+
 void AppendUtf8(std::string& out, char32_t character) {
   const auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
   if (character < 0x80) {

@@ -18,6 +18,12 @@ char32_t Cp437Glyph(std::uint8_t code);
 // (U+263A and so on) map back to their codes as well.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t character);
 
+// The character code of a character typed at a UTF-8 terminal, if code page
+// 437 has it. Only the upper half (128 to 255) comes from typed text: ASCII
+// arrives as its own bytes, and the glyphs of the control codes are shown,
+// never typed.
+std::optional<std::uint8_t> Cp437FromTyped(char32_t character);
+
 // Appends the UTF-8 bytes of the Unicode character.
 void AppendUtf8(std::string& out, char32_t character);
 

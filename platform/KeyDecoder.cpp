@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/Cp437.h"
+
 namespace valscope {
 namespace {
 
@@ -185,7 +187,7 @@ std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
     return ByteKey(code);
   }
   if (alt || ctrl) return std::nullopt;
-  if (const auto ch = KeyDecoder::Cp437Of(code)) return Key(*ch, 0);
+  if (const auto ch = Cp437FromTyped(code)) return Key(*ch, 0);
   return std::nullopt;
 }
 
@@ -334,6 +336,7 @@ struct Step {
   bool needMore = false;  // the bytes may begin a longer unit: wait for more
   bool overlong = false;  // a sequence grew too long: drop it up to its final byte
   std::optional<KBDKEYINFO> key;
+  char answer = 0;  // the final byte of a terminal's answer to a query, else 0
 };
 
 Step Done(std::size_t used, std::optional<KBDKEYINFO> key = std::nullopt) {
@@ -355,6 +358,13 @@ unsigned At(std::string_view s, std::size_t i) {
 
 bool IsFinal(unsigned c, bool csi) {
   return (c >= 0x40 && c <= 0x7E) || (csi && c == '$');
+}
+
+// "CSI ? flags u" answers the question for the keyboard enhancement, "CSI ?
+// attributes c" the one for the primary device attributes.
+bool IsQueryAnswer(std::string_view text, char final) {
+  if ((final != 'u' && final != 'c') || text.empty() || text[0] != '?') return false;
+  return text.find_first_not_of("0123456789;", 1) == std::string_view::npos;
 }
 
 // A CSI or SS3 sequence whose ESC stands at intro; extra holds Alt when an
@@ -387,6 +397,11 @@ Step DecodeSequence(std::string_view s, std::size_t intro, bool atTimeout, unsig
   }
   const std::string_view text = s.substr(body, i - body);
   const char final = s[i];
+  if (csi && IsQueryAnswer(text, final)) {
+    Step step = Done(i + 1);
+    step.answer = final;
+    return step;
+  }
   return Done(i + 1, csi ? CsiKey(text, final, extra) : Ss3Key(text, final, extra));
 }
 
@@ -428,7 +443,7 @@ Step DecodeUtf8(std::string_view s, bool atTimeout) {
   }
   static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kLeast[length] || code > 0x10FFFF) return Done(length);  // over-long form
-  const auto ch = KeyDecoder::Cp437Of(code);
+  const auto ch = Cp437FromTyped(code);
   return Done(length, ch ? std::optional(Key(*ch, 0)) : std::nullopt);
 }
 
@@ -455,6 +470,12 @@ std::optional<KBDKEYINFO> KeyDecoder::Next() {
   return key;
 }
 
+void KeyDecoder::Discard() {
+  held_.clear();
+  ready_.clear();
+  skipping_ = false;
+}
+
 void KeyDecoder::Timeout() {
   Decode(true);
   skipping_ = false;
@@ -476,6 +497,8 @@ void KeyDecoder::Decode(bool atTimeout) {
     at += step.used;
     skipping_ = step.overlong;
     if (step.key) ready_.push_back(*step.key);
+    if (step.answer == 'c') answers_.deviceAttributes = true;
+    if (step.answer == 'u') answers_.enhancement = true;
   }
   held_.erase(0, at);
 }

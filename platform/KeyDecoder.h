@@ -7,7 +7,8 @@
 // and "@" modifier finals, "CSI a" and "SS3 a" arrows), the Linux console
 // ("CSI [ A" function keys), screen and tmux, and the progressive keyboard
 // enhancement ("CSI code ; modifiers u"). Sequences that are not keys
-// (reports, unknown or malformed ones) are dropped whole.
+// (reports, unknown or malformed ones) are dropped whole; the answers to the
+// keyboard set-up's questions are noted on the way.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,12 @@
 namespace valscope {
 
 constexpr std::uint8_t KEY_STATUS_FINAL = 0x40;  // fbStatus of a complete key
+
+// The terminal's answers found among the typed bytes.
+struct TerminalAnswers {
+  bool deviceAttributes = false;  // CSI ? ... c: every earlier answer has come
+  bool enhancement = false;       // CSI ? flags u: the keyboard enhancement is offered
+};
 
 class KeyDecoder {
  public:
@@ -48,9 +55,12 @@ class KeyDecoder {
   void SetEnhanced(bool enhanced) { enhanced_ = enhanced; }
   bool Enhanced() const { return enhanced_; }
 
-  // The code page 437 character of a typed Unicode character from 128 up, if
-  // code page 437 has it.
-  static std::optional<std::uint8_t> Cp437Of(char32_t codePoint);
+  // Drops the held bytes and the keys not yet taken; the settings stay.
+  void Discard();
+
+  // The answers seen since the last ForgetAnswers.
+  const TerminalAnswers& Answers() const { return answers_; }
+  void ForgetAnswers() { answers_ = {}; }
 
  private:
   // Turns the held bytes into keys as far as they are complete; with
@@ -62,6 +72,7 @@ class KeyDecoder {
   bool skipping_ = false;  // the rest of an over-long sequence is being dropped
   std::string held_;
   std::deque<KBDKEYINFO> ready_;
+  TerminalAnswers answers_;
 };
 
 }  // namespace valscope

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cp437.h"
 #include "platform/KeyDecoder.h"
 
 namespace valscope {
@@ -268,6 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"CtrlZ", "\x1a", {{26, 0x2C}}},
         SequenceCase{"CtrlBackslash", "\x1c", {{28, 0x2B}}},
         SequenceCase{"CtrlMinus", "\x1f", {{31, 0x0C}}},
+        SequenceCase{"CtrlT", "\x14", {{20, 0x14}}}, SequenceCase{"CtrlSix", "\x1e", {{30, 0x07}}},
+        SequenceCase{"Punctuation",
+                     "!/`|=",
+                     {{'!', 0x02}, {'/', 0x35}, {'`', 0x29}, {'|', 0x2B}, {'=', 0x0D}}},
         SequenceCase{"Nul", std::string(1, '\0'), {{0, 0x03}}}),
     CaseName);
 
@@ -416,14 +421,51 @@ TEST(KeyDecoderSplit, PiecesDoNotChangeTheKeys) {
   }
 }
 
+// The answers to the keyboard set-up's questions are noted and dropped; keys
+// typed around them stay keys.
+TEST(KeyDecoderAnswers, AnswersAreNotedAndTypedKeysKept) {
+  struct Case {
+    std::string bytes;
+    std::vector<Typed> keys;
+    bool deviceAttributes, enhancement;
+  };
+  const std::vector<Case> cases = {
+      {"a\x1b[?0u"
+       "b\x1b[?62;22c",
+       {{'a', 0x1E}, {'b', 0x30}},
+       true,
+       true},
+      {"\x1b[?1;2c", {}, true, false},
+      {"\x1b[?15u", {}, false, true},
+      {"\x1b[>1;10;0cx", {{'x', 0x2D}}, false, false},  // secondary attributes
+      {"\x1b[62cx", {{'x', 0x2D}}, false, false},       // no private marker
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    for (const std::size_t piece : {c.bytes.size(), std::size_t{1}}) {
+      KeyDecoder decoder;
+      std::vector<Typed> keys;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        Feed(decoder, c.bytes.substr(at, piece));
+      }
+      Drain(decoder, keys);
+      EXPECT_EQ(keys, c.keys);
+      EXPECT_EQ(decoder.Answers().deviceAttributes, c.deviceAttributes);
+      EXPECT_EQ(decoder.Answers().enhancement, c.enhancement);
+      decoder.ForgetAnswers();
+      EXPECT_FALSE(decoder.Answers().deviceAttributes || decoder.Answers().enhancement);
+    }
+  }
+}
+
 TEST(KeyDecoderCp437, UpperHalfRoundTrip) {
-  EXPECT_EQ(KeyDecoder::Cp437Of(0x00C7), 0x80);
-  EXPECT_EQ(KeyDecoder::Cp437Of(0x00A0), 0xFF);
-  EXPECT_EQ(KeyDecoder::Cp437Of(0x2593), 0xB2);
-  EXPECT_EQ(KeyDecoder::Cp437Of(0x221A), 0xFB);
-  EXPECT_FALSE(KeyDecoder::Cp437Of(0x20AC));  // euro sign
-  EXPECT_FALSE(KeyDecoder::Cp437Of(0x263A));  // the glyph of 1 is no typed character
-  EXPECT_FALSE(KeyDecoder::Cp437Of('A'));
+  EXPECT_EQ(Cp437FromTyped(0x00C7), 0x80);
+  EXPECT_EQ(Cp437FromTyped(0x00A0), 0xFF);
+  EXPECT_EQ(Cp437FromTyped(0x2593), 0xB2);
+  EXPECT_EQ(Cp437FromTyped(0x221A), 0xFB);
+  EXPECT_FALSE(Cp437FromTyped(0x20AC));  // euro sign
+  EXPECT_FALSE(Cp437FromTyped(0x263A));  // the glyph of 1 is no typed character
+  EXPECT_FALSE(Cp437FromTyped('A'));
 }
 
 }  // namespace
