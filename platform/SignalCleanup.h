@@ -1,6 +1,10 @@
-// The last steps when a signal ends the process: the collected output is
-// written and the terminal gets its settings and a visible cursor back, then
-// the signal takes its default action, so the exit status is the usual one.
+// What the terminal needs when a signal ends, stops or continues the process.
+// When a signal ends it, the collected output is written and the terminal
+// gets its settings and a visible cursor back, then the signal takes its
+// default action, so the exit status is the usual one. When SIGTSTP stops
+// it, the terminal is given back the same way before the stop, and SIGCONT
+// puts this program's mode back; the screen is then drawn again by the
+// program itself, outside the handler.
 #pragma once
 
 namespace valscope {
@@ -11,18 +15,18 @@ class Terminal;
 struct CleanupTargets {
   const OutputBuffer* standardOutput = nullptr;
   const OutputBuffer* terminalOutput = nullptr;
-  const Terminal* terminal = nullptr;
+  Terminal* terminal = nullptr;
 };
 
 // What the handlers flush and restore; all null: nothing.
 void SetSignalCleanup(const CleanupTargets& targets);
 
-// Installs the handlers for SIGTERM, SIGHUP, SIGINT and SIGQUIT (each unless
-// the process was started with it ignored) and for SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL and SIGABRT.
+// Installs the handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGTSTP
+// (each unless the process was started with it ignored), for SIGCONT, and
+// for SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT.
 void InstallSignalCleanup();
 
-// The steps themselves, with async-signal-safe calls only.
+// The steps before the process ends, with async-signal-safe calls only.
 void RunSignalCleanup();
 
 }  // namespace valscope

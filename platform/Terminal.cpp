@@ -8,14 +8,52 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 
 namespace valscope {
+namespace {
+
+// The progressive keyboard enhancement: push "disambiguate escape codes" on
+// the terminal's stack of keyboard modes, and pop it again.
+constexpr std::string_view PUSH_ENHANCEMENT = "\x1b[>1u";
+constexpr std::string_view POP_ENHANCEMENT = "\x1b[<u";
+
+// Moves a descriptor of this class above 0, 1 and 2: when a standard handle
+// was closed at the start, the terminal or its wake pipe must not take its
+// number and receive what the program reads or writes through that handle.
+int AboveStandardHandles(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+}  // namespace
 
 Terminal::Terminal(const char* path) {
-  fd_ = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ >= 0 && tcgetattr(fd_, &saved_) != 0) {
+  fd_ = AboveStandardHandles(open(path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (fd_ < 0) return;
+  if (tcgetattr(fd_, &found_) != 0) {
     close(fd_);
     fd_ = -1;
+    return;
+  }
+  raw_ = found_;
+  raw_.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw_.c_cflag |= CS8;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  quiet_ = found_;
+  quiet_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet_.c_cc[VMIN] = 1;
+  quiet_.c_cc[VTIME] = 0;
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0) {
+    for (int& end : wake_) end = AboveStandardHandles(end);
+  } else {
+    wake_[0] = wake_[1] = -1;
   }
 }
 
@@ -23,6 +61,9 @@ Terminal::~Terminal() {
   if (fd_ < 0) return;
   Restore();
   close(fd_);
+  for (int fd : wake_) {
+    if (fd >= 0) close(fd);
+  }
 }
 
 void Terminal::Size(std::uint16_t& columns, std::uint16_t& rows) const {
@@ -33,54 +74,86 @@ void Terminal::Size(std::uint16_t& columns, std::uint16_t& rows) const {
   rows = reported ? size.ws_row : 25;
 }
 
-bool Terminal::Apply(const termios& settings) {
+const termios& Terminal::SettingsOf(Mode mode) const {
+  return mode == Mode::Raw ? raw_ : mode == Mode::Quiet ? quiet_ : found_;
+}
+
+bool Terminal::Apply(Mode mode) {
   changed_.store(true);
-  while (tcsetattr(fd_, TCSANOW, &settings) != 0) {
+  while (tcsetattr(fd_, TCSANOW, &SettingsOf(mode)) != 0) {
     if (errno != EINTR) return false;
   }
+  mode_.store(mode);
   return true;
+}
+
+void Terminal::WriteSequence(std::string_view sequence) const {
+  while (!sequence.empty()) {
+    const ssize_t n = write(fd_, sequence.data(), sequence.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sequence.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 bool Terminal::EnterRaw() {
   if (fd_ < 0) return false;
-  termios raw = saved_;
-  raw.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  raw_ = Apply(raw);
-  return raw_;
+  return Apply(Mode::Raw);
 }
 
 void Terminal::EnterQuiet() {
-  if (fd_ < 0 || raw_) return;
-  termios quiet = saved_;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  quiet.c_cc[VMIN] = 1;
-  quiet.c_cc[VTIME] = 0;
-  Apply(quiet);
+  if (fd_ < 0 || mode_.load() == Mode::Raw) return;
+  Apply(Mode::Quiet);
 }
 
 void Terminal::LeaveQuiet() {
-  if (!raw_) Restore();
+  if (mode_.load() != Mode::Raw) Restore();
 }
 
 void Terminal::Restore() {
-  if (fd_ < 0 || !changed_.load()) return;
-  while (tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
+  if (fd_ < 0) return;
+  if (enhanced_.exchange(false)) WriteSequence(POP_ENHANCEMENT);
+  if (!changed_.load()) return;
+  while (tcsetattr(fd_, TCSANOW, &found_) != 0 && errno == EINTR) {
   }
   changed_.store(false);
-  raw_ = false;
+  mode_.store(Mode::Found);
 }
 
 void Terminal::RestoreFromSignal() const {
-  if (fd_ >= 0 && changed_.load()) tcsetattr(fd_, TCSANOW, &saved_);
+  if (fd_ < 0) return;
+  if (enhanced_.load()) WriteSequence(POP_ENHANCEMENT);
+  if (changed_.load()) tcsetattr(fd_, TCSANOW, &found_);
 }
 
-std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool& hungUp) {
+void Terminal::PushKeyboardEnhancement() {
+  if (fd_ < 0 || enhanced_.load()) return;
+  WriteSequence(PUSH_ENHANCEMENT);
+  enhanced_.store(true);
+}
+
+void Terminal::SuspendFromSignal() {
+  if (fd_ < 0 || suspended_.load()) return;
+  RestoreFromSignal();
+  suspended_.store(true);
+}
+
+void Terminal::ContinueFromSignal() {
+  if (fd_ >= 0 && suspended_.exchange(false)) {
+    const Mode mode = mode_.load();
+    if (changed_.load() && mode != Mode::Found) tcsetattr(fd_, TCSANOW, &SettingsOf(mode));
+    if (enhanced_.load()) WriteSequence(PUSH_ENHANCEMENT);
+  }
+  continued_.store(true);
+  if (wake_[1] >= 0) {
+    const char byte = 1;
+    const ssize_t ignored = write(wake_[1], &byte, 1);  // a full pipe is awake already
+    static_cast<void>(ignored);
+  }
+}
+
+std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool& hungUp,
+                           bool* interrupted) {
   hungUp = false;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -88,10 +161,22 @@ std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, int timeoutMs
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<long long>(0, left.count()));
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = poll(&p, 1, wait);
-    if (ready < 0 && errno == EINTR) continue;
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    const bool wakeable = interrupted != nullptr && wake_[0] >= 0;
+    const int ready = poll(p, wakeable ? 2 : 1, wait);
+    if (ready < 0 && errno == EINTR) {
+      if (interrupted == nullptr) continue;
+      *interrupted = true;
+      return 0;
+    }
     if (ready <= 0) return 0;
+    if (wakeable && (p[1].revents & POLLIN) != 0) {
+      char drained[16];
+      while (read(wake_[0], drained, sizeof drained) > 0) {
+      }
+      *interrupted = true;
+      return 0;
+    }
     const ssize_t n = read(fd_, buffer, size);
     if (n > 0) return static_cast<std::size_t>(n);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

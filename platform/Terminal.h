@@ -1,6 +1,6 @@
 // The controlling terminal: its device, its size, its modes and the bytes
 // typed at it. The settings found when it is opened are kept, and put back
-// whenever this program has changed them and the program ends.
+// whenever this program has changed them and the program ends or is stopped.
 #pragma once
 
 #include <termios.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace valscope {
 
@@ -35,26 +36,59 @@ class Terminal {
   void EnterQuiet();
   // Back from the quiet mode: raw mode when it was on, else the saved settings.
   void LeaveQuiet();
-  // The settings found at the opening, when this program has changed them.
+  // The settings found at the opening, when this program has changed them,
+  // and the keyboard enhancement taken back.
   void Restore();
   // The same with async-signal-safe calls only, for a handler that ends the
   // process.
   void RestoreFromSignal() const;
 
+  // Turns on the progressive keyboard enhancement "disambiguate escape codes"
+  // (the terminal has said that it offers it); Restore takes it back.
+  void PushKeyboardEnhancement();
+
+  // For the handler of SIGTSTP, before the process stops: the enhancement
+  // taken back and the found settings, as Restore does, but remembered, so
+  // that ContinueFromSignal puts this program's mode back. Async-signal-safe.
+  void SuspendFromSignal();
+  // After the process continues: this program's mode and the enhancement
+  // again, when SuspendFromSignal took them away; in any case noted, so that
+  // the screen can be drawn again, and a wait in Read ended. Async-signal-safe.
+  void ContinueFromSignal();
+  // True once after each continue: the screen may have been written over.
+  bool TakeContinued() { return continued_.exchange(false); }
+
   // Reads what is typed, waiting up to timeoutMs (-1: without limit). Returns
   // the count read, 0 when nothing came in time. Sets hungUp when the
-  // terminal has gone away.
-  std::size_t Read(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool& hungUp);
+  // terminal has gone away. When interrupted is given, a signal or a
+  // continue (also one that came just before the wait) ends the wait early
+  // with 0 and *interrupted set; otherwise the wait goes on.
+  std::size_t Read(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool& hungUp,
+                   bool* interrupted = nullptr);
   // Discards what has been typed and not yet read.
   void DiscardInput();
 
  private:
-  bool Apply(const termios& settings);
+  enum class Mode { Found, Raw, Quiet };
+
+  bool Apply(Mode mode);
+  const termios& SettingsOf(Mode mode) const;
+  void WriteSequence(std::string_view sequence) const;
 
   int fd_ = -1;
-  termios saved_{};
-  bool raw_ = false;
+  // ContinueFromSignal writes a byte here, so that a wait that begins just
+  // after the handler ran still ends at once.
+  int wake_[2] = {-1, -1};
+  // The settings of each mode, fixed at the opening, so that a signal
+  // handler can apply them without reading anything half-written.
+  termios found_{};
+  termios raw_{};
+  termios quiet_{};
+  std::atomic<Mode> mode_{Mode::Found};
   std::atomic<bool> changed_{false};
+  std::atomic<bool> enhanced_{false};
+  std::atomic<bool> suspended_{false};
+  std::atomic<bool> continued_{false};
 };
 
 }  // namespace valscope

@@ -65,13 +65,30 @@ class LinuxTerminalTest : public ::testing::Test {
     }
     return bytes;
   }
+  // What the program writes to the terminal, until the text has come (or two
+  // seconds have passed).
+  std::string ShownUntil(const std::string& text) const {
+    std::string bytes;
+    char chunk[512];
+    pollfd p{master_, POLLIN, 0};
+    while (bytes.find(text) == std::string::npos && poll(&p, 1, 2000) > 0) {
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      bytes.append(chunk, n);
+    }
+    return bytes;
+  }
   // Answers the cursor position query, as a terminal does, once it arrives;
   // what the program had sent by then goes to seen.
   std::thread AnswerCursorQuery(const std::string& answer, std::string& seen) const {
-    return std::thread([this, answer, &seen] {
+    return AnswerQuery("\x1b[6n", answer, seen);
+  }
+  std::thread AnswerQuery(const std::string& query, const std::string& answer,
+                          std::string& seen) const {
+    return std::thread([this, query, answer, &seen] {
       char chunk[64];
       pollfd p{master_, POLLIN, 0};
-      while (seen.find("\x1b[6n") == std::string::npos && poll(&p, 1, 2000) > 0) {
+      while (seen.find(query) == std::string::npos && poll(&p, 1, 2000) > 0) {
         const ssize_t n = read(master_, chunk, sizeof chunk);
         if (n <= 0) return;
         seen.append(chunk, n);
@@ -177,6 +194,129 @@ TEST_F(LinuxTerminalTest, FlushingTheKeyboardDropsTypedKeys) {
   EXPECT_EQ(key.fbStatus, 0);
 }
 
+// Sequences are whole keys; ESC alone is the Esc key once the short wait for
+// the rest of a sequence has passed, and a look without waiting finds no key
+// while the ESC is held.
+TEST_F(LinuxTerminalTest, TerminalSequencesBecomeKeysAndEscAloneWaits) {
+  struct Case {
+    std::string typed;
+    std::uint8_t chChar, chScan;
+  };
+  const Case cases[] = {
+      {"\x1b[1;5D", 0xE0, 0x73},    // Ctrl+Left
+      {"\x1b[3~", 0xE0, 0x53},      // Del
+      {"\x1bOP", 0, 0x3B},          // F1
+      {"\x1bq", 0, 0x10},           // Alt+Q
+      {"\x1b", 27, 0x01},           // Esc
+      {"\x1b[99;99~z", 'z', 0x2C},  // an unknown sequence is dropped whole
+  };
+  LinuxPlatform platform(Options());
+  platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
+    Type(c.typed);
+    if (c.typed == "\x1b") {
+      WaitForInput();
+      KBDKEYINFO none;
+      platform.KbdCharIn(none, 1, 0);
+      EXPECT_EQ(none.fbStatus, 0);
+    }
+    KBDKEYINFO key;
+    ASSERT_EQ(platform.KbdCharIn(key, 0, 0), NO_ERROR);
+    EXPECT_EQ(key.chChar, c.chChar);
+    EXPECT_EQ(key.chScan, c.chScan);
+  }
+  KBDKEYINFO none;
+  platform.KbdCharIn(none, 1, 0);
+  EXPECT_EQ(none.fbStatus, 0) << "nothing of a sequence is left as a key";
+}
+
+// A terminal that offers the keyboard enhancement has it turned on at binary
+// mode and off again at the end; keys typed while it answers are kept.
+TEST_F(LinuxTerminalTest, OfferedKeyboardEnhancementIsTurnedOnAndOff) {
+  std::string seen;
+  {
+    LinuxPlatform platform(Options());
+    std::thread terminal = AnswerQuery("\x1b[?u\x1b[c",
+                                       "a\x1b[?0u"
+                                       "b\x1b[?62;22c",
+                                       seen);
+    ASSERT_EQ(platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0), NO_ERROR);
+    terminal.join();
+    EXPECT_EQ(seen, "\x1b[?u\x1b[c");
+    EXPECT_EQ(Shown(), "\x1b[>1u");
+    Type("\x1b[27uc");  // Esc as the enhancement sends it, then c
+    const std::pair<std::uint8_t, std::uint8_t> expected[] = {
+        {'a', 0x1E}, {'b', 0x30}, {27, 0x01}, {'c', 0x2E}};
+    for (const auto& [chChar, chScan] : expected) {
+      KBDKEYINFO key;
+      ASSERT_EQ(platform.KbdCharIn(key, 0, 0), NO_ERROR);
+      EXPECT_EQ(key.chChar, chChar);
+      EXPECT_EQ(key.chScan, chScan);
+    }
+  }
+  EXPECT_TRUE(Shown().ends_with("\x1b[<u"));
+  EXPECT_TRUE(IsOriginal(Settings()));
+}
+
+TEST_F(LinuxTerminalTest, KeyboardEnhancementIsNotTurnedOnWhenNotOffered) {
+  std::string seen;
+  {
+    LinuxPlatform platform(Options());
+    std::thread terminal = AnswerQuery("\x1b[?u\x1b[c", "\x1b[?1;2c", seen);
+    ASSERT_EQ(platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0), NO_ERROR);
+    terminal.join();
+  }
+  EXPECT_EQ(Shown().find("\x1b[>"), std::string::npos);
+  EXPECT_EQ(Shown().find("\x1b[<u"), std::string::npos);
+}
+
+// SIGTSTP gives the terminal back before the process stops: settings, cursor,
+// colours and the keyboard enhancement. SIGCONT takes it again and draws the
+// whole screen anew, and the wait for a key goes on.
+TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain) {
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master_);
+    setpgid(0, 0);  // a group of its own with a parent outside: SIGTSTP stops it
+    LinuxPlatform platform(Options(true));
+    platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+    const std::uint8_t text[] = {'Z'};
+    platform.VioWrtCharStrAtt(text, 1, 0, 0, 0x1F, 0);
+    platform.VioSetCurType(VIOCURSORINFO{7, 7, 0, 0xFFFF}, 0);
+    KBDKEYINFO key;
+    platform.KbdCharIn(key, 0, 0);
+    std::_Exit(key.chChar);
+  }
+  std::string seen;
+  AnswerQuery("\x1b[?u\x1b[c", "\x1b[?0u\x1b[?62c", seen).join();
+  ASSERT_NE(ShownUntil("\x1b[?25l").find('Z'), std::string::npos);
+
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  EXPECT_TRUE(IsOriginal(Settings()));
+  const std::string stopped = Shown();
+  EXPECT_NE(stopped.find("\x1b[<u"), std::string::npos);
+  EXPECT_NE(stopped.find("\x1b[?25h"), std::string::npos);
+
+  kill(child, SIGCONT);
+  const std::string drawn = ShownUntil("\x1b[?25l");
+  EXPECT_EQ((Settings().c_lflag & (ICANON | ECHO)), 0u) << "raw mode again";
+  const std::size_t push = drawn.find("\x1b[>1u");
+  const std::size_t erase = drawn.find("\x1b[2J");
+  const std::size_t cell = drawn.find("\x1b[0;97;44mZ");
+  EXPECT_NE(push, std::string::npos);
+  EXPECT_LT(erase, cell);
+  EXPECT_LT(cell, drawn.find("\x1b[?25l"));
+  Type("x");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 'x');
+}
+
 TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
   LinuxPlatform platform(Options());
   std::string seen;
@@ -201,7 +341,8 @@ TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
   const std::uint8_t text[] = {'k'};
   platform.VioWrtCharStrAtt(text, 1, 6, 11, 7, 0);  // where the terminal's cursor is
   platform.DosSleep(0);
-  EXPECT_EQ(Shown(), "\x1b[0mk\x1b[3;4H");  // no move before it, no second query
+  // The keyboard set-up's question, then no move before the k, no second query.
+  EXPECT_EQ(Shown(), "\x1b[?u\x1b[c\x1b[0mk\x1b[3;4H");
 }
 
 TEST_F(LinuxTerminalTest, SilentTerminalPutsTheCursorOnTheLastRow) {
