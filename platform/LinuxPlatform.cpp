@@ -19,6 +19,7 @@
 
 #include "platform/CursorReport.h"
 #include "platform/SignalCleanup.h"
+#include "platform/StandardHandleSignals.h"
 
 namespace valscope {
 namespace {
@@ -48,14 +49,6 @@ constexpr std::uint16_t CURSOR_HIDDEN = 0xFFFF;
 // long a key reader that holds the start of a sequence waits for its rest.
 constexpr int CURSOR_REPORT_WAIT_MS = 200;
 constexpr int SEQUENCE_WAIT_MS = 50;
-
-// Asks whether the terminal offers the progressive keyboard enhancement,
-// then for the primary device attributes, which every terminal answers: an
-// offer comes before that answer or not at all.
-constexpr std::string_view ENHANCEMENT_QUERY = "\x1b[?u\x1b[c";
-constexpr int ANSWER_WAIT_MS = 200;
-// Default colours, a visible cursor in the terminal's own style, all erased.
-constexpr std::string_view CLEAR_TERMINAL = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[2J";
 
 // The data area as the run time models it: 5088 bytes of data and stack at
 // entry, the stack from 5088 down to 3040.
@@ -89,6 +82,7 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
     : options_(options),
       terminal_(options.terminalPath != nullptr ? options.terminalPath : ""),
       utf8_(terminal_.IsOpen() && LocaleIsUtf8()),
+      standardInput_(options.standardInput),
       standardOutput_(options.standardOutput),
       terminalOutput_(terminal_.Fd()),
       keys_(utf8_),
@@ -101,14 +95,22 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
   }
   if (options_.handleSignals) {
     IgnoreSignal(SIGPIPE);
-    SetSignalCleanup(
-        {&standardOutput_, terminal_.IsOpen() ? &terminalOutput_ : nullptr, &terminal_});
+    // The terminal's cleanup, and in front of it the standard handles': a
+    // signal that ends the process writes the collected standard output and
+    // gives back the input read ahead.
+    SetSignalCleanup({nullptr, terminal_.IsOpen() ? &terminalOutput_ : nullptr, &terminal_});
     InstallSignalCleanup();
+    SetSignalHandles({&standardInput_, &standardOutput_});
+    InstallStandardHandleSignals();
   }
 }
 
 LinuxPlatform::~LinuxPlatform() {
-  if (options_.handleSignals) SetSignalCleanup({});
+  if (options_.handleSignals) {
+    SetSignalCleanup({});
+    SetSignalHandles({});
+  }
+  standardInput_.GiveBack();
   standardOutput_.Flush();
   ReleaseTerminal();
   for (int fd : keyboardHandles_) close(fd);
@@ -261,6 +263,7 @@ std::uint16_t LinuxPlatform::DosSleep(std::uint32_t milliseconds) {
 }
 
 void LinuxPlatform::DosExit(std::uint16_t, std::uint16_t code) {
+  standardInput_.GiveBack();
   FlushAll();
   ReleaseTerminal();
   _exit(code & 0xFF);
@@ -269,16 +272,21 @@ void LinuxPlatform::DosExit(std::uint16_t, std::uint16_t code) {
 std::uint16_t LinuxPlatform::DosWrite(std::uint16_t handle, const void* buffer,
                                       std::uint16_t length, std::uint16_t& written) {
   written = 0;
-  const std::string_view bytes(static_cast<const char*>(buffer), length);
+  const auto* bytes = static_cast<const char*>(buffer);
   WriteStatus status = WriteStatus::Ok;
-  if (handle == 1 && outputIsConsole_) {
+  if (handle == 1 && !outputIsConsole_) {
+    // The run time's byte a call: collected, in the common case nothing more.
+    status = standardOutput_.Append(bytes, length);
+    if (status == WriteStatus::Ok) {
+      written = length;
+      return NO_ERROR;
+    }
+  } else if (handle == 1) {
     renderer_->ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
     SendDrawn();
-  } else if (handle == 1) {
-    status = standardOutput_.Append(bytes);
   } else {
     FlushAll();  // keeps the order with what standard output has collected
-    status = WriteFully(FdOf(handle), bytes.data(), bytes.size());
+    status = WriteFully(FdOf(handle), bytes, length);
   }
   if (status == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
   if (status == WriteStatus::Failed) return ERROR_WRITE_FAULT;
@@ -288,23 +296,41 @@ std::uint16_t LinuxPlatform::DosWrite(std::uint16_t handle, const void* buffer,
 
 std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
                                      std::uint16_t& read) {
-  FlushAll();
   read = 0;
-  const int fd = FdOf(handle);
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, length);
-    if (n >= 0) {
-      read = static_cast<std::uint16_t>(n);
-      return NO_ERROR;
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  if (handle != 0) {
+    FlushAll();
+    const int fd = FdOf(handle);
+    for (;;) {
+      const ssize_t n = ::read(fd, bytes, length);
+      if (n >= 0) {
+        read = static_cast<std::uint16_t>(n);
+        return NO_ERROR;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
+      return ERROR_READ_FAULT;  // count 0: the caller takes it as the end of the input
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd p{fd, POLLIN, 0};
-      poll(&p, 1, -1);
-      continue;
-    }
-    return ERROR_READ_FAULT;  // count 0: the caller takes it as the end of the input
   }
+  if (length == 0) return NO_ERROR;
+  if (standardInput_.Available() == 0) {
+    // A refill may wait for the input: everything written so far goes first.
+    FlushAll();
+    switch (standardInput_.Refill(length)) {
+      case RefillStatus::Ok:
+        break;
+      case RefillStatus::End:
+        return NO_ERROR;
+      case RefillStatus::Error:
+        return ERROR_READ_FAULT;  // count 0: the caller takes it as the end of the input
+    }
+  }
+  read = static_cast<std::uint16_t>(standardInput_.Take(bytes, length));
+  return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) {
@@ -318,35 +344,27 @@ std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) 
 
 std::uint16_t LinuxPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) {
   if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
-  if ((info.fsMask & KBD_BINARY_MODE) == 0) return NO_ERROR;
-  if (!terminal_.EnterRaw()) return ERROR_KBD_DETACHED;
-  if (!enhancementAsked_) {
-    enhancementAsked_ = true;
-    AskKeyboardEnhancement();
-  }
+  if ((info.fsMask & KBD_BINARY_MODE) != 0 && !terminal_.EnterRaw()) return ERROR_KBD_DETACHED;
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
   if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
-  key = KBDKEYINFO{};  // fbStatus 0: no key
   if (wait == KBD_NO_WAIT) {
-    RedrawIfContinued();
     std::optional<KBDKEYINFO> next = keys_.Next();
     if (!next && ReadKeys(0)) next = keys_.Next();
-    if (next) key = *next;
+    key = next.value_or(KBDKEYINFO{});  // fbStatus 0: no key
     return NO_ERROR;
   }
   FlushAll();
   for (;;) {
-    RedrawIfContinued();
     if (std::optional<KBDKEYINFO> next = keys_.Next()) {
       key = *next;
       return NO_ERROR;
     }
     if (!keys_.Pending()) {
       ReadKeys(-1);
-    } else if (!WaitForRestOfKey()) {
+    } else if (!ReadKeys(SEQUENCE_WAIT_MS)) {
       keys_.Timeout();
     }
   }
@@ -355,7 +373,7 @@ std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std:
 std::uint16_t LinuxPlatform::KbdFlushBuffer(std::uint16_t) {
   if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
   terminal_.DiscardInput();
-  keys_.Discard();
+  keys_ = ByteKeyReader(utf8_);
   return NO_ERROR;
 }
 
@@ -498,6 +516,7 @@ void LinuxPlatform::ReleaseTerminal() {
 }
 
 void LinuxPlatform::DieOfSignal(int number) {
+  standardInput_.GiveBack();
   standardOutput_.Flush();  // after a broken pipe this fails again, harmlessly
   ReleaseTerminal();
   struct sigaction action {};
@@ -515,74 +534,12 @@ void LinuxPlatform::DieOfSignal(int number) {
 bool LinuxPlatform::ReadKeys(int timeoutMs) {
   std::uint8_t bytes[64];
   bool hungUp = false;
-  bool interrupted = false;  // a signal came: the caller looks at the clock and the flags
-  const std::size_t count = terminal_.Read(bytes, sizeof bytes, timeoutMs, hungUp, &interrupted);
+  const std::size_t count = terminal_.Read(bytes, sizeof bytes, timeoutMs, hungUp);
   // Without its terminal the program can never read another key: it ends
   // as a hang-up ends it.
   if (hungUp) DieOfSignal(SIGHUP);
   keys_.Feed(bytes, count);
   return count > 0;
-}
-
-bool LinuxPlatform::WaitForRestOfKey() {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SEQUENCE_WAIT_MS);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) return false;
-    if (ReadKeys(static_cast<int>(left.count()))) return true;
-    RedrawIfContinued();
-  }
-}
-
-void LinuxPlatform::AskKeyboardEnhancement() {
-  SendDrawn();  // the question goes out without moving the terminal's cursor
-  terminalOutput_.Append(ENHANCEMENT_QUERY);
-  terminalOutput_.Flush();
-  keys_.ForgetAnswers();
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ANSWER_WAIT_MS);
-  // Keys typed meanwhile go into the decoder with the answers, and stay there.
-  while (!keys_.Answers().deviceAttributes) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) break;
-    ReadKeys(static_cast<int>(left.count()));
-  }
-  if (!keys_.Answers().enhancement) return;
-  terminal_.PushKeyboardEnhancement();
-  keys_.SetEnhanced(true);
-}
-
-void LinuxPlatform::RedrawIfContinued() {
-  if (!terminal_.TakeContinued() || !renderer_ || !terminalOutput_.EverUsed()) return;
-  // The shell may have written over the screen and changed the colours and
-  // the cursor while the program was stopped: the terminal is brought to
-  // known colours and a visible cursor in its own style, cleared, and the
-  // whole screen model drawn again with its cursor shape.
-  const ScreenModel& screen = renderer_->Screen();
-  const CursorShape shape = screen.Shape();
-  renderer_->AppendRestore();
-  SendDrawn();
-  terminalOutput_.Append(CLEAR_TERMINAL);
-  renderer_->SetTerminalCursor(0xFFFF, 0);  // where it is now is unknown
-  std::vector<std::uint8_t> run;
-  for (std::uint16_t row = 0; row < screen.Rows(); ++row) {
-    for (std::uint16_t column = 0; column < screen.Columns();) {
-      const std::uint8_t attr = screen.At(row, column).attr;
-      const std::uint16_t start = column;
-      run.clear();
-      for (; column < screen.Columns() && screen.At(row, column).attr == attr; ++column) {
-        run.push_back(screen.At(row, column).ch);
-      }
-      renderer_->WriteCharStrAtt(run.data(), static_cast<std::uint16_t>(run.size()), row, start,
-                                 attr);
-    }
-  }
-  renderer_->SetCursorShape(shape);
-  SendDrawn();
-  FlushAll();
 }
 
 void LinuxPlatform::QueryCursorPosition() {

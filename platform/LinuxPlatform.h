@@ -1,15 +1,19 @@
 // The services on Linux: files and pipes for the standard handles, the
-// controlling terminal as keyboard and screen. Terminal output is collected
-// and written in one write before the program waits, sleeps, beeps or ends.
+// controlling terminal as keyboard and screen. Standard output and terminal
+// output are collected and written before the program waits, sleeps, beeps or
+// ends; standard input is read in blocks and what the program has not used
+// is given back when it ends.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "platform/KeyDecoder.h"
+#include "platform/ByteKeys.h"
 #include "platform/Os2Services.h"
 #include "platform/OutputBuffer.h"
+#include "platform/StandardInput.h"
+#include "platform/StandardOutput.h"
 #include "platform/Terminal.h"
 #include "platform/TerminalRenderer.h"
 
@@ -98,32 +102,21 @@ class LinuxPlatform : public Os2Services {
   void ReleaseTerminal();
   // Ends the process by the signal's default action after the last steps.
   [[noreturn]] void DieOfSignal(int signal);
-  // Reads the terminal's bytes into the key decoder, waiting up to timeoutMs
-  // (-1: without limit); false when none came, also when a signal ended the
-  // wait early.
+  // Reads the terminal's bytes into the key reader; false when none came.
   bool ReadKeys(int timeoutMs);
-  // The decoder holds the start of a longer sequence: waits the short time for
-  // its rest. False when nothing more came.
-  bool WaitForRestOfKey();
-  // Asks the terminal whether it offers the progressive keyboard enhancement
-  // and turns it on when it does; typed keys that come with the answers stay
-  // in the decoder.
-  void AskKeyboardEnhancement();
-  // After the process was stopped and continued: draws the whole screen again.
-  void RedrawIfContinued();
   // Asks the terminal where its cursor is and moves the model's cursor there.
   void QueryCursorPosition();
 
   LinuxPlatformOptions options_;
   Terminal terminal_;
   bool utf8_;
-  OutputBuffer standardOutput_;
+  StandardInput standardInput_;
+  StandardOutput standardOutput_;
   OutputBuffer terminalOutput_;
   std::optional<TerminalRenderer> renderer_;  // when there is a terminal
-  KeyDecoder keys_;
+  ByteKeyReader keys_;
   bool outputIsConsole_;
   bool cursorQueried_ = false;
-  bool enhancementAsked_ = false;
   std::vector<int> keyboardHandles_;
   std::uint8_t modeType_ = 1;
   std::uint8_t modeColours_ = 4;

@@ -21,7 +21,9 @@ struct Target {
   FuzzTarget run;
 };
 
-void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+void PrintTo(const Target& target, std::ostream* out) {
+  *out << target.name;
+}
 
 class FuzzCorpus : public ::testing::TestWithParam<Target> {
  protected:
