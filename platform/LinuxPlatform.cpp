@@ -50,6 +50,14 @@ constexpr std::uint16_t CURSOR_HIDDEN = 0xFFFF;
 constexpr int CURSOR_REPORT_WAIT_MS = 200;
 constexpr int SEQUENCE_WAIT_MS = 50;
 
+// Asks whether the terminal offers the progressive keyboard enhancement,
+// then for the primary device attributes, which every terminal answers: an
+// offer comes before that answer or not at all.
+constexpr std::string_view ENHANCEMENT_QUERY = "\x1b[?u\x1b[c";
+constexpr int ANSWER_WAIT_MS = 200;
+// Default colours, a visible cursor in the terminal's own style, all erased.
+constexpr std::string_view CLEAR_TERMINAL = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[2J";
+
 // The data area as the run time models it: 5088 bytes of data and stack at
 // entry, the stack from 5088 down to 3040.
 constexpr std::uint32_t DATA_AREA_SIZE = 5088;
@@ -344,27 +352,35 @@ std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) 
 
 std::uint16_t LinuxPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) {
   if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
-  if ((info.fsMask & KBD_BINARY_MODE) != 0 && !terminal_.EnterRaw()) return ERROR_KBD_DETACHED;
+  if ((info.fsMask & KBD_BINARY_MODE) == 0) return NO_ERROR;
+  if (!terminal_.EnterRaw()) return ERROR_KBD_DETACHED;
+  if (!enhancementAsked_) {
+    enhancementAsked_ = true;
+    AskKeyboardEnhancement();
+  }
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
   if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
+  key = KBDKEYINFO{};  // fbStatus 0: no key
   if (wait == KBD_NO_WAIT) {
+    RedrawIfContinued();
     std::optional<KBDKEYINFO> next = keys_.Next();
     if (!next && ReadKeys(0)) next = keys_.Next();
-    key = next.value_or(KBDKEYINFO{});  // fbStatus 0: no key
+    if (next) key = *next;
     return NO_ERROR;
   }
   FlushAll();
   for (;;) {
+    RedrawIfContinued();
     if (std::optional<KBDKEYINFO> next = keys_.Next()) {
       key = *next;
       return NO_ERROR;
     }
     if (!keys_.Pending()) {
       ReadKeys(-1);
-    } else if (!ReadKeys(SEQUENCE_WAIT_MS)) {
+    } else if (!WaitForRestOfKey()) {
       keys_.Timeout();
     }
   }
@@ -373,7 +389,7 @@ std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std:
 std::uint16_t LinuxPlatform::KbdFlushBuffer(std::uint16_t) {
   if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
   terminal_.DiscardInput();
-  keys_ = ByteKeyReader(utf8_);
+  keys_.Discard();
   return NO_ERROR;
 }
 
@@ -534,12 +550,74 @@ void LinuxPlatform::DieOfSignal(int number) {
 bool LinuxPlatform::ReadKeys(int timeoutMs) {
   std::uint8_t bytes[64];
   bool hungUp = false;
-  const std::size_t count = terminal_.Read(bytes, sizeof bytes, timeoutMs, hungUp);
+  bool interrupted = false;  // a signal came: the caller looks at the clock and the flags
+  const std::size_t count = terminal_.Read(bytes, sizeof bytes, timeoutMs, hungUp, &interrupted);
   // Without its terminal the program can never read another key: it ends
   // as a hang-up ends it.
   if (hungUp) DieOfSignal(SIGHUP);
   keys_.Feed(bytes, count);
   return count > 0;
+}
+
+bool LinuxPlatform::WaitForRestOfKey() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SEQUENCE_WAIT_MS);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() < 0) return false;
+    if (ReadKeys(static_cast<int>(left.count()))) return true;
+    RedrawIfContinued();
+  }
+}
+
+void LinuxPlatform::AskKeyboardEnhancement() {
+  SendDrawn();  // the question goes out without moving the terminal's cursor
+  terminalOutput_.Append(ENHANCEMENT_QUERY);
+  terminalOutput_.Flush();
+  keys_.ForgetAnswers();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ANSWER_WAIT_MS);
+  // Keys typed meanwhile go into the decoder with the answers, and stay there.
+  while (!keys_.Answers().deviceAttributes) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() < 0) break;
+    ReadKeys(static_cast<int>(left.count()));
+  }
+  if (!keys_.Answers().enhancement) return;
+  terminal_.PushKeyboardEnhancement();
+  keys_.SetEnhanced(true);
+}
+
+void LinuxPlatform::RedrawIfContinued() {
+  if (!terminal_.TakeContinued() || !renderer_ || !terminalOutput_.EverUsed()) return;
+  // The shell may have written over the screen and changed the colours and
+  // the cursor while the program was stopped: the terminal is brought to
+  // known colours and a visible cursor in its own style, cleared, and the
+  // whole screen model drawn again with its cursor shape.
+  const ScreenModel& screen = renderer_->Screen();
+  const CursorShape shape = screen.Shape();
+  renderer_->AppendRestore();
+  SendDrawn();
+  terminalOutput_.Append(CLEAR_TERMINAL);
+  renderer_->SetTerminalCursor(0xFFFF, 0);  // where it is now is unknown
+  std::vector<std::uint8_t> run;
+  for (std::uint16_t row = 0; row < screen.Rows(); ++row) {
+    for (std::uint16_t column = 0; column < screen.Columns();) {
+      const std::uint8_t attr = screen.At(row, column).attr;
+      const std::uint16_t start = column;
+      run.clear();
+      for (; column < screen.Columns() && screen.At(row, column).attr == attr; ++column) {
+        run.push_back(screen.At(row, column).ch);
+      }
+      renderer_->WriteCharStrAtt(run.data(), static_cast<std::uint16_t>(run.size()), row, start,
+                                 attr);
+    }
+  }
+  renderer_->SetCursorShape(shape);
+  SendDrawn();
+  FlushAll();
 }
 
 void LinuxPlatform::QueryCursorPosition() {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ByteKeys.h"
+#include "platform/KeyDecoder.h"
 #include "platform/Os2Services.h"
 #include "platform/OutputBuffer.h"
 #include "platform/StandardInput.h"
@@ -102,8 +102,19 @@ class LinuxPlatform : public Os2Services {
   void ReleaseTerminal();
   // Ends the process by the signal's default action after the last steps.
   [[noreturn]] void DieOfSignal(int signal);
-  // Reads the terminal's bytes into the key reader; false when none came.
+  // Reads the terminal's bytes into the key decoder, waiting up to timeoutMs
+  // (-1: without limit); false when none came, also when a signal ended the
+  // wait early.
   bool ReadKeys(int timeoutMs);
+  // The decoder holds the start of a longer sequence: waits the short time for
+  // its rest. False when nothing more came.
+  bool WaitForRestOfKey();
+  // Asks the terminal whether it offers the progressive keyboard enhancement
+  // and turns it on when it does; typed keys that come with the answers stay
+  // in the decoder.
+  void AskKeyboardEnhancement();
+  // After the process was stopped and continued: draws the whole screen again.
+  void RedrawIfContinued();
   // Asks the terminal where its cursor is and moves the model's cursor there.
   void QueryCursorPosition();
 
@@ -114,9 +125,10 @@ class LinuxPlatform : public Os2Services {
   StandardOutput standardOutput_;
   OutputBuffer terminalOutput_;
   std::optional<TerminalRenderer> renderer_;  // when there is a terminal
-  ByteKeyReader keys_;
+  KeyDecoder keys_;
   bool outputIsConsole_;
   bool cursorQueried_ = false;
+  bool enhancementAsked_ = false;
   std::vector<int> keyboardHandles_;
   std::uint8_t modeType_ = 1;
   std::uint8_t modeColours_ = 4;
