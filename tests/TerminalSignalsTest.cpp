@@ -1,0 +1,154 @@
+// The built program in a real terminal (tmux) under the signals of a Unix
+// session: stopped and continued by job control, a changed window size,
+// break and quit signals that it ignores, and signals that end it. Whenever
+// the terminal goes back to the shell, it is as the shell had it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/Tmux.h"
+
+namespace valscope::test {
+namespace {
+
+const std::string kBinary = VALSCOPE_BINARY;
+const char* kBanner1 = "       Input value using <&H> prefix and <&> suffix if HEX";
+constexpr std::size_t kPromptRow = 2;
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TerminalSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    char dirTemplate[] = "/tmp/valscope-signals-XXXXXX";
+    dir_ = mkdtemp(dirTemplate);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) Shell("rm -rf " + dir_);
+  }
+  std::string File(const std::string& name) const { return FileText(dir_ + "/" + name); }
+  bool WaitForFile(TmuxSession& s, const std::string& name) {
+    return s.WaitFor([&] { return !File(name).empty(); });
+  }
+  // The settings of the terminal before the program, then the program on a
+  // cleared window, its exit status and the settings after it.
+  std::string Wrapped() const {
+    return "env LC_ALL=C.UTF-8 sh -c " +
+           Quote("stty -g > " + dir_ + "/before; printf '\\033[H\\033[2J'; " + kBinary +
+                 "; echo $? > " + dir_ + "/status; stty -g > " + dir_ + "/after; sleep 30");
+  }
+  static std::string ProgramPid(TmuxSession& s) {
+    std::string pid = Shell("pgrep -P " + s.PanePid() + " -x valscope");
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    return pid;
+  }
+  static bool WaitForPrompt(TmuxSession& s, const std::string& row) {
+    return s.WaitFor([&] { return s.Row(kPromptRow) == row; });
+  }
+  // Types a line and waits for its conversion line below the prompt.
+  static bool Convert(TmuxSession& s, const std::string& typed, const std::string& conversion) {
+    s.Text(typed);
+    s.Keys("Enter");
+    return s.WaitForText(conversion);
+  }
+  std::string dir_;
+};
+
+// Stopped by SIGTSTP under a job-control shell, the program gives the shell a
+// cooked terminal with a visible cursor; "fg" brings back its screen over
+// what the shell wrote, and the line being typed goes on.
+TEST_F(TerminalSignals, StopAndContinueUnderJobControl) {
+  TmuxSession s(80, 25, "env LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(s.WaitForText("$"));
+  s.Text("stty -g > " + dir_ + "/before; printf '\\033[H\\033[2J'; " + kBinary);
+  s.Keys("Enter");
+  ASSERT_TRUE(WaitForPrompt(s, "Value"));
+  s.Text("12");
+  ASSERT_TRUE(WaitForPrompt(s, "Value 12"));
+  const std::string pid = ProgramPid(s);
+  ASSERT_FALSE(pid.empty());
+
+  Shell("kill -TSTP " + pid);
+  ASSERT_TRUE(s.WaitForText("Stopped"));
+  s.Text("stty -g > " + dir_ + "/stopped");
+  s.Keys("Enter");
+  ASSERT_TRUE(WaitForFile(s, "stopped"));
+  EXPECT_EQ(File("stopped"), File("before")) << "cooked mode at the shell";
+  EXPECT_TRUE(s.CursorVisible());
+
+  s.Text("fg");
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitFor([&] {
+    const auto rows = s.Screen();
+    for (const auto& row : rows)
+      if (row.find("Stopped") != std::string::npos) return false;
+    return rows.size() > kPromptRow && rows[kPromptRow] == "Value 12";
+  })) << "the screen drawn again";
+  EXPECT_EQ(s.Row(0), kBanner1);
+  EXPECT_TRUE(Convert(s, "3", " 123      0 K : 123      0 M : 123     7B")) << "typing goes on";
+  EXPECT_EQ(s.Row(kPromptRow), "Value 123");
+
+  s.Text("0");
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitFor([&] { return ProgramPid(s).empty(); }));
+  s.Text("stty -g > " + dir_ + "/after");
+  s.Keys("Enter");
+  ASSERT_TRUE(WaitForFile(s, "after"));
+  EXPECT_EQ(File("after"), File("before"));
+}
+
+// A new window size (SIGWINCH) changes nothing: the program goes on in the
+// mode it chose at the start, so a line still runs to column 80.
+TEST_F(TerminalSignals, WindowSizeChangeKeepsTheMode) {
+  TmuxSession s(80, 25, Wrapped());
+  ASSERT_TRUE(WaitForPrompt(s, "Value"));
+  Shell("stty -F " + s.Format("#{pane_tty}") + " cols 60 rows 20");
+  const std::string typed = std::string(60, '0') + "7";
+  s.Text(typed);
+  ASSERT_TRUE(WaitForPrompt(s, "Value " + typed));
+  EXPECT_TRUE(Convert(s, "", " 7      0 K : 7      0 M : 7     7"));
+  EXPECT_FALSE(s.Dead());
+}
+
+// SIGINT and SIGQUIT are Ctrl+C and Ctrl+Break, which the program ignores as
+// signals.
+TEST_F(TerminalSignals, InterruptAndQuitAreIgnored) {
+  TmuxSession s(80, 25, Wrapped());
+  ASSERT_TRUE(WaitForPrompt(s, "Value"));
+  const std::string pid = ProgramPid(s);
+  ASSERT_FALSE(pid.empty());
+  Shell("kill -INT " + pid + "; kill -QUIT " + pid);
+  EXPECT_TRUE(Convert(s, "5", " 5      0 K : 5      0 M : 5     5"));
+  EXPECT_TRUE(File("status").empty()) << "still running";
+}
+
+// A hang-up and a crash end the program by their signal, with the terminal
+// given back as it was found.
+TEST_F(TerminalSignals, EndingSignalsGiveTheTerminalBack) {
+  const std::pair<const char*, const char*> cases[] = {{"HUP", "129\n"}, {"SEGV", "139\n"}};
+  for (const auto& [name, status] : cases) {
+    SCOPED_TRACE(name);
+    Shell("rm -f " + dir_ + "/*");
+    TmuxSession s(80, 25, Wrapped());
+    ASSERT_TRUE(WaitForPrompt(s, "Value"));
+    s.Text("12");
+    s.Keys("IC");  // the insert cursor
+    ASSERT_TRUE(WaitForPrompt(s, "Value 12"));
+    Shell(std::string("kill -") + name + " " + ProgramPid(s));
+    ASSERT_TRUE(WaitForFile(s, "after"));
+    EXPECT_EQ(File("status"), status);
+    EXPECT_EQ(File("after"), File("before"));
+    EXPECT_TRUE(s.CursorVisible());
+  }
+}
+
+}  // namespace
+}  // namespace valscope::test
