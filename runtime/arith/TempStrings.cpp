@@ -31,6 +31,7 @@ const StringDescriptor* TempStrings::Create(const std::uint8_t* text, std::uint1
   }
   slot->level = level_;
   slot->inUse = true;
+  ++inUse_;
   return &slot->descriptor;
 }
 
@@ -42,10 +43,12 @@ bool TempStrings::IsTemporary(const StringDescriptor* s) const {
 }
 
 void TempStrings::Release(const StringDescriptor* s) {
+  if (inUse_ == 0) return;
   for (Slot& slot : slots_) {
     if (slot.inUse && &slot.descriptor == s) {
       space_.Free(slot.descriptor);
       slot.inUse = false;
+      --inUse_;
       return;
     }
   }
@@ -56,14 +59,13 @@ void TempStrings::ReleaseFromLevel(std::uint16_t level) {
     if (slot.inUse && slot.level >= level) {
       space_.Free(slot.descriptor);
       slot.inUse = false;
+      --inUse_;
     }
   }
 }
 
 int TempStrings::InUse() const {
-  int count = 0;
-  for (const Slot& slot : slots_) count += slot.inUse ? 1 : 0;
-  return count;
+  return inUse_;
 }
 
 }  // namespace valscope

@@ -43,6 +43,9 @@ class TempStrings {
   StringSpace& space_;
   ErrorSink& errors_;
   std::array<Slot, TEMP_STRING_LIMIT> slots_{};
+  // The slots in use, so that releasing a string that is no temporary (the
+  // common case: constants and number text) needs no search while none is.
+  int inUse_ = 0;
   std::uint16_t level_ = 0;
 };
 

@@ -196,6 +196,12 @@ void ConsoleDevice::WriteStringPrefix(const StringDescriptor& s, std::uint16_t n
 }
 
 void ConsoleDevice::WriteBytes(const std::uint8_t* p, std::uint16_t n) {
+  // Outside raw output, a character bound for standard output is only its
+  // bytes: WriteChar would come to the same call for each one.
+  if (!state.Has(EditorRaw) && DestinationOf() == Destination::StandardOutput) {
+    for (std::uint16_t i = 0; i < n; ++i) WriteToStandardOutput(p[i]);
+    return;
+  }
   for (std::uint16_t i = 0; i < n; ++i) WriteChar(p[i]);
 }
 

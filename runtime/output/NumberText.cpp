@@ -51,6 +51,31 @@ int EstimateDigitCount(int biasedExponent, int topBits) {
   return s >> 16;  // arithmetic shift: rounds toward minus infinity
 }
 
+// A 16-bit or 32-bit integer has at most 10 digits, fewer than either
+// type's precision, so its digits are exact: they are read off the integer
+// itself, with the trailing zeros dropped into the exponent, as the general
+// path gives them.
+DigitString IntegerText(std::int32_t value) {
+  DigitString number;
+  if (value == 0) return number;  // blank, "0", exponent 0
+  number.sign = value < 0 ? '-' : ' ';
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  int exponent = 0;
+  while (magnitude % 10 == 0) {
+    magnitude /= 10;
+    ++exponent;
+  }
+  char reversed[10];
+  int count = 0;
+  for (; magnitude != 0; magnitude /= 10) reversed[count++] = static_cast<char>('0' + magnitude % 10);
+  for (int i = 0; i < count; ++i) number.digits[i] = reversed[count - 1 - i];
+  number.digits[count] = '\0';
+  number.count = count;
+  number.exponent = exponent;
+  return number;
+}
+
 }  // namespace
 
 int PrecisionOf(TypeCode type) {
@@ -135,6 +160,8 @@ void RoundDigits(DigitString& number, int precision) {
 }
 
 DigitString NumberText(const NumericValue& value) {
+  if (value.type == TYPE_LONG) return IntegerText(value.longValue);
+  if (value.type == TYPE_INTEGER) return IntegerText(value.integer);
   DigitString number = DecimalDigits(value.Widen());
   const bool isZero = number.count == 1 && number.digits[0] == '0';
   if (!isZero) number.exponent -= number.count;  // 0.d1...dn × 10^k = d1...dn × 10^(k-n)
