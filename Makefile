@@ -16,12 +16,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 .PHONY: asan fuzz lint install
 
 # The whole test suite built with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer; any report ends the process and fails its test.
+# UndefinedBehaviorSanitizer; any report ends the run and fails it. The tests
+# run in one process: a sanitized start of the test binary costs a fraction
+# of a second, which ctest's process per test would pay for every test.
 ASAN_BUILD ?= build-asan
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -30,7 +32,7 @@ asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DVALSCOPE_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ./valscope_tests --gtest_brief=1
 
 # Each fuzzer for FUZZ_SECONDS, starting from its seeds in tests/fuzz/corpus.
 # The inputs it finds are kept in $(FUZZ_BUILD)/corpus, its log in
@@ -76,3 +78,19 @@ PREFIX ?= /usr/local
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+.PHONY: bench
+
+# The benchmarks of bench/run.sh: $(BUILD)/valscope against awk and cat on
+# BENCH_LINES generated lines, in turns, BENCH_ROUNDS times; its peak memory;
+# a terminal session on a pseudo-terminal; the micro-benchmarks. The bench
+# programs are built in $(BENCH_BUILD), apart from the tests. AWK chooses
+# the awk.
+BENCH_BUILD ?= build-bench
+BENCH_ROUNDS ?= 5
+BENCH_LINES ?= 1000000
+
+bench: build
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVALSCOPE_BENCH=ON >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
+	BENCH_ROUNDS=$(BENCH_ROUNDS) BENCH_LINES=$(BENCH_LINES) sh bench/run.sh $(BUILD)/valscope $(BENCH_BUILD)
