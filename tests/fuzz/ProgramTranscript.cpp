@@ -79,7 +79,7 @@ const std::string& EndOfInputReport() {
     const std::string output = test::RunProgram(vp).output;
     bool endsWithLineEnd = false;
     const auto lines = Lines(output, endsWithLineEnd);
-    const std::string report = endsWithLineEnd && !lines.empty() ? std::string(lines.back()) : "";
+    std::string report = endsWithLineEnd && !lines.empty() ? std::string(lines.back()) : "";
     Expect(IsEndOfInputReport(report), "an empty input ends with the report of error 62");
     return report;
   }();
