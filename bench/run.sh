@@ -1,0 +1,98 @@
+#!/bin/sh
+# The benchmarks of make bench:
+#   bench/run.sh VALSCOPE TOOLS
+# VALSCOPE is the program measured, TOOLS the directory with the bench
+# programs (bench_input, bench_run, bench_terminal and the micro-benchmarks).
+#
+# 1. Batch: BENCH_LINES generated lines (1,000,000 by default) through
+#    VALSCOPE, through bench/valscope.awk (which writes the same bytes) and
+#    through cat of the expected output, in turns, BENCH_ROUNDS times (5).
+#    Each run reads a file and writes a file. The outputs of valscope and awk
+#    must be equal byte for byte. Printed: the median wall time of each, the
+#    ratios valscope / awk and valscope / cat, and valscope's peak resident
+#    memory for 10 lines and for all of them.
+# 2. Terminal: a scripted session on a pseudo-terminal: bytes and write(2)
+#    calls sent to the terminal.
+# 3. The micro-benchmarks (Google Benchmark).
+# AWK chooses the awk (default: awk). The exit status is 1 when the outputs
+# differ or a step fails.
+set -eu
+
+valscope=$1
+tools=$2
+rounds=${BENCH_ROUNDS:-5}
+lines=${BENCH_LINES:-1000000}
+awk=${AWK:-awk}
+script=$(dirname "$0")/valscope.awk
+work=$tools/data
+mkdir -p "$work"
+
+"$tools/bench_input" "$lines" >"$work/input.txt"
+"$tools/bench_input" 10 >"$work/input10.txt"
+
+# The address of valscope's report of error 62, which the awk program repeats.
+: >"$work/empty.txt"
+"$tools/bench_run" "$work/empty.txt" "$work/report.txt" "$valscope" >/dev/null
+address=$(tr -d '\r' <"$work/report.txt" | sed -n 's/^Error 62 .* at address //p')
+if [ -z "$address" ]; then
+  echo "no report of error 62 from $valscope" >&2
+  exit 1
+fi
+
+# The expected output, for cat.
+"$awk" -v address="$address" -f "$script" <"$work/input.txt" >"$work/expected.txt"
+
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+: >"$work/valscope.times"
+: >"$work/awk.times"
+: >"$work/cat.times"
+peak=0
+round=1
+while [ "$round" -le "$rounds" ]; do
+  set -- $("$tools/bench_run" "$work/input.txt" "$work/valscope.out" "$valscope")
+  echo "$1" >>"$work/valscope.times"
+  [ "$2" -gt "$peak" ] && peak=$2
+  set -- $("$tools/bench_run" "$work/input.txt" "$work/awk.out" \
+    "$awk" -v address="$address" -f "$script")
+  echo "$1" >>"$work/awk.times"
+  set -- $("$tools/bench_run" "$work/expected.txt" "$work/cat.out" cat)
+  echo "$1" >>"$work/cat.times"
+  if ! cmp -s "$work/valscope.out" "$work/awk.out"; then
+    echo "round $round: valscope's output differs from awk's:" >&2
+    cmp "$work/valscope.out" "$work/awk.out" >&2 || true
+    exit 1
+  fi
+  round=$((round + 1))
+done
+
+peak10=0
+for _ in 1 2 3; do
+  set -- $("$tools/bench_run" "$work/input10.txt" "$work/valscope10.out" "$valscope")
+  [ "$2" -gt "$peak10" ] && peak10=$2
+done
+
+tv=$(median <"$work/valscope.times")
+ta=$(median <"$work/awk.times")
+tc=$(median <"$work/cat.times")
+size=$(wc -c <"$work/valscope.out")
+awk -v lines="$lines" -v rounds="$rounds" -v tv="$tv" -v ta="$ta" -v tc="$tc" \
+  -v awkname="$awk" -v size="$size" -v peak="$peak" -v peak10="$peak10" 'BEGIN {
+  printf "batch: %d lines in, %d bytes out; median of %d rounds, taken in turns\n", lines, size, rounds
+  printf "  valscope   %7.3f s   (output equal to the awk program'"'"'s, byte for byte)\n", tv
+  printf "  %-10s %7.3f s\n", awkname, ta
+  printf "  cat        %7.3f s   (of the expected output)\n", tc
+  printf "  valscope / awk  %6.2f   goal below 1.0: %s\n", tv / ta, (tv < ta ? "met" : "NOT MET")
+  printf "  valscope / cat  %6.2f\n", (tc > 0 ? tv / tc : 0)
+  same = peak10 > 0 && (peak - peak10) / peak10 <= 0.10 && (peak10 - peak) / peak10 <= 0.10
+  printf "peak resident memory: %d KiB for 10 lines, %d KiB for %d lines\n", peak10, peak, lines
+  printf "  the same within 10 percent and below 5 MiB: %s\n", (same && peak < 5120 ? "met" : "NOT MET")
+}'
+
+"$tools/bench_terminal" "$valscope"
+
+for micro in "$tools"/bench_field_scanner "$tools"/bench_number_text "$tools"/bench_line_editor; do
+  "$micro"
+done
