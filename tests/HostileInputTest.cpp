@@ -120,8 +120,7 @@ constexpr std::size_t kPipedUpTo = 4096;
 
 class HostileBytes : public ::testing::TestWithParam<BytesCase> {};
 
-TEST_P(HostileBytes, WritesTheseBytesAndLeavesTheRest) {
-  const BytesCase& c = GetParam();
+void ExpectBytesCase(const BytesCase& c) {
   std::vector<InputHandle> handles{InputHandle::File};
   if (c.input.size() <= kPipedUpTo) handles.push_back(InputHandle::Pipe);
   for (InputHandle in : handles) {
@@ -132,6 +131,8 @@ TEST_P(HostileBytes, WritesTheseBytesAndLeavesTheRest) {
     ExpectSameBytes(run.unreadInput, c.unread, "unread input");
   }
 }
+
+TEST_P(HostileBytes, WritesTheseBytesAndLeavesTheRest) { ExpectBytesCase(GetParam()); }
 
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -172,24 +173,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Groups of 16 fill the line to 240 characters; later groups do not fit and
 // are refused, and the last group goes in at the line end when it fits in
-// the 15 places left.
-const std::string kMillionAndTwelve = RandomDigits(1000012);
-const std::string kMillion = RandomDigits(1000000);
-
-INSTANTIATE_TEST_SUITE_P(
-    Oversized, HostileBytes,
-    ::testing::Values(
-        BytesCase{"MillionAndTwelveDigitsKeep240And12", kMillionAndTwelve + "\r\n0\r\nrest\n",
-                  "Value " + kMillionAndTwelve.substr(0, 240) + kMillionAndTwelve.substr(1000000) +
-                      kRedoAfterTrap + kZeroEnds,
-                  "\nrest\n"},
-        BytesCase{"MillionDigitsKeep240", kMillion + "\r\n0\r\nrest\n",
-                  "Value " + kMillion.substr(0, 240) + kRedoAfterTrap + kZeroEnds, "\nrest\n"},
-        // The tab after two blanks fills to column 8, so each line holds nine
-        // blanks: an empty entry, which ends the program at the first line.
-        BytesCase{"MillionBlankLinesEndAtTheFirst", Repeated("  \t \r\n", 1000000),
-                  "Value " + std::string(9, ' ') + "\r\n", "\n" + Repeated("  \t \r\n", 999999)}),
-    CaseName<BytesCase>);
+// the 15 places left. The inputs of megabytes are made when the test runs,
+// not when the tests are listed, so that every test process does not pay for
+// them.
+TEST(HostileOversized, LongLinesAndManyBlankLines) {
+  const std::string millionAndTwelve = RandomDigits(1000012);
+  const std::string million = RandomDigits(1000000);
+  const BytesCase cases[] = {
+      {"MillionAndTwelveDigitsKeep240And12", millionAndTwelve + "\r\n0\r\nrest\n",
+       "Value " + millionAndTwelve.substr(0, 240) + millionAndTwelve.substr(1000000) +
+           kRedoAfterTrap + kZeroEnds,
+       "\nrest\n"},
+      {"MillionDigitsKeep240", million + "\r\n0\r\nrest\n",
+       "Value " + million.substr(0, 240) + kRedoAfterTrap + kZeroEnds, "\nrest\n"},
+      // The tab after two blanks fills to column 8, so each line holds nine
+      // blanks: an empty entry, which ends the program at the first line.
+      {"MillionBlankLinesEndAtTheFirst", Repeated("  \t \r\n", 1000000),
+       "Value " + std::string(9, ' ') + "\r\n", "\n" + Repeated("  \t \r\n", 999999)},
+  };
+  for (const BytesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectBytesCase(c);
+  }
+}
 
 // Numbers padded with blanks and tabs on both sides, one a line, up to the end
 // of the input. 150000 lines keep this case within a few seconds also when
