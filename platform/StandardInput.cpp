@@ -179,6 +179,14 @@ bool StandardInput::TakeUsed() {
   // The block's own room takes the bytes: they are the ones already handed out.
   std::size_t left = used_.load();
   while (left > 0) {
+    // They were there when they were looked at; when another reader of the
+    // same pipe has taken them, nothing is waited for.
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) != 1) {
+      used_.store(0);
+      end_ = 0;
+      return false;
+    }
     const ssize_t n = read(fd_, block_.get(), left);
     if (n > 0) {
       left -= static_cast<std::size_t>(n);

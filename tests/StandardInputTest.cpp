@@ -115,6 +115,22 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StandardInputTest,
                                            SourceKind::StreamSocket),
                          SourceKindName);
 
+// Another reader of the same pipe has taken the bytes that were looked at:
+// giving back does not wait for them while the pipe stays open and empty.
+TEST(StandardInputSharedPipe, GivingBackDoesNotWaitForBytesTakenByAnotherReader) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "abcdef", 6), 6);
+  StandardInput input(ends[0]);
+  EXPECT_EQ(Use(input, 2), "ab");
+  char stolen[6];
+  ASSERT_EQ(read(ends[0], stolen, sizeof stolen), 6);
+  input.GiveBack();  // returns: the test would hang here otherwise
+  EXPECT_EQ(input.Available(), 0u);
+  close(ends[0]);
+  close(ends[1]);
+}
+
 // Descriptors that cannot be looked at ahead are read a byte at a time, as the
 // caller asks: a datagram socket loses the rest of a message read in part, and
 // a device has no way to put bytes back.
