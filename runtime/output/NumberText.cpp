@@ -68,7 +68,8 @@ DigitString IntegerText(std::int32_t value) {
   }
   char reversed[10];
   int count = 0;
-  for (; magnitude != 0; magnitude /= 10) reversed[count++] = static_cast<char>('0' + magnitude % 10);
+  for (; magnitude != 0; magnitude /= 10)
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
   for (int i = 0; i < count; ++i) number.digits[i] = reversed[count - 1 - i];
   number.digits[count] = '\0';
   number.count = count;
