@@ -11,7 +11,7 @@ namespace valscope {
 
 // Return codes the run time looks at.
 constexpr std::uint16_t NO_ERROR = 0;
-constexpr std::uint16_t ERROR_KBD_FOCUS = 447;  // keyboard busy: sleep 0 and try again
+constexpr std::uint16_t ERROR_KBD_FOCUS = 447;     // keyboard busy: sleep 0 and try again
 constexpr std::uint16_t ERROR_VIO_DETACHED = 465;  // no screen of our own
 
 // What the system hands the process at its entry.
@@ -137,8 +137,8 @@ class Os2Services {
   virtual std::uint16_t VioGetCurType(VIOCURSORINFO& cursor, std::uint16_t hvio) = 0;
   virtual std::uint16_t VioSetCurType(const VIOCURSORINFO& cursor, std::uint16_t hvio) = 0;
   virtual std::uint16_t VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length,
-                                         std::uint16_t row, std::uint16_t column,
-                                         std::uint8_t attr, std::uint16_t hvio) = 0;
+                                         std::uint16_t row, std::uint16_t column, std::uint8_t attr,
+                                         std::uint16_t hvio) = 0;
   virtual std::uint16_t VioWrtNCell(const std::uint8_t cell[2], std::uint16_t count,
                                     std::uint16_t row, std::uint16_t column,
                                     std::uint16_t hvio) = 0;

@@ -4,7 +4,9 @@
 
 namespace valscope {
 
-ScreenModel::ScreenModel(std::uint16_t columns, std::uint16_t rows) { Resize(columns, rows); }
+ScreenModel::ScreenModel(std::uint16_t columns, std::uint16_t rows) {
+  Resize(columns, rows);
+}
 
 void ScreenModel::Resize(std::uint16_t columns, std::uint16_t rows) {
   columns_ = std::max<std::uint16_t>(columns, 1);

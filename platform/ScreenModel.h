@@ -42,8 +42,7 @@ class ScreenModel {
   std::uint16_t WriteCharStrAtt(const std::uint8_t* text, std::uint16_t length, std::uint16_t row,
                                 std::uint16_t column, std::uint8_t attr);
   // Repeats one cell along the screen from (row, column), as above.
-  std::uint16_t WriteNCell(Cell cell, std::uint16_t count, std::uint16_t row,
-                           std::uint16_t column);
+  std::uint16_t WriteNCell(Cell cell, std::uint16_t count, std::uint16_t row, std::uint16_t column);
   // Scrolls the rectangle (clamped to the screen) up by lines, filling the
   // rows that come free with the cell; lines beyond the height clear it.
   // Returns false when the rectangle lies outside the screen.

@@ -59,7 +59,7 @@ std::vector<std::string> VirtualPlatform::ScreenLines() const {
 }
 
 std::uint16_t VirtualPlatform::DosReallocSeg(std::uint16_t) {
-  calls.push_back("DosReallocSeg");
+  calls.emplace_back("DosReallocSeg");
   return reallocFails ? 8 : NO_ERROR;
 }
 
@@ -74,12 +74,12 @@ std::uint16_t VirtualPlatform::DosDevConfig(std::uint8_t& value, std::uint16_t i
 }
 
 std::uint16_t VirtualPlatform::DosSetVec(std::uint16_t vector, std::uint16_t) {
-  calls.push_back("DosSetVec(" + std::to_string(vector) + ")");
+  calls.emplace_back("DosSetVec(" + std::to_string(vector) + ")");
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::DosError(std::uint16_t flag) {
-  calls.push_back("DosError(" + std::to_string(flag) + ")");
+  calls.emplace_back("DosError(" + std::to_string(flag) + ")");
   return NO_ERROR;
 }
 
@@ -90,7 +90,7 @@ std::uint16_t VirtualPlatform::DosGetHugeShift(std::uint16_t& shift) {
 
 std::uint16_t VirtualPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& type,
                                             std::uint16_t& attr) {
-  calls.push_back("DosQHandType(" + std::to_string(handle) + ")");
+  calls.emplace_back("DosQHandType(" + std::to_string(handle) + ")");
   if (handle > 1 || handles[handle].queryFails) return 6;
   type = handles[handle].type;
   attr = handles[handle].attr;
@@ -98,9 +98,8 @@ std::uint16_t VirtualPlatform::DosQHandType(std::uint16_t handle, std::uint16_t&
 }
 
 std::uint16_t VirtualPlatform::DosOpen(const char* name, std::uint16_t& handle,
-                                       std::uint16_t& action, std::uint16_t,
-                                       std::uint16_t) {
-  calls.push_back(std::string("DosOpen(") + name + ")");
+                                       std::uint16_t& action, std::uint16_t, std::uint16_t) {
+  calls.emplace_back(std::string("DosOpen(") + name + ")");
   if (keyboardDeviceMissing || std::strcmp(name, "KBD$") != 0) return 110;
   handle = kKeyboardHandle;
   action = 1;
@@ -110,7 +109,7 @@ std::uint16_t VirtualPlatform::DosOpen(const char* name, std::uint16_t& handle,
 std::uint16_t VirtualPlatform::DosDevIOCtl(void* data, std::uint16_t dataLength, const void*,
                                            std::uint16_t function, std::uint16_t category,
                                            std::uint16_t handle) {
-  calls.push_back("DosDevIOCtl");
+  calls.emplace_back("DosDevIOCtl");
   if (keyboardQueryFails || handle != kKeyboardHandle || category != 4 || function != 0x77 ||
       dataLength < 2)
     return 1;
@@ -120,24 +119,24 @@ std::uint16_t VirtualPlatform::DosDevIOCtl(void* data, std::uint16_t dataLength,
 }
 
 std::uint16_t VirtualPlatform::DosClose(std::uint16_t handle) {
-  calls.push_back("DosClose(" + std::to_string(handle) + ")");
+  calls.emplace_back("DosClose(" + std::to_string(handle) + ")");
   closedHandles.push_back(handle);
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::DosSetSigHandler(std::uint16_t signal, std::uint16_t action) {
-  calls.push_back("DosSetSigHandler(" + std::to_string(signal) + "," + std::to_string(action) +
-                  ")");
+  calls.emplace_back("DosSetSigHandler(" + std::to_string(signal) + "," + std::to_string(action) +
+                     ")");
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::DosSleep(std::uint32_t milliseconds) {
-  calls.push_back("DosSleep(" + std::to_string(milliseconds) + ")");
+  calls.emplace_back("DosSleep(" + std::to_string(milliseconds) + ")");
   return NO_ERROR;
 }
 
 void VirtualPlatform::DosExit(std::uint16_t, std::uint16_t code) {
-  calls.push_back("DosExit(" + std::to_string(code & 0xFF) + ")");
+  calls.emplace_back("DosExit(" + std::to_string(code & 0xFF) + ")");
   throw ProcessExit{static_cast<std::uint16_t>(code & 0xFF)};
 }
 
@@ -171,11 +170,22 @@ void VirtualPlatform::ConsoleWrite(std::uint8_t byte) {
       ++row;
   };
   switch (byte) {
-    case 13: column = 0; break;
-    case 10: lineFeed(); break;
-    case 8: if (column > 0) --column; break;
-    case 7: ++beeps; break;
-    case 9: column = static_cast<std::uint16_t>(std::min<int>((column / 8 + 1) * 8, screen.Columns() - 1)); break;
+    case 13:
+      column = 0;
+      break;
+    case 10:
+      lineFeed();
+      break;
+    case 8:
+      if (column > 0) --column;
+      break;
+    case 7:
+      ++beeps;
+      break;
+    case 9:
+      column =
+          static_cast<std::uint16_t>(std::min<int>((column / 8 + 1) * 8, screen.Columns() - 1));
+      break;
     default:
       screen.WriteCharStrAtt(&byte, 1, row, column, 7);
       if (++column == screen.Columns()) {
@@ -197,8 +207,8 @@ std::uint16_t VirtualPlatform::DosRead(std::uint16_t handle, void* buffer, std::
 }
 
 std::uint16_t VirtualPlatform::DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) {
-  calls.push_back("DosBeep(" + std::to_string(frequency) + "," + std::to_string(milliseconds) +
-                  ")");
+  calls.emplace_back("DosBeep(" + std::to_string(frequency) + "," + std::to_string(milliseconds) +
+                     ")");
   ++beeps;
   return NO_ERROR;
 }
@@ -206,15 +216,15 @@ std::uint16_t VirtualPlatform::DosBeep(std::uint16_t frequency, std::uint16_t mi
 std::uint16_t VirtualPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) {
   if (kbdStatusBusy > 0) {
     --kbdStatusBusy;
-    calls.push_back("KbdSetStatus busy");
+    calls.emplace_back("KbdSetStatus busy");
     return ERROR_KBD_FOCUS;
   }
-  calls.push_back("KbdSetStatus(" + std::to_string(info.fsMask) + ")");
+  calls.emplace_back("KbdSetStatus(" + std::to_string(info.fsMask) + ")");
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
-  calls.push_back("KbdCharIn(" + std::to_string(wait) + ")");
+  calls.emplace_back("KbdCharIn(" + std::to_string(wait) + ")");
   if (!hasScreen) return ERROR_VIO_DETACHED;
   if (keys.empty() && wait == 0 && !laterKeys.empty()) {
     keys.push_back(laterKeys.front());
@@ -231,7 +241,7 @@ std::uint16_t VirtualPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, st
 }
 
 std::uint16_t VirtualPlatform::KbdFlushBuffer(std::uint16_t) {
-  calls.push_back("KbdFlushBuffer");
+  calls.emplace_back("KbdFlushBuffer");
   keys.clear();
   return NO_ERROR;
 }
@@ -240,14 +250,15 @@ std::uint16_t VirtualPlatform::VioGetMode(VIOMODEINFO& m, std::uint16_t) {
   if (!hasScreen) return ERROR_VIO_DETACHED;
   if (!modeRead_) {
     modeRead_ = true;
-    if (screen.Columns() != mode.col || screen.Rows() != mode.row) screen.Resize(mode.col, mode.row);
+    if (screen.Columns() != mode.col || screen.Rows() != mode.row)
+      screen.Resize(mode.col, mode.row);
   }
   m = mode;
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::VioSetMode(const VIOMODEINFO& m, std::uint16_t) {
-  calls.push_back("VioSetMode(" + std::to_string(m.col) + "x" + std::to_string(m.row) + ")");
+  calls.emplace_back("VioSetMode(" + std::to_string(m.col) + "x" + std::to_string(m.row) + ")");
   mode.fbType = m.fbType;
   mode.color = m.color;
   mode.col = m.col;
@@ -283,8 +294,8 @@ std::uint16_t VirtualPlatform::VioGetCurType(VIOCURSORINFO& cursor, std::uint16_
 }
 
 std::uint16_t VirtualPlatform::VioSetCurType(const VIOCURSORINFO& cursor, std::uint16_t) {
-  calls.push_back("VioSetCurType(" + std::to_string(cursor.yStart) + "," +
-                  std::to_string(cursor.cEnd) + (cursor.attr == 0xFFFF ? ",hidden)" : ")"));
+  calls.emplace_back("VioSetCurType(" + std::to_string(cursor.yStart) + "," +
+                     std::to_string(cursor.cEnd) + (cursor.attr == 0xFFFF ? ",hidden)" : ")"));
   screen.SetCursorShape(CursorShape{cursor.yStart, cursor.cEnd, cursor.attr != 0xFFFF});
   return NO_ERROR;
 }
@@ -292,14 +303,13 @@ std::uint16_t VirtualPlatform::VioSetCurType(const VIOCURSORINFO& cursor, std::u
 std::uint16_t VirtualPlatform::VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length,
                                                 std::uint16_t row, std::uint16_t column,
                                                 std::uint8_t attr, std::uint16_t) {
-  calls.push_back("VioWrtCharStrAtt(" + std::to_string(length) + ")");
+  calls.emplace_back("VioWrtCharStrAtt(" + std::to_string(length) + ")");
   screen.WriteCharStrAtt(text, length, row, column, attr);
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::VioWrtNCell(const std::uint8_t cell[2], std::uint16_t count,
-                                           std::uint16_t row, std::uint16_t column,
-                                           std::uint16_t) {
+                                           std::uint16_t row, std::uint16_t column, std::uint16_t) {
   screen.WriteNCell(Cell{cell[0], cell[1]}, count, row, column);
   return NO_ERROR;
 }
@@ -308,19 +318,19 @@ std::uint16_t VirtualPlatform::VioScrollUp(std::uint16_t top, std::uint16_t left
                                            std::uint16_t bottom, std::uint16_t right,
                                            std::uint16_t lines, const std::uint8_t cell[2],
                                            std::uint16_t) {
-  calls.push_back("VioScrollUp(" + std::to_string(top) + "," + std::to_string(bottom) + "," +
-                  std::to_string(lines) + ")");
+  calls.emplace_back("VioScrollUp(" + std::to_string(top) + "," + std::to_string(bottom) + "," +
+                     std::to_string(lines) + ")");
   screen.ScrollUp(top, left, bottom, right, lines, Cell{cell[0], cell[1]});
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::VioPopUp(std::uint16_t&, std::uint16_t) {
-  calls.push_back("VioPopUp");
+  calls.emplace_back("VioPopUp");
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::VioEndPopUp(std::uint16_t) {
-  calls.push_back("VioEndPopUp");
+  calls.emplace_back("VioEndPopUp");
   return NO_ERROR;
 }
 

@@ -98,16 +98,14 @@ class VirtualPlatform : public Os2Services {
 
   std::uint16_t VioGetMode(VIOMODEINFO& m, std::uint16_t hvio) override;
   std::uint16_t VioSetMode(const VIOMODEINFO& m, std::uint16_t hvio) override;
-  std::uint16_t VioGetConfig(std::uint16_t reserved, VIOCONFIGINFO& c,
-                             std::uint16_t hvio) override;
+  std::uint16_t VioGetConfig(std::uint16_t reserved, VIOCONFIGINFO& c, std::uint16_t hvio) override;
   std::uint16_t VioGetCurPos(std::uint16_t& row, std::uint16_t& column,
                              std::uint16_t hvio) override;
-  std::uint16_t VioSetCurPos(std::uint16_t row, std::uint16_t column,
-                             std::uint16_t hvio) override;
+  std::uint16_t VioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t hvio) override;
   std::uint16_t VioGetCurType(VIOCURSORINFO& cursor, std::uint16_t hvio) override;
   std::uint16_t VioSetCurType(const VIOCURSORINFO& cursor, std::uint16_t hvio) override;
-  std::uint16_t VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length,
-                                 std::uint16_t row, std::uint16_t column, std::uint8_t attr,
+  std::uint16_t VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length, std::uint16_t row,
+                                 std::uint16_t column, std::uint8_t attr,
                                  std::uint16_t hvio) override;
   std::uint16_t VioWrtNCell(const std::uint8_t cell[2], std::uint16_t count, std::uint16_t row,
                             std::uint16_t column, std::uint16_t hvio) override;

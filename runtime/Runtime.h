@@ -24,8 +24,8 @@ namespace valscope {
 
 class Runtime final : public ErrorSink {
  public:
-  // modules: the program's module records, ended by a null entry.
-  Runtime(Os2Services& services, const ModuleHeader* const* modules);
+  // moduleList: the program's module records, ended by a null entry.
+  Runtime(Os2Services& services, const ModuleHeader* const* moduleList);
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 

@@ -85,18 +85,42 @@ struct NumericValue {
   };
 
   NumericValue() : longValue(0) {}
-  static NumericValue OfInteger(Integer v) { NumericValue n; n.type = TYPE_INTEGER; n.integer = v; return n; }
-  static NumericValue OfLong(Long v) { NumericValue n; n.type = TYPE_LONG; n.longValue = v; return n; }
-  static NumericValue OfSingle(float v) { NumericValue n; n.type = TYPE_SINGLE; n.single = v; return n; }
-  static NumericValue OfDouble(double v) { NumericValue n; n.type = TYPE_DOUBLE; n.real = v; return n; }
+  static NumericValue OfInteger(Integer v) {
+    NumericValue n;
+    n.type = TYPE_INTEGER;
+    n.integer = v;
+    return n;
+  }
+  static NumericValue OfLong(Long v) {
+    NumericValue n;
+    n.type = TYPE_LONG;
+    n.longValue = v;
+    return n;
+  }
+  static NumericValue OfSingle(float v) {
+    NumericValue n;
+    n.type = TYPE_SINGLE;
+    n.single = v;
+    return n;
+  }
+  static NumericValue OfDouble(double v) {
+    NumericValue n;
+    n.type = TYPE_DOUBLE;
+    n.real = v;
+    return n;
+  }
 
   // The value as a double; exact for every type.
   double Widen() const {
     switch (type) {
-      case TYPE_INTEGER: return integer;
-      case TYPE_SINGLE: return single;
-      case TYPE_DOUBLE: return real;
-      default: return longValue;
+      case TYPE_INTEGER:
+        return integer;
+      case TYPE_SINGLE:
+        return single;
+      case TYPE_DOUBLE:
+        return real;
+      default:
+        return longValue;
     }
   }
 };

@@ -132,7 +132,9 @@ void ExpectBytesCase(const BytesCase& c) {
   }
 }
 
-TEST_P(HostileBytes, WritesTheseBytesAndLeavesTheRest) { ExpectBytesCase(GetParam()); }
+TEST_P(HostileBytes, WritesTheseBytesAndLeavesTheRest) {
+  ExpectBytesCase(GetParam());
+}
 
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {

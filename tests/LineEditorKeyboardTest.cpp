@@ -48,9 +48,9 @@ struct Editor {
 
 struct EditCase {
   const char* name;
-  std::string before;           // typed first
-  std::vector<K> keys;          // then these keys
-  std::string after;            // then typed
+  std::string before;   // typed first
+  std::vector<K> keys;  // then these keys
+  std::string after;    // then typed
   std::string line;
   int beeps;
 };
@@ -64,8 +64,10 @@ TEST_P(Editing, GivesTheLine) {
   e.Text(GetParam().after);
   EXPECT_EQ(e.Read(), GetParam().line);
   EXPECT_EQ(e.vp.beeps, GetParam().beeps);
-  EXPECT_EQ(e.vp.ScreenLines()[0], ("Value " + GetParam().line).substr(0, 80).erase(
-                                       ("Value " + GetParam().line).find_last_not_of(' ') + 1));
+  EXPECT_EQ(e.vp.ScreenLines()[0],
+            ("Value " + GetParam().line)
+                .substr(0, 80)
+                .erase(("Value " + GetParam().line).find_last_not_of(' ') + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +113,7 @@ TEST(LineEditorKeyboard, The256thCharacterBeepsAndIsNotAdded) {
   Editor f;
   f.Text(std::string(250, '7'));
   f.Keys({kHome, kEnd});  // ends the first group of characters
-  f.Text("123456");        // one group of six that no longer fits
+  f.Text("123456");       // one group of six that no longer fits
   EXPECT_EQ(f.Read(), std::string(250, '7'));
   EXPECT_EQ(f.vp.beeps, 1) << "a group that does not fit is refused whole";
 }

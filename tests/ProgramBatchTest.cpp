@@ -60,14 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "Value 1       2\r\n 12      0 K : 12      0 M : 12     C\r\n\r\nValue 0\r\n"},
         BatchCase{"BackspaceDeletes", "123\b\r\n0\r\n",
                   "Value 12\r\n 12      0 K : 12      0 M : 12     C\r\n\r\nValue 0\r\n"},
-        BatchCase{"EscapeErasesTheLine", "999\x1b" "7\r\n0\r\n",
+        BatchCase{"EscapeErasesTheLine",
+                  "999\x1b"
+                  "7\r\n0\r\n",
                   "Value 7\r\n 7      0 K : 7      0 M : 7     7\r\n\r\nValue 0\r\n"},
         BatchCase{"ZeroByteIsTypedAs254", std::string("1\0\r\n0\r\n", 7),
                   "Value 1\xFE\r\n\r\nRedo from start\r\nValue 0\r\n"},
         BatchCase{"BreakByte", "12\x03", "Value *Break*"},
-        BatchCase{"EndOfInputAfterAValue", "255\r\n",
-                  "Value 255\r\n 255      0 K : 255      0 M : 255     FF\r\n\r\nValue " +
-                      Error62()},
+        BatchCase{
+            "EndOfInputAfterAValue", "255\r\n",
+            "Value 255\r\n 255      0 K : 255      0 M : 255     FF\r\n\r\nValue " + Error62()},
         BatchCase{"LastLineWithoutLineEndIsNotConverted", "0", "Value " + Error62()},
         BatchCase{"EmptyInput", "", "Value " + Error62()}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -99,10 +99,10 @@ TEST(Screen, ModeThatCannotBeAdoptedIsResetAtTheFirstOutput) {
     std::uint16_t width, height;
     bool reset;
   };
-  for (const Case c : {Case{100, 30, 80, 25, true}, Case{80, 24, 80, 25, true},
-                       Case{132, 43, 80, 25, true}, Case{80, 25, 80, 25, false},
-                       Case{80, 43, 80, 43, false}, Case{80, 50, 80, 50, false},
-                       Case{40, 25, 40, 25, false}, Case{40, 50, 40, 50, false}}) {
+  for (const Case c :
+       {Case{100, 30, 80, 25, true}, Case{80, 24, 80, 25, true}, Case{132, 43, 80, 25, true},
+        Case{80, 25, 80, 25, false}, Case{80, 43, 80, 43, false}, Case{80, 50, 80, 50, false},
+        Case{40, 25, 40, 25, false}, Case{40, 50, 40, 50, false}}) {
     VirtualPlatform vp;
     AtTerminal(vp, c.columns, c.rows);
     vp.startRow = 5;
@@ -219,7 +219,8 @@ TEST(Screen, KeyLineOnAndOff) {
     vp.Key(kEnter, 0x1C);
     rt->console.WriteString(StringDescriptor{6, reinterpret_cast<const std::uint8_t*>("Value ")});
     rt->editor.ReadLine();
-    const std::string on80 = "1       2       3       4       5       6       7       8       9       10      ";
+    const std::string on80 =
+        "1       2       3       4       5       6       7       8       9       10      ";
     const std::string expected = columns == 80 ? on80 : on80.substr(0, 40);
     EXPECT_EQ(vp.screen.RowText(24), expected);
     EXPECT_EQ(vp.ScreenLines()[0], "Value 1") << "the input line does not change";
@@ -247,8 +248,8 @@ TEST(Screen, ErrorReportWaitsForAKeyOnlyWhenSomeoneWatches) {
   struct Case {
     bool inputRedirected, outputRedirected, prompt;
   };
-  for (const Case c : {Case{false, false, true}, Case{true, false, false},
-                       Case{false, true, false}}) {
+  for (const Case c :
+       {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
     VirtualPlatform vp;
     AtTerminal(vp);
     if (c.inputRedirected) vp.handles[0] = VirtualHandle{HANDTYPE_PIPE, 0, false};
@@ -258,7 +259,8 @@ TEST(Screen, ErrorReportWaitsForAKeyOnlyWhenSomeoneWatches) {
     vp.Key(3, 0x2E);
     vp.LaterKey('x', 0x2D);
     RunProgram(vp);
-    const bool waited = std::find(vp.calls.begin(), vp.calls.end(), "DosSleep(500)") != vp.calls.end();
+    const bool waited =
+        std::find(vp.calls.begin(), vp.calls.end(), "DosSleep(500)") != vp.calls.end();
     EXPECT_EQ(waited, c.prompt);
     const std::string all = vp.output + [&] {
       std::string s;
@@ -291,9 +293,8 @@ TEST(Screen, RedirectedOutputWithTheKeyboardEchoesOnTheScreen) {
   TypeLine(vp, "255");
   TypeLine(vp, "0");
   const Outcome outcome = RunProgram(vp);
-  EXPECT_EQ(outcome.output,
-            std::string(kBanner1) + "\r\n" + kBanner2 + "\r\nValue 255\r\n" +
-                " 255      0 K : 255      0 M : 255     FF\r\n\r\nValue 0\r\n");
+  EXPECT_EQ(outcome.output, std::string(kBanner1) + "\r\n" + kBanner2 + "\r\nValue 255\r\n" +
+                                " 255      0 K : 255      0 M : 255     FF\r\n\r\nValue 0\r\n");
   const auto lines = vp.ScreenLines();
   EXPECT_EQ(lines[2], "255");
   EXPECT_EQ(lines[3], "0");

@@ -20,12 +20,11 @@ TEST(Startup, CallsTheServicesInOrder) {
   vp.kbdStatusBusy = 2;
   StartedRuntime rt(vp);
   const std::vector<std::string> expected = {
-      "DosReallocSeg",       "DosSetVec(0)",          "DosSetVec(16)",
-      "DosError(0)",         "DosSetVec(0)",          "DosSetVec(4)",
-      "DosOpen(KBD$)",       "DosDevIOCtl",           "DosClose(30)",
-      "DosQHandType(1)",     "DosQHandType(0)",       "DosSetSigHandler(1,1)",
-      "KbdSetStatus busy",   "DosSleep(0)",           "KbdSetStatus busy",
-      "DosSleep(0)",         "KbdSetStatus(4)",       "DosSetSigHandler(4,1)"};
+      "DosReallocSeg",     "DosSetVec(0)",         "DosSetVec(16)",     "DosError(0)",
+      "DosSetVec(0)",      "DosSetVec(4)",         "DosOpen(KBD$)",     "DosDevIOCtl",
+      "DosClose(30)",      "DosQHandType(1)",      "DosQHandType(0)",   "DosSetSigHandler(1,1)",
+      "KbdSetStatus busy", "DosSleep(0)",          "KbdSetStatus busy", "DosSleep(0)",
+      "KbdSetStatus(4)",   "DosSetSigHandler(4,1)"};
   EXPECT_EQ(vp.calls, expected);
   EXPECT_TRUE(rt->frame.enhancedKeyboard);
   EXPECT_FALSE(rt->frame.detached);
@@ -110,8 +109,8 @@ TEST(Startup, ReadsTheInheritedHandlesVariable) {
       {std::string("_C_FILE_INFO=AAABAB\0\0", 21), {0x00, 0x01, 0x01, 0, 0, 0}},
       {std::string("A=1\0_C_FILE_INFO=BCAAAAAAAAAB\0\0", 32), {0x12, 0, 0, 0, 0, 0x01}},
       {std::string("\0_C_FILE_INFO=AB\0\0", 18), {0x01, 0, 0, 0, 0, 0}},
-      {std::string("_C_FILE_INFO=AB@B\0\0", 19), {0x01, 0, 0, 0, 0, 0}},  // stops below 'A'
-      {std::string("_c_file_info=AB\0\0", 17), {0, 0, 0, 0, 0, 0}},       // case as written
+      {std::string("_C_FILE_INFO=AB@B\0\0", 19), {0x01, 0, 0, 0, 0, 0}},    // stops below 'A'
+      {std::string("_c_file_info=AB\0\0", 17), {0, 0, 0, 0, 0, 0}},         // case as written
       {std::string("X=1\0\0_C_FILE_INFO=AB\0\0", 23), {0, 0, 0, 0, 0, 0}},  // after the end
       {std::string("_C_FILE_INFO=AB\0_C_FILE_INFO=AC\0\0", 33), {0x01, 0, 0, 0, 0, 0}},
   };
@@ -168,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Internal errorInternal error", 255, false},
         FailureCase{"DataAreaCannotGrow", [](VirtualPlatform& vp) { vp.reallocFails = true; },
                     "Internal errorInternal error", 255, false},
-        FailureCase{"DataAreaBelowTheStack",
-                    [](VirtualPlatform& vp) { vp.image.stackTop = 70000; },
+        FailureCase{"DataAreaBelowTheStack", [](VirtualPlatform& vp) { vp.image.stackTop = 70000; },
                     "\r\nInternal error\r\n", 0, false},
         FailureCase{"NoStringSpace", [](VirtualPlatform& vp) { vp.image.stackTop = 65534; },
                     "\r\nError 07 occurred in module VALSCOPE at address 0001:0000\r\n", 0, true},

@@ -93,8 +93,9 @@ TEST_F(TerminalScreen, FortyColumnsMoveItemsToTheNextLine) {
 }
 
 TEST_F(TerminalScreen, SizeThatCannotBeAdoptedIsResetTo80By25) {
-  TmuxSession s(100, 30, "env LC_ALL=C.UTF-8 sh -c " +
-                             Quote("echo old text; echo more; " + kBinary + "; sleep 30"));
+  TmuxSession s(
+      100, 30,
+      "env LC_ALL=C.UTF-8 sh -c " + Quote("echo old text; echo more; " + kBinary + "; sleep 30"));
   ASSERT_TRUE(s.WaitForText("Value"));
   // Cleared, then drawn from the top left.
   EXPECT_EQ(s.Row(0), kBanner1);
@@ -152,9 +153,10 @@ TEST_F(TerminalScreen, KeyLineOnAndOff) {
 
 TEST_F(TerminalScreen, RedirectedOutputLeavesTheEchoOnTheScreen) {
   const std::string out = dir_ + "/out";
-  TmuxSession s(80, 25, "env LC_ALL=C.UTF-8 sh -c " +
-                            Quote("printf '\\033[H\\033[2J'; " + kBinary + " > " + out +
-                                  "; echo $? > " + dir_ + "/status; sleep 30"));
+  TmuxSession s(
+      80, 25,
+      "env LC_ALL=C.UTF-8 sh -c " + Quote("printf '\\033[H\\033[2J'; " + kBinary + " > " + out +
+                                          "; echo $? > " + dir_ + "/status; sleep 30"));
   ASSERT_TRUE(s.WaitFor([&] { return Slurp(out).find("Value ") != std::string::npos; }));
   s.Text("255");
   s.Keys("Enter");
@@ -170,9 +172,10 @@ TEST_F(TerminalScreen, RedirectedOutputLeavesTheEchoOnTheScreen) {
 }
 
 TEST_F(TerminalScreen, RedirectedInputIsEchoedAndEndsWithoutAKeyPrompt) {
-  TmuxSession s(80, 25, "env LC_ALL=C.UTF-8 sh -c " +
-                            Quote("printf '\\033[H\\033[2J'; printf '7\\r' | " + kBinary +
-                                  "; echo $? > " + dir_ + "/status; sleep 30"));
+  TmuxSession s(
+      80, 25,
+      "env LC_ALL=C.UTF-8 sh -c " + Quote("printf '\\033[H\\033[2J'; printf '7\\r' | " + kBinary +
+                                          "; echo $? > " + dir_ + "/status; sleep 30"));
   ASSERT_TRUE(WaitForFile(s, "status"));
   EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
   EXPECT_EQ(s.Row(2), "Value 7");

@@ -9,6 +9,7 @@ namespace {
 
 // "<<FMSG>>", then entries of a little-endian id and a NUL-terminated text,
 // ended by the id 0xFFFF.
+// clang-format off
 constexpr char kMessageBlock[] =
     "<<FMSG>>"
     "\x00\x80" "Redo from start\0"
@@ -25,11 +26,11 @@ constexpr char kMessageBlock[] =
     "\x0F\x80" "Unprintable error\0"
     "\x10\x80" "Internal error\0"
     "\xFF\xFF";
+// clang-format on
 
-constexpr std::uint8_t kErrorCodeTable[] = {2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14,
-                                            16, 19, 20, 24, 25, 27, 39, 40, 50, 51, 52,
-                                            53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64,
-                                            67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 0xFF};
+constexpr std::uint8_t kErrorCodeTable[] = {
+    2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14, 16, 19, 20, 24, 25, 27, 39, 40, 50, 51, 52,
+    53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 0xFF};
 
 }  // namespace
 

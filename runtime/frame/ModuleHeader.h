@@ -17,7 +17,7 @@ struct ModuleHeader {
   std::uint16_t clearedAreaStart;   // a second area to zero, up to the variable area
   std::uint16_t frameSize;
   std::uint16_t optionFlags;
-  std::uint16_t codeSegment;        // selector of the module's code in error reports
+  std::uint16_t codeSegment;    // selector of the module's code in error reports
   void (*code)(RuntimeCalls&);  // the module's code, entered once; never returns
 };
 

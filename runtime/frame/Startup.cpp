@@ -50,7 +50,8 @@ void SetStringSpaceBounds(Runtime& rt) {
   FrameState& frame = rt.frame;
   rt.os.DosGetHugeShift(frame.hugeShift);
   if (frame.dataAreaSize < frame.stackTop) rt.Raise(ERR_INTERNAL_DATA_AREA);
-  frame.stringSpaceBegin = static_cast<std::uint16_t>(std::min<std::uint32_t>(frame.stackTop, STRING_SPACE_END));
+  frame.stringSpaceBegin =
+      static_cast<std::uint16_t>(std::min<std::uint32_t>(frame.stackTop, STRING_SPACE_END));
   frame.stringSpaceEnd = STRING_SPACE_END;
 }
 
@@ -83,20 +84,28 @@ void SetUpStringSpace(Runtime& rt) {
     rt.Raise(ERR_OUT_OF_MEMORY);
 }
 
-void ResetFloatingPoint(Runtime& rt) { rt.frame.fpu.Reset(); }
+void ResetFloatingPoint(Runtime& rt) {
+  rt.frame.fpu.Reset();
+}
 
 void TerminateConsole(Runtime& rt) {
   if (rt.frame.currentError != 0) TerminationKeyWait(rt);
   if (rt.console.state.Has(ScreenReady)) rt.screen.RestoreConsole();
 }
 
-void HardErrorPopUpsOn(Runtime& rt) { rt.os.DosError(1); }
+void HardErrorPopUpsOn(Runtime& rt) {
+  rt.os.DosError(1);
+}
 
-void ReleaseTemporaries(Runtime& rt) { rt.temps.ReleaseFromLevel(rt.temps.Level()); }
+void ReleaseTemporaries(Runtime& rt) {
+  rt.temps.ReleaseFromLevel(rt.temps.Level());
+}
 
 // One initialiser per run-time unit; they only fill hook slots and operation
 // slots, and run from the last to the first.
-void InitializeFrame(Runtime& rt) { rt.frame.terminateHooks.Fill(3, &HardErrorPopUpsOn); }
+void InitializeFrame(Runtime& rt) {
+  rt.frame.terminateHooks.Fill(3, &HardErrorPopUpsOn);
+}
 
 void InitializeStrings(Runtime& rt) {
   rt.frame.startHooksA.Fill(2, &SetStringSpaceBounds);
@@ -115,9 +124,13 @@ void InitializeScreen(Runtime& rt) {
   InstallConsoleDeviceOps(rt);
 }
 
-void InitializePrint(Runtime& rt) { rt.print.current = rt.print.consoleDeviceOps; }
+void InitializePrint(Runtime& rt) {
+  rt.print.current = rt.print.consoleDeviceOps;
+}
 
-void InitializeInput(Runtime& rt) { rt.frame.startHooksA.Fill(4, &ClassifyHandlesAndSetUpKeyboard); }
+void InitializeInput(Runtime& rt) {
+  rt.frame.startHooksA.Fill(4, &ClassifyHandlesAndSetUpKeyboard);
+}
 
 // The screen's initialiser runs before the print statement's, which copies
 // the console's operations as its current device.
@@ -209,7 +222,8 @@ void RuntimeStart(Runtime& rt) {
   frame.fpu.present = true;
   frame.fpu.Reset();
   // 8. The initialisers, from the last to the first.
-  for (auto it = std::rbegin(kInitializerTable); it != std::rend(kInitializerTable); ++it) (*it)(rt);
+  for (auto it = std::rbegin(kInitializerTable); it != std::rend(kInitializerTable); ++it)
+    (*it)(rt);
   // 9. No screen of our own: detached.
   VIOMODEINFO mode;
   frame.detached = rt.os.VioGetMode(mode, 0) == ERROR_VIO_DETACHED;

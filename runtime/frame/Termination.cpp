@@ -25,7 +25,9 @@ void RunExit(Runtime& rt, std::uint16_t exitValue) {
   rt.os.Exit(1, exitValue & 0xFF);
 }
 
-void QuickExit(Runtime& rt, std::uint16_t exitValue) { rt.os.Exit(1, exitValue & 0xFF); }
+void QuickExit(Runtime& rt, std::uint16_t exitValue) {
+  rt.os.Exit(1, exitValue & 0xFF);
+}
 
 void ExitInForce(Runtime& rt, std::uint16_t exitValue) {
   if (rt.frame.exitRoutine == ExitRoutine::Quick) QuickExit(rt, exitValue);
@@ -34,8 +36,8 @@ void ExitInForce(Runtime& rt, std::uint16_t exitValue) {
 
 void TerminationKeyWait(Runtime& rt) {
   const ConsoleState& console = rt.console.state;
-  const bool noPrompt = console.Has(OutputRedirected) ||
-                        (!rt.frame.detached && console.Has(InputRedirected));
+  const bool noPrompt =
+      console.Has(OutputRedirected) || (!rt.frame.detached && console.Has(InputRedirected));
   if (!noPrompt) {
     rt.errors.WriteReportNewLine();
     rt.errors.WriteReportText(*MessageText(MSG_HIT_ANY_KEY));

@@ -13,7 +13,16 @@ constexpr std::uint16_t kBeepDuration = 250;
 
 bool IsScreenControl(std::uint8_t c) {
   switch (c) {
-    case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
       return true;
     default:
       return false;
@@ -23,17 +32,28 @@ bool IsScreenControl(std::uint8_t c) {
 // While the key line is drawn, control characters show as these glyphs.
 std::uint8_t KeyLineSubstitute(std::uint8_t c) {
   switch (c) {
-    case 7: return 14;
-    case 8: return 254;
-    case 9: return 26;
-    case 10: return 27;
-    case 11: return 127;
-    case 12: return 22;
-    case 28: return 16;
-    case 29: return 17;
-    case 30: return 24;
-    case 31: return 25;
-    default: return c;
+    case 7:
+      return 14;
+    case 8:
+      return 254;
+    case 9:
+      return 26;
+    case 10:
+      return 27;
+    case 11:
+      return 127;
+    case 12:
+      return 22;
+    case 28:
+      return 16;
+    case 29:
+      return 17;
+    case 30:
+      return 24;
+    case 31:
+      return 25;
+    default:
+      return c;
   }
 }
 
@@ -73,12 +93,13 @@ void ConsoleDevice::WriteChar(std::uint8_t c) {
     case Destination::Screen:
       break;
   }
-  if (control) {
+  // Outside raw output and the key line, the screen control characters act.
+  const bool acts =
+      c < 32 && !state.Has(KeyLineBusy) && !state.Has(EditorRaw) && IsScreenControl(c);
+  if (control || acts) {
     ControlFunction(c);
   } else if (c < 32 && state.Has(KeyLineBusy)) {
     WriteGlyph(KeyLineSubstitute(c));
-  } else if (c < 32 && !state.Has(EditorRaw) && IsScreenControl(c)) {
-    ControlFunction(c);
   } else {
     WriteGlyph(c);
   }
@@ -131,7 +152,8 @@ void ConsoleDevice::ControlFunction(std::uint8_t code) {
     case 12: {
       EnsureScreen();
       const std::uint8_t fill[2] = {' ', state.fillAttr};
-      rt_.os.VioScrollUp(state.viewTop - 1, 0, state.viewBottom - 1, state.width - 1, 65535, fill, 0);
+      rt_.os.VioScrollUp(state.viewTop - 1, 0, state.viewBottom - 1, state.width - 1, 65535, fill,
+                         0);
       rt_.screen.RedrawKeyLine();
       state.row = state.viewTop;
       state.column = 1;
@@ -270,6 +292,8 @@ void ConsoleDevice::RefreshCursor() {
   state.column = column;
 }
 
-void ConsoleDevice::Beep() { rt_.os.DosBeep(kBeepFrequency, kBeepDuration); }
+void ConsoleDevice::Beep() {
+  rt_.os.DosBeep(kBeepFrequency, kBeepDuration);
+}
 
 }  // namespace valscope

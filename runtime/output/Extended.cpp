@@ -11,7 +11,7 @@
 namespace valscope {
 namespace {
 
-__extension__ typedef unsigned __int128 U128;  // exact 64 x 64 products
+__extension__ using U128 = unsigned __int128;  // exact 64 x 64 products
 
 constexpr std::uint16_t kMaxExponent = 0x7FFF;  // infinities and NaNs
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;

@@ -11,7 +11,7 @@
 namespace valscope {
 namespace {
 
-__extension__ typedef unsigned __int128 U128;  // holds the 72-bit fraction times 10
+__extension__ using U128 = unsigned __int128;  // holds the 72-bit fraction times 10
 
 constexpr int kMaxDigits = 16;
 constexpr int kGuardBits = 8;

@@ -38,7 +38,8 @@ void ScreenMode::SelectDescriptor(std::uint8_t colourFlag, std::uint16_t columns
   if (columns == d.columns) {
     const bool colourDisplay = st.displayType == 1;
     const bool rowsAccepted =
-        rows == 25 || (!colourDisplay && rows == 43 && (st.adapterType == 2 || st.adapterType == 3)) ||
+        rows == 25 ||
+        (!colourDisplay && rows == 43 && (st.adapterType == 2 || st.adapterType == 3)) ||
         (!colourDisplay && rows == 50 && st.adapterType == 3);
     if (rowsAccepted) d.rows = static_cast<std::uint8_t>(rows);
   }
@@ -76,16 +77,15 @@ void ScreenMode::PrepareConsole() {
   os.VioGetConfig(0, config, 0);
   std::uint16_t adapter = config.adapter > 3 ? 1 : config.adapter;
   std::uint16_t display = config.display > 4 ? 1 : config.display;
-  if (adapter == 2 && (display == 0 || display == 3 || display == 4) && m != 7) {
+  const bool colourMode = m != 7;
+  if ((adapter == 2 && (display == 0 || display == 3 || display == 4) && colourMode) ||
+      (adapter == 0 && colourMode)) {
     adapter = 1;
     display = 1;
-  } else if (adapter == 2 && (display == 1 || display == 2) && m == 7) {
+  } else if (adapter == 2 && (display == 1 || display == 2) && !colourMode) {
     adapter = 0;
     display = 0;
-  } else if (adapter == 0 && m != 7) {
-    adapter = 1;
-    display = 1;
-  } else if (adapter == 1 && m == 7) {
+  } else if (adapter == 1 && !colourMode) {
     adapter = 2;
     display = 0;
   }

@@ -32,7 +32,9 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-inline bool HaveTmux() { return Shell("command -v tmux").size() > 0; }
+inline bool HaveTmux() {
+  return Shell("command -v tmux").size() > 0;
+}
 
 class TmuxSession {
  public:

@@ -32,7 +32,9 @@ inline Outcome RunProgram(VirtualPlatform& vp,
 
 struct EnteredConverter {};
 
-[[noreturn]] inline void StopAtEntry(RuntimeCalls&) { throw EnteredConverter{}; }
+[[noreturn]] inline void StopAtEntry(RuntimeCalls&) {
+  throw EnteredConverter{};
+}
 
 inline ModuleHeader TestModule(void (*code)(RuntimeCalls&) = &StopAtEntry) {
   ModuleHeader header = kConverterModule;
