@@ -12,13 +12,10 @@
 namespace valscope::test {
 namespace {
 
-const std::string kBanner =
-    "       Input value using <&H> prefix and <&> suffix if HEX\r\n"
-    "                  Null or zero entry will end\r\n";
+const std::string& kBanner = kBannerBytes;
 
 std::string Report(int error) {
-  return "\r\nError " + std::to_string(error) + " occurred in module VALSCOPE at address " +
-         AddressOfCall("rt.InputStatement(") + "\r\n";
+  return InputErrorReport(error);
 }
 
 RunResult RunValscope(RunRequest request) {

@@ -21,13 +21,10 @@
 namespace valscope::test {
 namespace {
 
-const std::string kBanner =
-    "       Input value using <&H> prefix and <&> suffix if HEX\r\n"
-    "                  Null or zero entry will end\r\n";
+const std::string& kBanner = kBannerBytes;
 
 std::string Report(int error) {
-  return "\r\nError " + std::to_string(error) + " occurred in module VALSCOPE at address " +
-         AddressOfCall("rt.InputStatement(") + "\r\n";
+  return InputErrorReport(error);
 }
 
 const std::string kZeroEnds = "Value 0\r\n";

@@ -18,15 +18,14 @@
 #include <vector>
 
 #include "platform/LinuxPlatform.h"
+#include "tests/support/ConverterSource.h"
 #include "tests/support/LookAheadSource.h"
 #include "tests/support/ProcessRunner.h"
 
 namespace valscope::test {
 namespace {
 
-const std::string kBanner =
-    "       Input value using <&H> prefix and <&> suffix if HEX\r\n"
-    "                  Null or zero entry will end\r\n";
+const std::string& kBanner = kBannerBytes;
 const std::string kFiveThenZero =
     "Value 5\r\n 5      0 K : 5      0 M : 5     5\r\n\r\nValue 0\r\n";
 

@@ -8,13 +8,10 @@
 namespace valscope::test {
 namespace {
 
-const std::string kBanner =
-    "       Input value using <&H> prefix and <&> suffix if HEX\r\n"
-    "                  Null or zero entry will end\r\n";
+const std::string& kBanner = kBannerBytes;
 
 std::string Error62() {
-  return "\r\nError 62 occurred in module VALSCOPE at address " +
-         AddressOfCall("rt.InputStatement(") + "\r\n";
+  return InputErrorReport(62);
 }
 
 struct BatchCase {

@@ -9,8 +9,8 @@ namespace valscope::test {
 namespace {
 
 constexpr std::uint8_t kEnter = 13;
-const char* kBanner1 = "       Input value using <&H> prefix and <&> suffix if HEX";
-const char* kBanner2 = "                  Null or zero entry will end";
+const char* const kBanner1 = kBannerLine1;
+const char* const kBanner2 = kBannerLine2;
 
 VirtualPlatform& AtTerminal(VirtualPlatform& vp, std::uint16_t columns = 80,
                             std::uint16_t rows = 25) {

@@ -5,13 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/ConverterSource.h"
 #include "tests/support/Tmux.h"
 
 namespace valscope::test {
 namespace {
 
 const std::string kBinary = VALSCOPE_BINARY;
-const char* kBanner1 = "       Input value using <&H> prefix and <&> suffix if HEX";
+const char* const kBanner1 = kBannerLine1;
 
 // A shell that clears the window, runs the program and then reports the
 // terminal's settings, so a test can compare them with those before.

@@ -8,13 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/ConverterSource.h"
 #include "tests/support/Tmux.h"
 
 namespace valscope::test {
 namespace {
 
 const std::string kBinary = VALSCOPE_BINARY;
-const char* kBanner1 = "       Input value using <&H> prefix and <&> suffix if HEX";
+const char* const kBanner1 = kBannerLine1;
 constexpr std::size_t kPromptRow = 2;
 
 std::string FileText(const std::string& path) {

@@ -22,4 +22,16 @@ inline std::string AddressOfCall(const std::string& call) {
   return "not found";
 }
 
+// The two banner lines as they are written to redirected output.
+inline const char* const kBannerLine1 =
+    "       Input value using <&H> prefix and <&> suffix if HEX";
+inline const char* const kBannerLine2 = "                  Null or zero entry will end";
+inline const std::string kBannerBytes = std::string(kBannerLine1) + "\r\n" + kBannerLine2 + "\r\n";
+
+// The report of an error raised while the input statement reads a line.
+inline std::string InputErrorReport(int error) {
+  return "\r\nError " + std::to_string(error) + " occurred in module VALSCOPE at address " +
+         AddressOfCall("rt.InputStatement(") + "\r\n";
+}
+
 }  // namespace valscope::test

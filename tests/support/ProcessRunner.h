@@ -291,8 +291,10 @@ inline bool Exchange(Fd& feed, const std::string& input, std::vector<int> source
   return true;
 }
 
-enum class InputKind { Pipe, File, DevNull };
-enum class OutputKind { Pipe, File };
+// The child's standard input and output: what a careful or a careless caller
+// may hand it, down to no handle at all.
+enum class InputKind { Pipe, File, DevNull, Closed };
+enum class OutputKind { Pipe, File, DevFull, Closed };
 
 struct RunRequest {
   std::string input;
@@ -300,51 +302,64 @@ struct RunRequest {
   OutputKind outputKind = OutputKind::Pipe;
   std::vector<std::string> arguments;
   std::vector<std::string> environment{"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=xterm"};
+  std::chrono::seconds timeLimit = kChildTimeLimit;
 };
 
 struct RunResult {
   ExitStatus status;
-  std::string output;       // standard output
+  std::string output;       // standard output, when it goes to a pipe or a file
   std::string errors;       // standard error
-  std::string unreadInput;  // what the child left of its standard input
+  std::string unreadInput;  // what the child left of its standard input (a pipe or a file)
 };
 
 // Runs the program once, start to end, with the handles the request names.
 inline RunResult RunChild(const std::string& path, const RunRequest& request) {
-  const Clock::time_point deadline = Clock::now() + kChildTimeLimit;
+  const Clock::time_point deadline = Clock::now() + request.timeLimit;
   RunResult result;
-  Pipe inputPipe;
-  Fd inputSource;  // what the child gets as its standard input
+  std::vector<std::pair<int, int>> descriptors;
+
+  Fd inputSource;  // this process's descriptor of the child's standard input
   Fd feed;         // the write end this process fills, for a pipe
   switch (request.inputKind) {
-    case InputKind::Pipe:
-      inputPipe = MakePipe();
-      feed = std::move(inputPipe.write);
+    case InputKind::Pipe: {
+      Pipe pipe = MakePipe();
+      inputSource = std::move(pipe.read);
+      feed = std::move(pipe.write);
       break;
+    }
     case InputKind::File:
       inputSource = MakeTempFile(request.input);
       break;
     case InputKind::DevNull:
       inputSource = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
       break;
+    case InputKind::Closed:
+      break;
   }
-  const int childInput =
-      request.inputKind == InputKind::Pipe ? inputPipe.read.get() : inputSource.get();
-  Pipe outputPipe;
-  Fd outputFile;
-  if (request.outputKind == OutputKind::Pipe) {
-    outputPipe = MakePipe();
-  } else {
-    outputFile = MakeTempFile();
-  }
-  const int childOutput =
-      request.outputKind == OutputKind::Pipe ? outputPipe.write.get() : outputFile.get();
-  Pipe errorPipe = MakePipe();
+  if (inputSource.IsOpen()) descriptors.push_back({0, inputSource.get()});
 
-  SpawnSpec spec{path,
-                 request.arguments,
-                 request.environment,
-                 {{0, childInput}, {1, childOutput}, {2, errorPipe.write.get()}}};
+  Pipe outputPipe;
+  Fd outputSink;
+  switch (request.outputKind) {
+    case OutputKind::Pipe:
+      outputPipe = MakePipe();
+      descriptors.push_back({1, outputPipe.write.get()});
+      break;
+    case OutputKind::File:
+      outputSink = MakeTempFile();
+      descriptors.push_back({1, outputSink.get()});
+      break;
+    case OutputKind::DevFull:
+      outputSink = Fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+      descriptors.push_back({1, outputSink.get()});
+      break;
+    case OutputKind::Closed:
+      break;
+  }
+  Pipe errorPipe = MakePipe();
+  descriptors.push_back({2, errorPipe.write.get()});
+
+  const SpawnSpec spec{path, request.arguments, request.environment, descriptors};
   const SigpipeHeld held;
   const pid_t pid = Spawn(spec);
   if (pid < 0) return result;
@@ -360,14 +375,14 @@ inline RunResult RunChild(const std::string& path, const RunRequest& request) {
   Exchange(feed, request.input, sources, sinks, deadline);
   result.status = Reap(pid, deadline);
   if (request.outputKind == OutputKind::File) {
-    ::lseek(outputFile.get(), 0, SEEK_SET);
-    result.output = ReadRest(outputFile.get());
+    ::lseek(outputSink.get(), 0, SEEK_SET);
+    result.output = ReadRest(outputSink.get());
   }
   // This process still holds the input pipe's read end, and the file shares its
   // offset with the child's descriptor: both show where the child stopped reading.
-  if (childInput >= 0 && request.inputKind != InputKind::DevNull) {
-    SetNonBlocking(childInput);
-    result.unreadInput = ReadRest(childInput);
+  if (request.inputKind == InputKind::Pipe || request.inputKind == InputKind::File) {
+    SetNonBlocking(inputSource.get());
+    result.unreadInput = ReadRest(inputSource.get());
   }
   return result;
 }
