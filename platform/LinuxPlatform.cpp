@@ -55,8 +55,6 @@ constexpr int SEQUENCE_WAIT_MS = 50;
 // offer comes before that answer or not at all.
 constexpr std::string_view ENHANCEMENT_QUERY = "\x1b[?u\x1b[c";
 constexpr int ANSWER_WAIT_MS = 200;
-// Default colours, a visible cursor in the terminal's own style, all erased.
-constexpr std::string_view CLEAR_TERMINAL = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[2J";
 
 // The data area as the run time models it: 5088 bytes of data and stack at
 // entry, the stack from 5088 down to 3040.
@@ -99,7 +97,8 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
     std::uint16_t columns = 0;
     std::uint16_t rows = 0;
     terminal_.Size(columns, rows);
-    renderer_.emplace(columns, rows, utf8_ ? GlyphSet::Utf8 : GlyphSet::Ascii);
+    renderer_.emplace(columns, rows, utf8_ ? GlyphSet::Utf8 : GlyphSet::Ascii,
+                      [this] { return terminal_.TakeRegionLost(); });
   }
   if (options_.handleSignals) {
     IgnoreSignal(SIGPIPE);
@@ -272,8 +271,8 @@ std::uint16_t LinuxPlatform::DosSleep(std::uint32_t milliseconds) {
 
 void LinuxPlatform::DosExit(std::uint16_t, std::uint16_t code) {
   standardInput_.GiveBack();
-  FlushAll();
-  ReleaseTerminal();
+  if (standardOutput_.Flush() == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
+  ReleaseTerminal();  // the last drawing and the terminal given back in one write
   _exit(code & 0xFF);
 }
 
@@ -524,8 +523,7 @@ void LinuxPlatform::FlushAll() {
 
 void LinuxPlatform::ReleaseTerminal() {
   if (!renderer_) return;
-  renderer_->PlaceTerminalCursor();
-  if (terminalOutput_.EverUsed()) renderer_->AppendRestore();
+  renderer_->AppendRestore();  // gives back only what the drawing has changed
   SendDrawn();
   terminalOutput_.Flush();
   terminal_.Restore();
@@ -592,16 +590,12 @@ void LinuxPlatform::AskKeyboardEnhancement() {
 
 void LinuxPlatform::RedrawIfContinued() {
   if (!terminal_.TakeContinued() || !renderer_ || !terminalOutput_.EverUsed()) return;
-  // The shell may have written over the screen and changed the colours and
-  // the cursor while the program was stopped: the terminal is brought to
-  // known colours and a visible cursor in its own style, cleared, and the
-  // whole screen model drawn again with its cursor shape.
+  // The shell may have written over the screen and changed the colours, the
+  // cursor and the scroll region while the program was stopped: the terminal
+  // is brought to a known state, cleared, and the whole screen model drawn
+  // again; the flush shows the cursor in its shape.
   const ScreenModel& screen = renderer_->Screen();
-  const CursorShape shape = screen.Shape();
-  renderer_->AppendRestore();
-  SendDrawn();
-  terminalOutput_.Append(CLEAR_TERMINAL);
-  renderer_->SetTerminalCursor(0xFFFF, 0);  // where it is now is unknown
+  renderer_->ClearTerminal();
   std::vector<std::uint8_t> run;
   for (std::uint16_t row = 0; row < screen.Rows(); ++row) {
     for (std::uint16_t column = 0; column < screen.Columns();) {
@@ -615,7 +609,6 @@ void LinuxPlatform::RedrawIfContinued() {
                                  attr);
     }
   }
-  renderer_->SetCursorShape(shape);
   SendDrawn();
   FlushAll();
 }

@@ -97,11 +97,11 @@ class LinuxPlatform : public Os2Services {
   // Writes all collected output: standard output, then the terminal's with
   // its cursor placed.
   void FlushAll();
-  // Flushes the terminal's output with the cursor and colours given back,
-  // then its settings.
+  // Flushes the terminal's output with its cursor placed and the colours,
+  // the cursor and the scroll region given back, then its settings.
   void ReleaseTerminal();
   // Ends the process by the signal's default action after the last steps.
-  [[noreturn]] void DieOfSignal(int signal);
+  [[noreturn]] void DieOfSignal(int number);
   // Reads the terminal's bytes into the key decoder, waiting up to timeoutMs
   // (-1: without limit); false when none came, also when a signal ended the
   // wait early.

@@ -25,11 +25,13 @@ CleanupSlot& Slot() {
   return slot;
 }
 
-// Default colours, a visible cursor, the terminal's own cursor style.
-constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+// Default colours, a visible cursor, the terminal's own cursor style, and
+// the whole screen as scroll region; setting the region homes the cursor, so
+// it is saved before and put back after.
+constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[?25h\x1b[0 q\0337\x1b[r\0338";
 
-// The terminal's colours and cursor as they were found, once this program
-// has drawn on it.
+// The terminal's colours, cursor and scroll region as they were found, once
+// this program has drawn on it.
 void WriteRestoreSequence() {
   const OutputBuffer* out = Slot().terminalOutput.load();
   if (out == nullptr || !out->EverUsed()) return;
@@ -54,6 +56,10 @@ void OnContinue(int) {
   const int savedErrno = errno;
   if (Terminal* terminal = Slot().terminal.load()) terminal->ContinueFromSignal();
   errno = savedErrno;
+}
+
+void OnResize(int) {
+  if (Terminal* terminal = Slot().terminal.load()) terminal->ResizeFromSignal();
 }
 
 // The terminal is given back, then the process stops by the default action
@@ -101,6 +107,7 @@ void InstallSignalCleanup() {
   }
   Install(SIGTSTP, OnStop, SA_RESTART, true);
   Install(SIGCONT, OnContinue, SA_RESTART, false);
+  Install(SIGWINCH, OnResize, SA_RESTART, false);
 }
 
 void RunSignalCleanup() {

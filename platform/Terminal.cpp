@@ -135,6 +135,7 @@ void Terminal::PushKeyboardEnhancement() {
 void Terminal::SuspendFromSignal() {
   if (fd_ < 0 || suspended_.load()) return;
   RestoreFromSignal();
+  regionLost_.store(true);
   suspended_.store(true);
 }
 

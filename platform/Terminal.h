@@ -49,7 +49,9 @@ class Terminal {
 
   // For the handler of SIGTSTP, before the process stops: the enhancement
   // taken back and the found settings, as Restore does, but remembered, so
-  // that ContinueFromSignal puts this program's mode back. Async-signal-safe.
+  // that ContinueFromSignal puts this program's mode back. The handler has
+  // given the terminal back without a scroll region, and the shell may set
+  // one: the region is noted as lost. Async-signal-safe.
   void SuspendFromSignal();
   // After the process continues: this program's mode and the enhancement
   // again, when SuspendFromSignal took them away; in any case noted, so that
@@ -57,6 +59,13 @@ class Terminal {
   void ContinueFromSignal();
   // True once after each continue: the screen may have been written over.
   bool TakeContinued() { return continued_.exchange(false); }
+  // For the handler of SIGWINCH: terminals set their whole new height as
+  // scroll region when the window changes size, so the region that the
+  // program set is noted as lost. Async-signal-safe.
+  void ResizeFromSignal() { regionLost_.store(true); }
+  // True once after the terminal may have dropped the scroll region that the
+  // program set: its window has changed size, or the process was stopped.
+  bool TakeRegionLost() { return regionLost_.exchange(false); }
 
   // Reads what is typed, waiting up to timeoutMs (-1: without limit). Returns
   // the count read, 0 when nothing came in time. Sets hungUp when the
@@ -89,6 +98,7 @@ class Terminal {
   std::atomic<bool> enhanced_{false};
   std::atomic<bool> suspended_{false};
   std::atomic<bool> continued_{false};
+  std::atomic<bool> regionLost_{false};
 };
 
 }  // namespace valscope

@@ -37,11 +37,14 @@ std::string AttributeSgr(std::uint8_t attr) {
   return sgr + 'm';
 }
 
-TerminalRenderer::TerminalRenderer(std::uint16_t columns, std::uint16_t rows, GlyphSet glyphs)
+TerminalRenderer::TerminalRenderer(std::uint16_t columns, std::uint16_t rows, GlyphSet glyphs,
+                                   RegionLostCheck regionLost)
     : screen_(columns, rows),
       termColumns_(screen_.Columns()),
       termRows_(screen_.Rows()),
-      glyphs_(glyphs) {
+      glyphs_(glyphs),
+      regionBottom_(static_cast<std::uint16_t>(termRows_ - 1)),
+      regionLost_(std::move(regionLost)) {
   screen_.SetCursorShape(STARTUP_CURSOR);
 }
 
@@ -96,16 +99,22 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
     for (std::uint16_t row = top; row <= shownBottom; ++row) DrawRow(row, left, right);
     return true;
   }
-  // Whole terminal lines: scroll them inside a scroll region. The rows that
-  // come free are erased in the fill's background; they are drawn from the
-  // model when erasing cannot show the fill, or when they take rows from
-  // below the terminal's edge.
+  // Whole terminal lines: scroll them inside a scroll region, which stays
+  // set for the next scroll of the same lines. The rows that come free are
+  // erased in the fill's background; they are drawn from the model when
+  // erasing cannot show the fill, or when they take rows from below the
+  // terminal's edge.
   const int shift = std::min<int>(lines, shownBottom - top + 1);
   SelectAttribute(fill.attr);
-  out_ += CSI + std::to_string(top + 1) + ';' + std::to_string(shownBottom + 1) + 'r';
-  out_ += CSI + std::to_string(shift) + 'S';
-  out_ += std::string(CSI) + 'r';
-  SetTerminalCursor(0, 0);  // setting the region homes the cursor
+  SetScrollRegion(top, shownBottom);
+  if (shift == 1 && cursorKnown_ && cursorRow_ == shownBottom && cursorColumn_ == 0) {
+    // A line feed on the region's bottom row scrolls it by one. The cursor
+    // stays in the first column whether or not the terminal driver sends a
+    // carriage return with it.
+    out_ += '\n';
+  } else {
+    out_ += CSI + std::to_string(shift) + 'S';
+  }
   const bool erasedIsFill =
       (fill.ch == ' ' || fill.ch == 0) && fill.attr != 0x70 && bottom == shownBottom;
   if (!erasedIsFill) {
@@ -122,6 +131,9 @@ bool TerminalRenderer::SetCursorPosition(std::uint16_t row, std::uint16_t column
 
 void TerminalRenderer::SetCursorShape(CursorShape shape) {
   screen_.SetCursorShape(shape);
+}
+
+void TerminalRenderer::ShowShape(CursorShape shape) {
   if (!shape.visible) {
     if (cursorVisible_) out_ += std::string(CSI) + "?25l";
     cursorVisible_ = false;
@@ -174,14 +186,31 @@ void TerminalRenderer::Bell() {
 }
 
 void TerminalRenderer::PlaceTerminalCursor() {
-  if (screen_.CursorRow() < termRows_ && screen_.CursorColumn() < termColumns_) {
-    MoveTo(screen_.CursorRow(), screen_.CursorColumn());
-  }
+  MoveToModelCursor();
+  ShowShape(screen_.Shape());
 }
 
 void TerminalRenderer::AppendRestore() {
+  MoveToModelCursor();
   if (attrKnown_ && attr_ != 7) SelectAttribute(7);
-  SetCursorShape(STARTUP_CURSOR);
+  ShowShape(STARTUP_CURSOR);
+  if (!RegionIsWholeScreen()) {
+    // Setting the region homes the cursor: it is saved before (ESC 7) and
+    // put back after (ESC 8), so that what comes next appears where the
+    // output ended.
+    out_ += "\0337\x1b[r\0338";
+    NoteRegion(0, static_cast<std::uint16_t>(termRows_ - 1));
+  }
+}
+
+void TerminalRenderer::ClearTerminal() {
+  out_ += std::string(CSI) + "0m" + CSI + "?25h" + CSI + "0 q" + CSI + 'r' + CSI + "2J";
+  attrKnown_ = true;
+  attr_ = 7;
+  cursorVisible_ = true;
+  cursorStyle_ = CursorStyle::Default;
+  NoteRegion(0, static_cast<std::uint16_t>(termRows_ - 1));
+  SetTerminalCursor(0, 0);  // resetting the region homed it
 }
 
 std::string TerminalRenderer::TakeOutput() {
@@ -214,8 +243,40 @@ void TerminalRenderer::DrawRow(std::uint16_t row, std::uint16_t first, std::uint
 
 void TerminalRenderer::MoveTo(std::uint16_t row, std::uint16_t column) {
   if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-  out_ += CSI + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+  // The first row and the first column are the defaults of the sequence.
+  out_ += CSI;
+  if (row > 0) out_ += std::to_string(row + 1);
+  if (column > 0) out_ += ';' + std::to_string(column + 1);
+  out_ += 'H';
   SetTerminalCursor(row, column);
+}
+
+void TerminalRenderer::MoveToModelCursor() {
+  if (screen_.CursorRow() < termRows_ && screen_.CursorColumn() < termColumns_) {
+    MoveTo(screen_.CursorRow(), screen_.CursorColumn());
+  }
+}
+
+void TerminalRenderer::SetScrollRegion(std::uint16_t top, std::uint16_t bottom) {
+  if (regionLost_ && regionLost_()) regionKnown_ = false;
+  if (regionKnown_ && regionTop_ == top && regionBottom_ == bottom) return;
+  NoteRegion(top, bottom);
+  if (RegionIsWholeScreen()) {
+    out_ += std::string(CSI) + 'r';
+  } else {
+    out_ += CSI + std::to_string(top + 1) + ';' + std::to_string(bottom + 1) + 'r';
+  }
+  SetTerminalCursor(0, 0);  // setting the region homes the cursor
+}
+
+void TerminalRenderer::NoteRegion(std::uint16_t top, std::uint16_t bottom) {
+  regionKnown_ = true;
+  regionTop_ = top;
+  regionBottom_ = bottom;
+}
+
+bool TerminalRenderer::RegionIsWholeScreen() const {
+  return regionKnown_ && regionTop_ == 0 && regionBottom_ == termRows_ - 1;
 }
 
 void TerminalRenderer::SelectAttribute(std::uint8_t attr) {

@@ -18,6 +18,10 @@
 namespace valscope {
 namespace {
 
+// The whole screen as scroll region again, with the cursor saved before and
+// put back after: ESC 7, CSI r, ESC 8.
+constexpr char REGION_RESET[] = "\0337\x1b[r\0338";
+
 class LinuxTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -272,9 +276,11 @@ TEST_F(LinuxTerminalTest, KeyboardEnhancementIsNotTurnedOnWhenNotOffered) {
 }
 
 // SIGTSTP gives the terminal back before the process stops: settings, cursor,
-// colours and the keyboard enhancement. SIGCONT takes it again and draws the
-// whole screen anew, and the wait for a key goes on.
+// colours, scroll region and the keyboard enhancement. SIGCONT takes it again
+// and draws the whole screen anew, the wait for a key goes on, and the next
+// scroll sets its region again.
 TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain) {
+  const std::uint8_t blank[] = {' ', 7};
   const pid_t child = fork();
   if (child == 0) {
     close(master_);
@@ -283,10 +289,12 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
     platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
     const std::uint8_t text[] = {'Z'};
     platform.VioWrtCharStrAtt(text, 1, 0, 0, 0x1F, 0);
+    platform.VioScrollUp(1, 0, 28, 99, 1, blank, 0);
     platform.VioSetCurType(VIOCURSORINFO{7, 7, 0, 0xFFFF}, 0);
     KBDKEYINFO key;
     platform.KbdCharIn(key, 0, 0);
-    std::_Exit(key.chChar);
+    platform.VioScrollUp(1, 0, 28, 99, 1, blank, 0);
+    platform.DosExit(1, key.chChar);
   }
   std::string seen;
   AnswerQuery("\x1b[?u\x1b[c", "\x1b[?0u\x1b[?62c", seen).join();
@@ -301,12 +309,13 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
   const std::string stopped = Shown();
   EXPECT_NE(stopped.find("\x1b[<u"), std::string::npos);
   EXPECT_NE(stopped.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(stopped.find(REGION_RESET), std::string::npos);
 
   kill(child, SIGCONT);
   const std::string drawn = ShownUntil("\x1b[?25l");
   EXPECT_EQ((Settings().c_lflag & (ICANON | ECHO)), 0u) << "raw mode again";
   const std::size_t push = drawn.find("\x1b[>1u");
-  const std::size_t erase = drawn.find("\x1b[2J");
+  const std::size_t erase = drawn.find("\x1b[r\x1b[2J");
   const std::size_t cell = drawn.find("\x1b[0;97;44mZ");
   EXPECT_NE(push, std::string::npos);
   EXPECT_LT(erase, cell);
@@ -315,6 +324,9 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 'x');
+  const std::string ending = Shown();
+  EXPECT_NE(ending.find("\x1b[2;29r\x1b[1S"), std::string::npos) << ending;
+  EXPECT_NE(ending.find(std::string("\x1b[?25h") + REGION_RESET), std::string::npos) << ending;
 }
 
 TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
@@ -378,7 +390,7 @@ TEST_F(LinuxTerminalTest, ConsoleWritesGoOnTheScreenAtTheCursor) {
   ASSERT_EQ(platform.DosWrite(1, "AB\r\n", 4, written), NO_ERROR);
   EXPECT_EQ(written, 4);
   platform.DosBeep(800, 1);
-  EXPECT_EQ(Shown(), "\x1b[5;1H\x1b[0mAB\a\x1b[6;1H");
+  EXPECT_EQ(Shown(), "\x1b[5H\x1b[0mAB\a\x1b[6H");
 }
 
 TEST_F(LinuxTerminalTest, KeyboardDeviceReportsAnEnhancedKeyboard) {
@@ -394,27 +406,46 @@ TEST_F(LinuxTerminalTest, KeyboardDeviceReportsAnEnhancedKeyboard) {
   EXPECT_NE(platform.DosDevIOCtl(data, 6, &parm, 0x77, 4, handle), NO_ERROR);
 }
 
+// The scroll region that a scroll has left set is reset at the end, with the
+// cursor kept where the output ended; without one nothing more is sent.
 TEST_F(LinuxTerminalTest, ExitGivesTheTerminalBack) {
-  const int status = InChild([this] {
-    LinuxPlatform platform(Options(true));
-    platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
-    platform.VioSetCurType(VIOCURSORINFO{7, 7, 0, 0xFFFF}, 0);
-    const std::uint8_t text[] = {'Z'};
-    platform.VioWrtCharStrAtt(text, 1, 0, 0, 0x1F, 0);
-    platform.DosExit(1, 7);
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
-  EXPECT_TRUE(IsOriginal(Settings()));
-  const std::string shown = Shown();
-  EXPECT_NE(shown.find("\x1b[0;97;44mZ"), std::string::npos);
-  EXPECT_TRUE(shown.ends_with("\x1b[0m\x1b[?25h")) << shown;
+  struct Case {
+    bool scrolled;
+    const char* ending;
+  };
+  const Case cases[] = {
+      {false, "\x1b[0m\x1b[?25h"},
+      {true, "\x1b[0m\x1b[?25h\0337\x1b[r\0338"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scrolled ? "scrolled" : "not scrolled");
+    const int status = InChild([this, &c] {
+      LinuxPlatform platform(Options(true));
+      platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+      platform.VioSetCurType(VIOCURSORINFO{7, 7, 0, 0xFFFF}, 0);
+      platform.DosSleep(0);  // the terminal's cursor is hidden
+      const std::uint8_t blank[] = {' ', 7};
+      if (c.scrolled) platform.VioScrollUp(0, 0, 28, 99, 1, blank, 0);
+      const std::uint8_t text[] = {'Z'};
+      platform.VioWrtCharStrAtt(text, 1, 0, 0, 0x1F, 0);
+      platform.DosExit(1, 7);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_TRUE(IsOriginal(Settings()));
+    const std::string shown = Shown();
+    EXPECT_NE(shown.find("\x1b[0;97;44mZ"), std::string::npos);
+    EXPECT_EQ(shown.find("\x1b[1;29r") != std::string::npos, c.scrolled);
+    EXPECT_TRUE(shown.ends_with(c.ending)) << shown;
+  }
 }
 
 TEST_F(LinuxTerminalTest, FatalSignalFlushesAndGivesTheTerminalBack) {
   const int status = InChild([this] {
     LinuxPlatform platform(Options(true));
     platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+    const std::uint8_t blank[] = {' ', 7};
+    platform.VioScrollUp(0, 0, 28, 99, 1, blank, 0);
     const std::uint8_t text[] = {'Z'};
     platform.VioWrtCharStrAtt(text, 1, 0, 0, 7, 0);
     raise(SIGTERM);
@@ -423,8 +454,27 @@ TEST_F(LinuxTerminalTest, FatalSignalFlushesAndGivesTheTerminalBack) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(IsOriginal(Settings()));
   const std::string shown = Shown();
+  EXPECT_NE(shown.find("\x1b[1;29r\x1b[1S"), std::string::npos);
   EXPECT_NE(shown.find('Z'), std::string::npos);
-  EXPECT_TRUE(shown.ends_with("\x1b[0m\x1b[?25h\x1b[0 q")) << shown;
+  // The region is reset too, with the cursor saved and put back.
+  EXPECT_TRUE(shown.ends_with(std::string("\x1b[0m\x1b[?25h\x1b[0 q") + REGION_RESET)) << shown;
+}
+
+// Terminals drop the scroll region when their window changes size: the next
+// scroll sets it again.
+TEST_F(LinuxTerminalTest, WindowSizeChangeSetsTheScrollRegionAgain) {
+  const int status = InChild([this] {
+    LinuxPlatform platform(Options(true));
+    const std::uint8_t blank[] = {' ', 7};
+    platform.VioScrollUp(0, 0, 28, 99, 1, blank, 0);
+    platform.VioScrollUp(0, 0, 28, 99, 1, blank, 0);
+    raise(SIGWINCH);
+    platform.VioScrollUp(0, 0, 28, 99, 1, blank, 0);
+    platform.DosExit(1, 0);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(Shown(),
+            std::string("\x1b[0m\x1b[1;29r\x1b[1S\x1b[1S\x1b[1;29r\x1b[1S") + REGION_RESET);
 }
 
 TEST_F(LinuxTerminalTest, LostTerminalEndsTheWaitForAKeyAsAHangUp) {
