@@ -265,16 +265,16 @@ TEST_P(EndToEndInheritedHandles, MarkedHandlesFrom3To19AreClosedAtExit) {
   Pipe output = MakePipe();
   std::vector<Pipe> watched;
   const RunRequest defaults;
-  SpawnSpec spec{VALSCOPE_BINARY, {}, defaults.environment, {}, true};
-  spec.environment.insert(spec.environment.end(), GetParam().variables.begin(),
-                          GetParam().variables.end());
-  spec.descriptors = {{0, input.read.get()}, {1, output.write.get()}};
+  ChildSetup setup{VALSCOPE_BINARY, {}, defaults.environment, {}, true};
+  setup.environment.insert(setup.environment.end(), GetParam().variables.begin(),
+                           GetParam().variables.end());
+  setup.descriptors = {{0, input.read.get()}, {1, output.write.get()}};
   for (int handle : kWatched) {
     watched.push_back(MakePipe());
-    spec.descriptors.push_back({handle, watched.back().write.get()});
+    setup.descriptors.push_back({handle, watched.back().write.get()});
   }
   const SigpipeHeld held;
-  const pid_t pid = Spawn(spec);
+  const pid_t pid = Spawn(setup);
   ASSERT_GT(pid, 0);
   input.read.Close();
   output.write.Close();

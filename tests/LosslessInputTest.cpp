@@ -148,12 +148,12 @@ ProgramRun RunOn(SourceKind kind, const std::string& input) {
   }
   Pipe output = MakePipe();
   Pipe errors = MakePipe();
-  const SpawnSpec spec{VALSCOPE_BINARY,
-                       {},
-                       RunRequest{}.environment,
-                       {{0, childInput.get()}, {1, output.write.get()}, {2, errors.write.get()}}};
+  const ChildSetup setup{VALSCOPE_BINARY,
+                         {},
+                         RunRequest{}.environment,
+                         {{0, childInput.get()}, {1, output.write.get()}, {2, errors.write.get()}}};
   const SigpipeHeld held;
-  const pid_t pid = Spawn(spec);
+  const pid_t pid = Spawn(setup);
   EXPECT_GT(pid, 0);
   if (pid <= 0) return run;
   output.write.Close();
@@ -234,11 +234,11 @@ TEST_P(LosslessPipeline, TheNextCommandPrintsWhatFollowsTheLastEntry) {
   std::vector<std::string> environment = RunRequest{}.environment;
   environment.push_back(std::string("VALSCOPE=") + VALSCOPE_BINARY);
   environment.push_back(std::string("INPUT=") + path);
-  const SpawnSpec spec{"/bin/sh",
-                       {"-c", GetParam().script},
-                       environment,
-                       {{0, none.get()}, {1, output.write.get()}, {2, errors.write.get()}}};
-  const pid_t pid = Spawn(spec);
+  const ChildSetup setup{"/bin/sh",
+                         {"-c", GetParam().script},
+                         environment,
+                         {{0, none.get()}, {1, output.write.get()}, {2, errors.write.get()}}};
+  const pid_t pid = Spawn(setup);
   ASSERT_GT(pid, 0);
   output.write.Close();
   errors.write.Close();
@@ -291,12 +291,12 @@ TEST(LosslessWaits, OutputIsInTheFileWhileTheProgramWaitsAndAfterSigterm) {
   Pipe input = MakePipe();
   Fd output = MakeTempFile();
   Pipe errors = MakePipe();
-  const SpawnSpec spec{VALSCOPE_BINARY,
-                       {},
-                       RunRequest{}.environment,
-                       {{0, input.read.get()}, {1, output.get()}, {2, errors.write.get()}}};
+  const ChildSetup setup{VALSCOPE_BINARY,
+                         {},
+                         RunRequest{}.environment,
+                         {{0, input.read.get()}, {1, output.get()}, {2, errors.write.get()}}};
   const SigpipeHeld held;
-  const pid_t pid = Spawn(spec);
+  const pid_t pid = Spawn(setup);
   ASSERT_GT(pid, 0);
   errors.write.Close();
   std::string expected = kBanner + "Value ";
@@ -330,11 +330,11 @@ TEST(LosslessClosedPipe, EndsTheProgramAtOnce) {
   Fd input = MakeTempFile(Lines("123456\n", 300000));
   Pipe output = MakePipe();
   Pipe errors = MakePipe();
-  const SpawnSpec spec{VALSCOPE_BINARY,
-                       {},
-                       RunRequest{}.environment,
-                       {{0, input.get()}, {1, output.write.get()}, {2, errors.write.get()}}};
-  const pid_t pid = Spawn(spec);
+  const ChildSetup setup{VALSCOPE_BINARY,
+                         {},
+                         RunRequest{}.environment,
+                         {{0, input.get()}, {1, output.write.get()}, {2, errors.write.get()}}};
+  const pid_t pid = Spawn(setup);
   ASSERT_GT(pid, 0);
   output.write.Close();
   errors.write.Close();

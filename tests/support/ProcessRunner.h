@@ -133,7 +133,7 @@ class SigpipeHeld {
 // What the child is started with. Each entry of `descriptors` puts a descriptor
 // of this process at a descriptor number of the child; no other descriptor is
 // passed on.
-struct SpawnSpec {
+struct ChildSetup {
   std::string path;
   std::vector<std::string> arguments;            // after the program name
   std::vector<std::string> environment;          // the child's whole environment
@@ -142,13 +142,13 @@ struct SpawnSpec {
 };
 
 // Starts the child in a new session. Returns its process id, or -1.
-inline pid_t Spawn(const SpawnSpec& spec) {
-  std::vector<std::string> argvText{spec.path};
-  argvText.insert(argvText.end(), spec.arguments.begin(), spec.arguments.end());
+inline pid_t Spawn(const ChildSetup& setup) {
+  std::vector<std::string> argvText{setup.path};
+  argvText.insert(argvText.end(), setup.arguments.begin(), setup.arguments.end());
   std::vector<char*> argv;
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envText = spec.environment;
+  std::vector<std::string> envText = setup.environment;
   std::vector<char*> envp;
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -168,21 +168,21 @@ inline pid_t Spawn(const SpawnSpec& spec) {
   // also a target is not overwritten before it is used.
   constexpr std::size_t kMaxDescriptors = 16;
   int parked[kMaxDescriptors];
-  const std::size_t count = spec.descriptors.size();
+  const std::size_t count = setup.descriptors.size();
   if (count > kMaxDescriptors) ::_exit(126);
   for (std::size_t i = 0; i < count; ++i) {
-    parked[i] = ::fcntl(spec.descriptors[i].second, F_DUPFD, 100);
+    parked[i] = ::fcntl(setup.descriptors[i].second, F_DUPFD, 100);
     if (parked[i] < 0) ::_exit(126);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (::dup2(parked[i], spec.descriptors[i].first) < 0) ::_exit(126);
+    if (::dup2(parked[i], setup.descriptors[i].first) < 0) ::_exit(126);
   }
   for (int fd = 0; fd < maxFd; ++fd) {
     bool wanted = false;
-    for (std::size_t i = 0; i < count; ++i) wanted = wanted || spec.descriptors[i].first == fd;
+    for (std::size_t i = 0; i < count; ++i) wanted = wanted || setup.descriptors[i].first == fd;
     if (!wanted) ::close(fd);
   }
-  if (spec.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
+  if (setup.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
   ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
 }
@@ -359,9 +359,9 @@ inline RunResult RunChild(const std::string& path, const RunRequest& request) {
   Pipe errorPipe = MakePipe();
   descriptors.push_back({2, errorPipe.write.get()});
 
-  const SpawnSpec spec{path, request.arguments, request.environment, descriptors};
+  const ChildSetup setup{path, request.arguments, request.environment, descriptors};
   const SigpipeHeld held;
-  const pid_t pid = Spawn(spec);
+  const pid_t pid = Spawn(setup);
   if (pid < 0) return result;
   outputPipe.write.Close();
   errorPipe.write.Close();
