@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ConsoleWrite.h"
 #include "platform/Cp437.h"
 
 namespace valscope {
@@ -149,36 +150,21 @@ void TerminalRenderer::ShowShape(CursorShape shape) {
 }
 
 void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t row = screen_.CursorRow();
-    const std::uint16_t column = screen_.CursorColumn();
-    switch (bytes[i]) {
-      case '\r':
-        screen_.SetCursorPosition(row, 0);
-        break;
-      case '\n':
-        LineFeed();
-        break;
-      case '\b':
-        if (column > 0) screen_.SetCursorPosition(row, column - 1);
-        break;
-      case '\t':
-        screen_.SetCursorPosition(
-            row, static_cast<std::uint16_t>(std::min((column / 8 + 1) * 8, screen_.Columns() - 1)));
-        break;
-      case '\a':
-        Bell();
-        break;
-      default:
-        WriteCharStrAtt(&bytes[i], 1, row, column, 7);
-        if (column + 1 < screen_.Columns()) {
-          screen_.SetCursorPosition(row, column + 1);
-        } else {
-          screen_.SetCursorPosition(row, 0);
-          LineFeed();
-        }
+  // The renderer's own Vio operations update the model and draw the change.
+  struct Drawing final : ConsoleDrawing {
+    explicit Drawing(TerminalRenderer& r) : renderer(r) {}
+    void WriteGlyph(std::uint8_t ch, std::uint16_t row, std::uint16_t column) override {
+      renderer.WriteCharStrAtt(&ch, 1, row, column, 7);
     }
-  }
+    void ScrollScreen() override {
+      renderer.ScrollUp(0, 0, static_cast<std::uint16_t>(renderer.screen_.Rows() - 1),
+                        static_cast<std::uint16_t>(renderer.screen_.Columns() - 1), 1,
+                        Cell{' ', 7});
+    }
+    void Ring() override { renderer.Bell(); }
+    TerminalRenderer& renderer;
+  } drawing(*this);
+  WriteToConsole(screen_, bytes, count, drawing);
 }
 
 void TerminalRenderer::Bell() {
@@ -291,15 +277,6 @@ void TerminalRenderer::AppendGlyph(std::uint8_t ch) {
     AppendUtf8(out_, Cp437Glyph(ch));
   } else {
     out_ += ch >= 32 && ch <= 126 ? static_cast<char>(ch) : ch == 0 ? ' ' : '?';
-  }
-}
-
-void TerminalRenderer::LineFeed() {
-  const std::uint16_t row = screen_.CursorRow();
-  if (row + 1 < screen_.Rows()) {
-    screen_.SetCursorPosition(row + 1, screen_.CursorColumn());
-  } else {
-    ScrollUp(0, 0, row, screen_.Columns() - 1, 1, Cell{' ', 7});
   }
 }
 

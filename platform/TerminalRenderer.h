@@ -96,7 +96,6 @@ class TerminalRenderer {
   bool RegionIsWholeScreen() const;
   void SelectAttribute(std::uint8_t attr);
   void AppendGlyph(std::uint8_t ch);
-  void LineFeed();
 
   ScreenModel screen_;
   std::uint16_t termColumns_;

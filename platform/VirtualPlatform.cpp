@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ConsoleWrite.h"
+
 namespace valscope {
 
 VirtualPlatform::VirtualPlatform() : screen(80, 25) {
@@ -147,53 +149,26 @@ std::uint16_t VirtualPlatform::DosWrite(std::uint16_t handle, const void* buffer
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   const bool console = handles[1].type == HANDTYPE_DEVICE &&
                        (handles[1].attr & (DEVATTR_STDIN | DEVATTR_STDOUT)) != 0 && hasScreen;
-  for (std::uint16_t i = 0; i < length; ++i) {
-    if (console)
-      ConsoleWrite(bytes[i]);
-    else
-      output.push_back(static_cast<char>(bytes[i]));
+  if (console) {
+    // The screen model is the whole drawing here.
+    struct Drawing final : ConsoleDrawing {
+      explicit Drawing(VirtualPlatform& v) : vp(v) {}
+      void WriteGlyph(std::uint8_t ch, std::uint16_t row, std::uint16_t column) override {
+        vp.screen.WriteCharStrAtt(&ch, 1, row, column, 7);
+      }
+      void ScrollScreen() override {
+        vp.screen.ScrollUp(0, 0, static_cast<std::uint16_t>(vp.screen.Rows() - 1),
+                           static_cast<std::uint16_t>(vp.screen.Columns() - 1), 1, Cell{' ', 7});
+      }
+      void Ring() override { ++vp.beeps; }
+      VirtualPlatform& vp;
+    } drawing(*this);
+    WriteToConsole(screen, bytes, length, drawing);
+  } else {
+    output.append(reinterpret_cast<const char*>(bytes), length);
   }
   written = length;
   return NO_ERROR;
-}
-
-// The console's own writing: at the screen cursor, CR to column 1, LF one row
-// down with the whole screen scrolling at its last row, BS, TAB and BEL.
-void VirtualPlatform::ConsoleWrite(std::uint8_t byte) {
-  std::uint16_t row = screen.CursorRow(), column = screen.CursorColumn();
-  const std::uint16_t lastRow = static_cast<std::uint16_t>(screen.Rows() - 1);
-  auto lineFeed = [&] {
-    if (row == lastRow)
-      screen.ScrollUp(0, 0, lastRow, static_cast<std::uint16_t>(screen.Columns() - 1), 1,
-                      Cell{' ', 7});
-    else
-      ++row;
-  };
-  switch (byte) {
-    case 13:
-      column = 0;
-      break;
-    case 10:
-      lineFeed();
-      break;
-    case 8:
-      if (column > 0) --column;
-      break;
-    case 7:
-      ++beeps;
-      break;
-    case 9:
-      column =
-          static_cast<std::uint16_t>(std::min<int>((column / 8 + 1) * 8, screen.Columns() - 1));
-      break;
-    default:
-      screen.WriteCharStrAtt(&byte, 1, row, column, 7);
-      if (++column == screen.Columns()) {
-        column = 0;
-        lineFeed();
-      }
-  }
-  screen.SetCursorPosition(row, column);
 }
 
 std::uint16_t VirtualPlatform::DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,

@@ -116,7 +116,6 @@ class VirtualPlatform : public Os2Services {
   std::uint16_t VioEndPopUp(std::uint16_t hvio) override;
 
  private:
-  void ConsoleWrite(std::uint8_t byte);
   std::size_t inputPos_ = 0;
   bool modeRead_ = false;
   bool cursorRead_ = false;
