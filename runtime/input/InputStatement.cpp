@@ -106,7 +106,7 @@ void InputStatement::Store(TypeCode type, void* destination) {
       break;
     case TYPE_STRING:
       // The variable takes over the field's temporary string.
-      std::memcpy(destination, &value.string, sizeof value.string);
+      std::memcpy(destination, &value.string, sizeof(void*));
       break;
   }
 }
