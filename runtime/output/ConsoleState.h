@@ -69,7 +69,6 @@ struct ConsoleState {
   SavedMode savedMode;
   SavedMode currentMode;
   TextModeDescriptor descriptor;
-  std::uint16_t verticalResolution = 400;
   std::uint8_t adapterType = 3;
   std::uint8_t displayType = 4;
   bool resetPending = false;

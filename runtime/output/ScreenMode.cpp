@@ -99,7 +99,6 @@ void ScreenMode::PrepareConsole() {
   st.resetPending = screenMode != 0 || mode.col != st.width || mode.row != st.height;
   st.savedMode = SavedMode{0, colourFlag, st.width, st.height};
   st.currentMode = st.savedMode;
-  st.verticalResolution = mode.vres;
   if (st.height == 25) SetNormalCursor(mode.vres);
 
   std::uint16_t row = 0, column = 0;
