@@ -17,11 +17,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/KeyCodes.h"
 #include "platform/Os2Services.h"
 
 namespace valscope {
-
-constexpr std::uint8_t KEY_STATUS_FINAL = 0x40;  // fbStatus of a complete key
 
 // The terminal's answers found among the typed bytes.
 struct TerminalAnswers {
