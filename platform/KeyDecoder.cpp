@@ -1,5 +1,6 @@
 #include "platform/KeyDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -9,6 +10,7 @@ namespace valscope {
 namespace {
 
 constexpr std::uint8_t ESC = 0x1B;
+constexpr std::uint8_t DEL = 0x7F;
 // A sequence longer than this is no key: it is dropped up to its final byte.
 constexpr std::size_t kMaxSequence = 32;
 
@@ -33,20 +35,56 @@ unsigned ModsOf(unsigned parameter) {
 }
 
 // The scan code of the US keyboard key that types a printable ASCII character.
-unsigned ScanOfPrintable(unsigned c) {
-  static const std::uint8_t kScans[95] = {
-      0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  //  !"#$%&'
-      0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ()*+,-./
-      0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 01234567
-      0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 89:;<=>?
-      0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ABCDEFG
-      0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // HIJKLMNO
-      0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // PQRSTUVW
-      0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // XYZ[\]^_
-      0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // `abcdefg
-      0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // hijklmno
-      0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // pqrstuvw
-      0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // xyz{|}~
+ScanCode ScanOfPrintable(unsigned c) {
+  static constexpr ScanCode kScans[95] = {
+      SCAN_SPACE,      SCAN_1,
+      SCAN_APOSTROPHE, SCAN_3,  // space ! " #
+      SCAN_4,          SCAN_5,
+      SCAN_7,          SCAN_APOSTROPHE,  // $ % & '
+      SCAN_9,          SCAN_0,
+      SCAN_8,          SCAN_EQUALS,  // ( ) * +
+      SCAN_COMMA,      SCAN_MINUS,
+      SCAN_PERIOD,     SCAN_SLASH,  // , - . /
+      SCAN_0,          SCAN_1,
+      SCAN_2,          SCAN_3,  // 0 1 2 3
+      SCAN_4,          SCAN_5,
+      SCAN_6,          SCAN_7,  // 4 5 6 7
+      SCAN_8,          SCAN_9,
+      SCAN_SEMICOLON,  SCAN_SEMICOLON,  // 8 9 : ;
+      SCAN_COMMA,      SCAN_EQUALS,
+      SCAN_PERIOD,     SCAN_SLASH,  // < = > ?
+      SCAN_2,          SCAN_A,
+      SCAN_B,          SCAN_C,  // @ A B C
+      SCAN_D,          SCAN_E,
+      SCAN_F,          SCAN_G,  // D E F G
+      SCAN_H,          SCAN_I,
+      SCAN_J,          SCAN_K,  // H I J K
+      SCAN_L,          SCAN_M,
+      SCAN_N,          SCAN_O,  // L M N O
+      SCAN_P,          SCAN_Q,
+      SCAN_R,          SCAN_S,  // P Q R S
+      SCAN_T,          SCAN_U,
+      SCAN_V,          SCAN_W,  // T U V W
+      SCAN_X,          SCAN_Y,
+      SCAN_Z,          SCAN_LEFT_BRACKET,  // X Y Z [
+      SCAN_BACKSLASH,  SCAN_RIGHT_BRACKET,
+      SCAN_6,          SCAN_MINUS,  // \ ] ^ _
+      SCAN_GRAVE,      SCAN_A,
+      SCAN_B,          SCAN_C,  // ` a b c
+      SCAN_D,          SCAN_E,
+      SCAN_F,          SCAN_G,  // d e f g
+      SCAN_H,          SCAN_I,
+      SCAN_J,          SCAN_K,  // h i j k
+      SCAN_L,          SCAN_M,
+      SCAN_N,          SCAN_O,  // l m n o
+      SCAN_P,          SCAN_Q,
+      SCAN_R,          SCAN_S,  // p q r s
+      SCAN_T,          SCAN_U,
+      SCAN_V,          SCAN_W,  // t u v w
+      SCAN_X,          SCAN_Y,
+      SCAN_Z,          SCAN_LEFT_BRACKET,  // x y z {
+      SCAN_BACKSLASH,  SCAN_RIGHT_BRACKET,
+      SCAN_GRAVE,  // | } ~
   };
   return kScans[c - 0x20];
 }
@@ -55,16 +93,16 @@ unsigned ScanOfPrintable(unsigned c) {
 KBDKEYINFO ByteKey(unsigned b) {
   switch (b) {
     case 0:
-      return Key(0, 0x03);  // Ctrl+2, the NUL key
-    case 8:
-    case 0x7F:
-      return Key(8, 0x0E);  // Backspace
-    case 9:
-      return Key(9, 0x0F);
-    case 13:
-      return Key(13, 0x1C);
+      return Key(0, SCAN_2);  // Ctrl+2, the NUL key
+    case '\b':
+    case DEL:
+      return Key('\b', SCAN_BACKSPACE);
+    case '\t':
+      return Key('\t', SCAN_TAB);
+    case '\r':
+      return Key('\r', SCAN_ENTER);
     case ESC:
-      return Key(ESC, 0x01);
+      return Key(ESC, SCAN_ESC);
     default:
       break;
   }
@@ -75,18 +113,18 @@ KBDKEYINFO ByteKey(unsigned b) {
 }
 
 // Alt with a printable key: chChar 0 and the key's scan code; the digit row
-// has codes of its own (Alt+1 .. Alt+= are 78 .. 83).
+// has codes of its own (Alt+1 .. Alt+=).
 KBDKEYINFO AltPrintable(unsigned c) {
   if (c == ' ') return ByteKey(c);
   unsigned scan = ScanOfPrintable(c);
-  if (scan >= 0x02 && scan <= 0x0D) scan += 0x76;
-  return Key(0, scan);
+  if (scan >= SCAN_1 && scan <= SCAN_EQUALS) scan = SCAN_ALT_1 + (scan - SCAN_1);
+  return Key(KEY_CHAR_EXTENDED, scan);
 }
 
 // Alt with a key that sends a control byte (Backspace, Enter, Tab, Ctrl+X).
 KBDKEYINFO AltControl(unsigned b) {
-  if (b == 9) return Key(0, 0xA5);  // Alt+Tab
-  return Key(0, ByteKey(b).chScan);
+  if (b == '\t') return Key(KEY_CHAR_EXTENDED, SCAN_ALT_TAB);
+  return Key(KEY_CHAR_EXTENDED, ByteKey(b).chScan);
 }
 
 // Ctrl with a printable key, as a terminal without the enhancement would send
@@ -114,35 +152,30 @@ std::optional<KBDKEYINFO> CtrlPrintable(unsigned c) {
   }
 }
 
-// The cursor keys: chChar 0xE0 plain and with Ctrl, chChar 0 with Alt; Shift
-// alone changes nothing. Function keys: chChar 0; Alt before Ctrl before Shift.
+// The cursor and editing keys, plain, with Ctrl and with Alt; Shift alone
+// changes nothing. Function keys: Alt before Ctrl before Shift. All are
+// extended keys: chChar 0 and the key's scan code.
 KBDKEYINFO NamedKeyRecord(unsigned key, unsigned mods) {
-  static const std::uint8_t kCursorScans[10][3] = {
+  static constexpr ScanCode kCursorScans[10][3] = {
       // plain, Ctrl, Alt
-      {0x48, 0x8D, 0x98},  // Up
-      {0x50, 0x91, 0xA0},  // Down
-      {0x4D, 0x74, 0x9D},  // Right
-      {0x4B, 0x73, 0x9B},  // Left
-      {0x47, 0x77, 0x97},  // Home
-      {0x4F, 0x75, 0x9F},  // End
-      {0x49, 0x84, 0x99},  // PgUp
-      {0x51, 0x76, 0xA1},  // PgDn
-      {0x52, 0x92, 0xA2},  // Ins
-      {0x53, 0x93, 0xA3},  // Del
+      {SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},          {SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
+      {SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT}, {SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
+      {SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},    {SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
+      {SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},    {SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
+      {SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},       {SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
   };
   if (key < kF1) {
-    const std::uint8_t* scans = kCursorScans[key];
-    if (mods & kAlt) return Key(0, scans[2]);
-    return Key(0xE0, (mods & kCtrl) ? scans[1] : scans[0]);
+    const ScanCode* scans = kCursorScans[key];
+    return Key(KEY_CHAR_EXTENDED, scans[(mods & kAlt) ? 2 : (mods & kCtrl) ? 1 : 0]);
   }
   const unsigned n = key - kF1;  // 0 for F1
-  // F1..F10: plain 3B.., Shift 54.., Ctrl 5E.., Alt 68..; F11, F12: 85, 87, 89, 8B.
   const unsigned row = (mods & kAlt) ? 3 : (mods & kCtrl) ? 2 : (mods & kShift) ? 1 : 0;
   if (n < 10) {
-    static const std::uint8_t kBase[4] = {0x3B, 0x54, 0x5E, 0x68};
-    return Key(0, kBase[row] + n);
+    static constexpr ScanCode kBase[4] = {SCAN_F1, SCAN_SHIFT_F1, SCAN_CTRL_F1, SCAN_ALT_F1};
+    return Key(KEY_CHAR_EXTENDED, kBase[row] + n);
   }
-  return Key(0, 0x85 + 2 * row + (n - 10));
+  // F11 and F12 with each modifier follow one another: F11, F12, Shift+F11, ...
+  return Key(KEY_CHAR_EXTENDED, SCAN_F11 + 2 * row + (n - 10));
 }
 
 std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods);
@@ -168,26 +201,31 @@ std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
     case 0:
       return std::nullopt;
     case ESC:
-      return alt ? Key(0, 0x01) : ByteKey(ESC);
-    case 13:
-      return alt ? Key(0, 0x1C) : ctrl ? Key(10, 0x1C) : ByteKey(13);
-    case 9:
-      return alt ? Key(0, 0xA5) : ctrl ? Key(0, 0x94) : (mods & kShift) ? Key(0, 0x0F) : ByteKey(9);
-    case 8:
-    case 0x7F:
-      return alt ? Key(0, 0x0E) : ByteKey(8);
+      return alt ? Key(KEY_CHAR_EXTENDED, SCAN_ESC) : ByteKey(ESC);
+    case '\r':
+      return alt    ? Key(KEY_CHAR_EXTENDED, SCAN_ENTER)
+             : ctrl ? Key('\n', SCAN_ENTER)
+                    : ByteKey('\r');
+    case '\t':
+      return alt               ? Key(KEY_CHAR_EXTENDED, SCAN_ALT_TAB)
+             : ctrl            ? Key(KEY_CHAR_EXTENDED, SCAN_CTRL_TAB)
+             : (mods & kShift) ? Key(KEY_CHAR_EXTENDED, SCAN_TAB)
+                               : ByteKey('\t');
+    case '\b':
+    case DEL:
+      return alt ? Key(KEY_CHAR_EXTENDED, SCAN_BACKSPACE) : ByteKey('\b');
     default:
       break;
   }
   if (code < 0x20) return alt ? AltControl(code) : ByteKey(code);
-  if (code < 0x7F) {
+  if (code < DEL) {
     if (alt) return AltPrintable(code);
     if (ctrl) return CtrlPrintable(code);
     if ((mods & kShift) && code >= 'a' && code <= 'z') return ByteKey(code - 0x20);
     return ByteKey(code);
   }
   if (alt || ctrl) return std::nullopt;
-  if (const auto ch = Cp437FromTyped(code)) return Key(*ch, 0);
+  if (const auto ch = Cp437FromTyped(code)) return Key(*ch, SCAN_NONE);
   return std::nullopt;
 }
 
@@ -296,8 +334,8 @@ std::optional<KBDKEYINFO> CsiKey(std::string_view text, char final, unsigned ext
       if (p.count > 2) return std::nullopt;
       return TildeKey(p.value[0], mods | RxvtMods(final));
     case 'Z':
-      return Key(0, 0x0F);  // Shift+Tab
-    case 'a':               // rxvt: Shift with the arrows
+      return Key(KEY_CHAR_EXTENDED, SCAN_TAB);  // Shift+Tab
+    case 'a':                                   // rxvt: Shift with the arrows
     case 'b':
     case 'c':
     case 'd':
@@ -312,22 +350,53 @@ std::optional<KBDKEYINFO> CsiKey(std::string_view text, char final, unsigned ext
   return NamedKeyRecord(*key, *letterMods | extra);
 }
 
+// SS3 sequences: the cursor keys and F1 to F4 (with xterm's modifiers), and
+// rxvt's Ctrl with the arrows. The keypad's SS3 forms are sent only in its
+// application mode, which the program never turns on, so they are no keys.
 std::optional<KBDKEYINFO> Ss3Key(std::string_view text, char final, unsigned extra) {
   const Params p = ParseParams(text);
   const auto mods = LetterMods(p);
   if (!p.valid || !mods) return std::nullopt;
   if (const auto key = LetterKey(final)) return NamedKeyRecord(*key, *mods | extra);
-  if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl with the arrows
+  if (final >= 'a' && final <= 'd') {
     return NamedKeyRecord(kUp + static_cast<unsigned>(final - 'a'), kCtrl | extra);
   }
-  // The keypad in application mode.
-  static const std::string_view kKeypad = "*+,-./0123456789";  // 'j' .. 'y'
-  if (final >= 'j' && final <= 'y') {
-    return ByteKey(static_cast<unsigned char>(kKeypad[static_cast<std::size_t>(final - 'j')]));
-  }
-  if (final == 'M') return ByteKey(13);
-  if (final == 'X') return ByteKey('=');
   return std::nullopt;
+}
+
+// A 1-based number of a report, 0-based here (a 0 counts as 1).
+std::uint16_t ReportNumber(unsigned value) {
+  return static_cast<std::uint16_t>(std::clamp(value, 1u, 65535u) - 1);
+}
+
+// "ESC [ row ; column R", the answer to the cursor position question.
+// Each number has 1 to 5 digits.
+std::optional<CursorPosition> CursorReportOf(std::string_view text, char final) {
+  const std::size_t separator = text.find(';');
+  if (final != 'R' || separator == std::string_view::npos ||
+      text.find_first_not_of("0123456789;") != std::string_view::npos)
+    return std::nullopt;
+  const std::size_t rowDigits = separator;
+  const std::size_t columnDigits = text.size() - separator - 1;
+  if (rowDigits < 1 || rowDigits > 5 || columnDigits < 1 || columnDigits > 5) return std::nullopt;
+  const Params p = ParseParams(text);
+  if (p.count != 2) return std::nullopt;
+  return CursorPosition{ReportNumber(p.value[0]), ReportNumber(p.value[1])};
+}
+
+// "CSI ? flags u" answers the question for the keyboard enhancement, "CSI ?
+// attributes c" the one for the primary device attributes.
+bool IsQueryAnswer(std::string_view text, char final) {
+  if ((final != 'u' && final != 'c') || text.empty() || text[0] != '?') return false;
+  return text.find_first_not_of("0123456789;", 1) == std::string_view::npos;
+}
+
+unsigned At(std::string_view s, std::size_t i) {
+  return static_cast<unsigned char>(s[i]);
+}
+
+bool IsFinal(unsigned c, bool csi) {
+  return (c >= 0x40 && c <= 0x7E) || (csi && c == '$');
 }
 
 // What one decoding step did with the front of the held bytes.
@@ -336,7 +405,8 @@ struct Step {
   bool needMore = false;  // the bytes may begin a longer unit: wait for more
   bool overlong = false;  // a sequence grew too long: drop it up to its final byte
   std::optional<KBDKEYINFO> key;
-  char answer = 0;  // the final byte of a terminal's answer to a query, else 0
+  char answer = 0;          // the final byte of a terminal's answer to a question, else 0
+  CursorPosition position;  // with the answer 'R'
 };
 
 Step Done(std::size_t used, std::optional<KBDKEYINFO> key = std::nullopt) {
@@ -352,24 +422,16 @@ Step NeedMore() {
   return step;
 }
 
-unsigned At(std::string_view s, std::size_t i) {
-  return static_cast<unsigned char>(s[i]);
-}
-
-bool IsFinal(unsigned c, bool csi) {
-  return (c >= 0x40 && c <= 0x7E) || (csi && c == '$');
-}
-
-// "CSI ? flags u" answers the question for the keyboard enhancement, "CSI ?
-// attributes c" the one for the primary device attributes.
-bool IsQueryAnswer(std::string_view text, char final) {
-  if ((final != 'u' && final != 'c') || text.empty() || text[0] != '?') return false;
-  return text.find_first_not_of("0123456789;", 1) == std::string_view::npos;
+Step Answer(std::size_t used, char final) {
+  Step step = Done(used);
+  step.answer = final;
+  return step;
 }
 
 // A CSI or SS3 sequence whose ESC stands at intro; extra holds Alt when an
 // ESC came before it (rxvt's Alt with the cursor keys).
-Step DecodeSequence(std::string_view s, std::size_t intro, bool atTimeout, unsigned extra) {
+Step DecodeSequence(std::string_view s, std::size_t intro, bool atTimeout, unsigned extra,
+                    bool cursorReportExpected) {
   const unsigned introducer = At(s, intro + 1);
   const bool csi = introducer == '[';
   const std::size_t body = intro + 2;
@@ -397,24 +459,33 @@ Step DecodeSequence(std::string_view s, std::size_t intro, bool atTimeout, unsig
   }
   const std::string_view text = s.substr(body, i - body);
   const char final = s[i];
-  if (csi && IsQueryAnswer(text, final)) {
-    Step step = Done(i + 1);
-    step.answer = final;
-    return step;
+  if (csi && extra == 0 && IsQueryAnswer(text, final)) return Answer(i + 1, final);
+  if (csi && extra == 0 && cursorReportExpected) {
+    if (const std::optional<CursorPosition> position = CursorReportOf(text, final)) {
+      Step step = Answer(i + 1, final);
+      step.position = *position;
+      return step;
+    }
   }
   return Done(i + 1, csi ? CsiKey(text, final, extra) : Ss3Key(text, final, extra));
 }
 
-Step DecodeEscape(std::string_view s, bool atTimeout) {
+Step DecodeEscape(std::string_view s, bool atTimeout, bool cursorReportExpected) {
   if (s.size() < 2) return atTimeout ? Done(1, ByteKey(ESC)) : NeedMore();
   const unsigned b = At(s, 1);
-  if (b == '[' || b == 'O') return DecodeSequence(s, 0, atTimeout, 0);
+  if (b == '[' || b == 'O') return DecodeSequence(s, 0, atTimeout, 0, cursorReportExpected);
   if (b == ESC) {
     if (s.size() < 3) return atTimeout ? Done(1, ByteKey(ESC)) : NeedMore();
-    if (s[2] == '[' || s[2] == 'O') return DecodeSequence(s, 1, atTimeout, kAlt);
+    if (s[2] == '[' && cursorReportExpected) {
+      // Esc typed just before the answer: the Esc key, then the answer.
+      const Step inner = DecodeSequence(s, 1, atTimeout, 0, true);
+      if (inner.needMore) return inner;
+      if (inner.answer == 'R') return Done(1, ByteKey(ESC));
+    }
+    if (s[2] == '[' || s[2] == 'O') return DecodeSequence(s, 1, atTimeout, kAlt, false);
     return Done(1, ByteKey(ESC));
   }
-  if (b >= 0x20 && b < 0x7F) return Done(2, AltPrintable(b));
+  if (b >= 0x20 && b < DEL) return Done(2, AltPrintable(b));
   if (b < 0x80) return Done(2, AltControl(b));
   return Done(1, ByteKey(ESC));  // Esc, then a character from 128 up
 }
@@ -444,18 +515,72 @@ Step DecodeUtf8(std::string_view s, bool atTimeout) {
   static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kLeast[length] || code > 0x10FFFF) return Done(length);  // over-long form
   const auto ch = Cp437FromTyped(code);
-  return Done(length, ch ? std::optional(Key(*ch, 0)) : std::nullopt);
+  return Done(length, ch ? std::optional(Key(*ch, SCAN_NONE)) : std::nullopt);
 }
 
-Step DecodeOne(std::string_view s, bool atTimeout, bool utf8) {
-  const unsigned b = At(s, 0);
-  if (b == ESC) return DecodeEscape(s, atTimeout);
-  if (b < 0x80) return Done(1, ByteKey(b));
-  if (!utf8) return Done(1, Key(b, 0));
-  return DecodeUtf8(s, atTimeout);
+// The longest of the terminal's own key sequences at the front of the held
+// bytes; NeedMore when the bytes may still become one.
+Step DecodeTerminalKey(const std::vector<std::pair<std::string, KBDKEYINFO>>& keys,
+                       std::string_view held, bool atTimeout) {
+  Step best;
+  bool prefix = false;
+  for (const auto& [sequence, key] : keys) {
+    if (held.starts_with(sequence)) {
+      if (sequence.size() > best.used) best = Done(sequence.size(), key);
+    } else if (std::string_view(sequence).starts_with(held)) {
+      prefix = true;
+    }
+  }
+  if (best.used == 0 && prefix && !atTimeout) return NeedMore();
+  return best;
 }
 
 }  // namespace
+
+std::optional<KBDKEYINFO> KeyDecoder::KeyOfCapability(const std::string& name) {
+  struct Named {
+    std::string_view capability;
+    unsigned key;
+  };
+  static constexpr Named kPlain[] = {
+      {"kcuu1", kUp}, {"kcud1", kDown}, {"kcuf1", kRight}, {"kcub1", kLeft}, {"khome", kHome},
+      {"kend", kEnd}, {"kpp", kPgUp},   {"knp", kPgDn},    {"kich1", kIns},  {"kdch1", kDel},
+  };
+  for (const Named& n : kPlain) {
+    if (name == n.capability) return NamedKeyRecord(n.key, 0);
+  }
+  if (name == "kcbt") return Key(KEY_CHAR_EXTENDED, SCAN_TAB);  // Shift+Tab
+  if (name.size() >= 3 && name.starts_with("kf") &&
+      name.find_first_not_of("0123456789", 2) == std::string::npos) {
+    const int n = std::stoi(name.substr(2));
+    if (n >= 1 && n <= 12) return NamedKeyRecord(kF1 + static_cast<unsigned>(n - 1), 0);
+    return std::nullopt;
+  }
+  // The extended names: kUP, kLFT5, ...; no digit means Shift, a digit is
+  // the modifier parameter of xterm's sequences (3 Alt, 5 Ctrl, ...).
+  static constexpr Named kModified[] = {
+      {"kUP", kUp},   {"kDN", kDown},  {"kRIT", kRight}, {"kLFT", kLeft}, {"kHOM", kHome},
+      {"kEND", kEnd}, {"kPRV", kPgUp}, {"kNXT", kPgDn},  {"kIC", kIns},   {"kDC", kDel},
+  };
+  for (const Named& n : kModified) {
+    if (!name.starts_with(n.capability)) continue;
+    const std::string suffix = name.substr(n.capability.size());
+    if (suffix.empty()) return NamedKeyRecord(n.key, kShift);
+    if (suffix.size() == 1 && suffix[0] >= '2' && suffix[0] <= '8')
+      return NamedKeyRecord(n.key, ModsOf(static_cast<unsigned>(suffix[0] - '0')));
+  }
+  return std::nullopt;
+}
+
+void KeyDecoder::UseTerminalKeys(
+    const std::vector<std::pair<std::string, std::string>>& capabilities) {
+  terminalKeys_.clear();
+  for (const auto& [name, sequence] : capabilities) {
+    if (sequence.size() < 2 || sequence[0] != ESC) continue;
+    if (const std::optional<KBDKEYINFO> key = KeyOfCapability(name))
+      terminalKeys_.emplace_back(sequence, *key);
+  }
+}
 
 void KeyDecoder::Feed(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
@@ -481,6 +606,23 @@ void KeyDecoder::Timeout() {
   skipping_ = false;
 }
 
+void KeyDecoder::TakeAnswer(char answer, CursorPosition position) {
+  switch (answer) {
+    case 'c':
+      answers_.deviceAttributes = true;
+      break;
+    case 'u':
+      answers_.enhancement = true;
+      break;
+    case 'R':
+      --cursorReportsOutstanding_;
+      cursorReport_ = position;
+      break;
+    default:
+      break;
+  }
+}
+
 void KeyDecoder::Decode(bool atTimeout) {
   std::size_t at = 0;
   while (at < held_.size()) {
@@ -492,13 +634,27 @@ void KeyDecoder::Decode(bool atTimeout) {
       if (c < 0x20 || c >= 0x40) skipping_ = false;
       continue;
     }
-    const Step step = DecodeOne(rest, atTimeout, utf8_);
+    Step step;
+    const unsigned b = At(rest, 0);
+    if (b == ESC) {
+      step = DecodeEscape(rest, atTimeout, CursorReportOutstanding());
+      if (step.answer == 0) {
+        // The terminal's own key sequences come before the common families.
+        const Step own = DecodeTerminalKey(terminalKeys_, rest, atTimeout);
+        if (own.key || own.needMore) step = own;
+      }
+    } else if (b < 0x80) {
+      step = Done(1, ByteKey(b));
+    } else if (!utf8_) {
+      step = Done(1, Key(b, SCAN_NONE));
+    } else {
+      step = DecodeUtf8(rest, atTimeout);
+    }
     if (step.needMore) break;
     at += step.used;
     skipping_ = step.overlong;
     if (step.key) ready_.push_back(*step.key);
-    if (step.answer == 'c') answers_.deviceAttributes = true;
-    if (step.answer == 'u') answers_.enhancement = true;
+    TakeAnswer(step.answer, step.position);
   }
   held_.erase(0, at);
 }

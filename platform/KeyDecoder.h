@@ -1,14 +1,21 @@
 // Turns the bytes that a terminal sends for its keys into the key records of
-// a PC keyboard: characters with their scan codes, extended keys as chChar
-// 0xE0 or 0 with the scan code of the key, Alt combinations as chChar 0.
+// a PC keyboard: characters with their scan codes, extended keys as chChar 0
+// with the scan code of the key (so that every character of code page 437,
+// 0xE0 and 0xF0 included, arrives as that character), Alt combinations as
+// chChar 0 with the key's scan code.
 //
-// Understood: xterm and its descendants (CSI and SS3 forms with the ";2" to
-// ";8" modifier parameters, modifyOtherKeys), VT220 "CSI n ~", rxvt ("^", "$"
-// and "@" modifier finals, "CSI a" and "SS3 a" arrows), the Linux console
-// ("CSI [ A" function keys), screen and tmux, and the progressive keyboard
-// enhancement ("CSI code ; modifiers u"). Sequences that are not keys
-// (reports, unknown or malformed ones) are dropped whole; the answers to the
-// keyboard set-up's questions are noted on the way.
+// Understood: the sequences of the terminal's own terminfo entry (its key
+// capabilities), and beside them the common families: xterm and its
+// descendants (CSI and SS3 forms with the ";2" to ";8" modifier parameters,
+// modifyOtherKeys), VT220 "CSI n ~", rxvt ("^", "$" and "@" modifier finals,
+// "CSI a" and "SS3 a" arrows), the Linux console ("CSI [ A" function keys),
+// screen and tmux, and the progressive keyboard enhancement ("CSI code ;
+// modifiers u"). The keypad is decoded as the terminal sends it in the mode
+// the program leaves it in (numeric, not application). Sequences that are
+// not keys (unknown or malformed ones) are dropped whole. The answers to the
+// program's questions are taken out on the way: a cursor position report is
+// an answer only while a question for it is outstanding, otherwise it is the
+// key that sends the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +23,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/KeyCodes.h"
 #include "platform/Os2Services.h"
@@ -28,12 +37,24 @@ struct TerminalAnswers {
   bool enhancement = false;       // CSI ? flags u: the keyboard enhancement is offered
 };
 
+// A cursor position report, 0-based.
+struct CursorPosition {
+  std::uint16_t row = 0;
+  std::uint16_t column = 0;
+};
+
 class KeyDecoder {
  public:
   // Whether the terminal's locale is UTF-8: typed UTF-8 text then arrives as
   // its code page 437 characters (others are dropped). Otherwise every byte
   // from 128 up arrives as that character.
   explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // The key capabilities of the terminal's entry (name and sequence); those
+  // that name a PC key are decoded as that key before the common families.
+  void UseTerminalKeys(const std::vector<std::pair<std::string, std::string>>& capabilities);
+  // The PC key that a key capability names, if it names one.
+  static std::optional<KBDKEYINFO> KeyOfCapability(const std::string& name);
 
   // Bytes read from the terminal, in the order they came.
   void Feed(const std::uint8_t* bytes, std::size_t count);
@@ -54,8 +75,16 @@ class KeyDecoder {
   void SetEnhanced(bool enhanced) { enhanced_ = enhanced; }
   bool Enhanced() const { return enhanced_; }
 
-  // Drops the held bytes and the keys not yet taken; the settings stay.
+  // Drops the held bytes and the keys not yet taken; the settings and the
+  // outstanding questions stay.
   void Discard();
+
+  // A question for the cursor position has gone out: the next report that
+  // comes, whenever it comes, is its answer.
+  void ExpectCursorReport() { ++cursorReportsOutstanding_; }
+  bool CursorReportOutstanding() const { return cursorReportsOutstanding_ > 0; }
+  // The answer to the cursor position question, once it has come.
+  std::optional<CursorPosition> TakeCursorReport() { return std::exchange(cursorReport_, {}); }
 
   // The answers seen since the last ForgetAnswers.
   const TerminalAnswers& Answers() const { return answers_; }
@@ -65,6 +94,8 @@ class KeyDecoder {
   // Turns the held bytes into keys as far as they are complete; with
   // atTimeout, nothing more will come for what is held.
   void Decode(bool atTimeout);
+  // An answer to one of the questions: 'c', 'u' or 'R' (with the position).
+  void TakeAnswer(char answer, CursorPosition position);
 
   bool utf8_;
   bool enhanced_ = false;
@@ -72,6 +103,9 @@ class KeyDecoder {
   std::string held_;
   std::deque<KBDKEYINFO> ready_;
   TerminalAnswers answers_;
+  int cursorReportsOutstanding_ = 0;
+  std::optional<CursorPosition> cursorReport_;
+  std::vector<std::pair<std::string, KBDKEYINFO>> terminalKeys_;
 };
 
 }  // namespace valscope

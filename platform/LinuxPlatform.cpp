@@ -11,15 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include "platform/CursorReport.h"
-#include "platform/SignalCleanup.h"
-#include "platform/StandardHandleSignals.h"
 
 namespace valscope {
 namespace {
@@ -45,16 +41,12 @@ constexpr std::uint16_t OPEN_ACTION_EXISTED = 1;
 constexpr std::uint16_t KBD_NO_WAIT = 1;
 constexpr std::uint16_t CURSOR_HIDDEN = 0xFFFF;
 
-// How long the terminal has to answer the cursor position query, and how
-// long a key reader that holds the start of a sequence waits for its rest.
-constexpr int CURSOR_REPORT_WAIT_MS = 200;
-constexpr int SEQUENCE_WAIT_MS = 50;
+// The keyboard type that the keyboard device reports: not an enhanced
+// keyboard. A terminal sends its extended keys as chChar 0, so every
+// character of code page 437, 0xE0 and 0xF0 included, is a character.
+constexpr std::uint16_t KEYBOARD_TYPE_STANDARD = 0;
 
-// Asks whether the terminal offers the progressive keyboard enhancement,
-// then for the primary device attributes, which every terminal answers: an
-// offer comes before that answer or not at all.
-constexpr std::string_view ENHANCEMENT_QUERY = "\x1b[?u\x1b[c";
-constexpr int ANSWER_WAIT_MS = 200;
+constexpr std::size_t kStandardOutputBlock = 65536;
 
 // The data area as the run time models it: 5088 bytes of data and stack at
 // entry, the stack from 5088 down to 3040.
@@ -82,44 +74,36 @@ void IgnoreSignal(int number) {
   sigaction(number, &action, nullptr);
 }
 
+TerminalSessionOptions SessionOptions(const LinuxPlatformOptions& options) {
+  TerminalSessionOptions session;
+  session.path = options.terminalPath;
+  session.type = options.terminalType;
+  session.standardHandleIsTerminal =
+      isatty(options.standardInput) == 1 || isatty(options.standardOutput) == 1;
+  session.utf8 = options.terminalPath != nullptr && LocaleIsUtf8();
+  return session;
+}
+
 }  // namespace
+
+std::optional<std::string> TerminalTypeOfEnvironment() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr) return std::nullopt;
+  return std::string(type);
+}
 
 LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
     : options_(options),
-      terminal_(options.terminalPath != nullptr ? options.terminalPath : ""),
-      utf8_(terminal_.IsOpen() && LocaleIsUtf8()),
+      session_(SessionOptions(options)),
       standardInput_(options.standardInput),
-      standardOutput_(options.standardOutput),
-      terminalOutput_(terminal_.Fd()),
-      keys_(utf8_),
-      outputIsConsole_(terminal_.IsOpen() && isatty(options.standardOutput) == 1) {
-  if (terminal_.IsOpen()) {
-    std::uint16_t columns = 0;
-    std::uint16_t rows = 0;
-    terminal_.Size(columns, rows);
-    renderer_.emplace(columns, rows, utf8_ ? GlyphSet::Utf8 : GlyphSet::Ascii,
-                      [this] { return terminal_.TakeRegionLost(); });
-  }
-  if (options_.handleSignals) {
-    IgnoreSignal(SIGPIPE);
-    // The terminal's cleanup, and in front of it the standard handles': a
-    // signal that ends the process writes the collected standard output and
-    // gives back the input read ahead.
-    SetSignalCleanup({nullptr, terminal_.IsOpen() ? &terminalOutput_ : nullptr, &terminal_});
-    InstallSignalCleanup();
-    SetSignalHandles({&standardInput_, &standardOutput_});
-    InstallStandardHandleSignals();
-  }
+      standardOutput_(options.standardOutput, kStandardOutputBlock),
+      outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1) {
+  if (options_.handleSignals) InstallSignalHandlers(*this);
 }
 
 LinuxPlatform::~LinuxPlatform() {
-  if (options_.handleSignals) {
-    SetSignalCleanup({});
-    SetSignalHandles({});
-  }
-  standardInput_.GiveBack();
-  standardOutput_.Flush();
-  ReleaseTerminal();
+  if (options_.handleSignals) ForgetSignalResponder();
+  Finish();
   for (int fd : keyboardHandles_) close(fd);
 }
 
@@ -214,7 +198,7 @@ std::uint16_t LinuxPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& t
 
 std::uint16_t LinuxPlatform::DosOpen(const char* name, std::uint16_t& handle, std::uint16_t& action,
                                      std::uint16_t, std::uint16_t) {
-  if (std::strcmp(name, "KBD$") != 0 || options_.terminalPath == nullptr) return ERROR_OPEN_FAILED;
+  if (std::strcmp(name, "KBD$") != 0 || !session_.IsScreen()) return ERROR_OPEN_FAILED;
   const int fd = open(options_.terminalPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return ERROR_OPEN_FAILED;
   keyboardHandles_.push_back(fd);
@@ -232,8 +216,8 @@ std::uint16_t LinuxPlatform::DosDevIOCtl(void* data, std::uint16_t dataLength, c
   }
   if (category != KBD_CATEGORY || function != KBD_GET_TYPE) return ERROR_INVALID_FUNCTION;
   if (data == nullptr || dataLength < 2) return ERROR_INVALID_PARAMETER;
-  const std::uint16_t enhanced = 1;  // a terminal counts as an enhanced keyboard
-  std::memcpy(data, &enhanced, sizeof enhanced);
+  const std::uint16_t type = KEYBOARD_TYPE_STANDARD;
+  std::memcpy(data, &type, sizeof type);
   return NO_ERROR;
 }
 
@@ -242,7 +226,7 @@ std::uint16_t LinuxPlatform::DosClose(std::uint16_t handle) {
   // The terminal's own descriptor stays open: on the original the screen and
   // keyboard are no file handles of the process, so closing the inherited
   // handles cannot take them away.
-  if (terminal_.IsOpen() && fd == terminal_.Fd()) return ERROR_INVALID_HANDLE;
+  if (session_.IsScreen() && fd == session_.Fd()) return ERROR_INVALID_HANDLE;
   std::erase(keyboardHandles_, fd);
   return close(fd) == 0 ? NO_ERROR : ERROR_INVALID_HANDLE;
 }
@@ -270,9 +254,9 @@ std::uint16_t LinuxPlatform::DosSleep(std::uint32_t milliseconds) {
 }
 
 void LinuxPlatform::DosExit(std::uint16_t, std::uint16_t code) {
-  standardInput_.GiveBack();
-  if (standardOutput_.Flush() == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
-  ReleaseTerminal();  // the last drawing and the terminal given back in one write
+  const WriteStatus status = Finish();
+  if (status == WriteStatus::BrokenPipe) DieBySignal(SIGPIPE);
+  if (status == WriteStatus::Failed) FailWrite(standardOutput_.LastError());
   _exit(code & 0xFF);
 }
 
@@ -280,23 +264,17 @@ std::uint16_t LinuxPlatform::DosWrite(std::uint16_t handle, const void* buffer,
                                       std::uint16_t length, std::uint16_t& written) {
   written = 0;
   const auto* bytes = static_cast<const char*>(buffer);
-  WriteStatus status = WriteStatus::Ok;
   if (handle == 1 && !outputIsConsole_) {
     // The run time's byte a call: collected, in the common case nothing more.
-    status = standardOutput_.Append(bytes, length);
-    if (status == WriteStatus::Ok) {
-      written = length;
-      return NO_ERROR;
-    }
+    CheckStandardOutput(standardOutput_.Append(bytes, length));
   } else if (handle == 1) {
-    renderer_->ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
-    SendDrawn();
+    session_.CheckWindow();
+    session_.Renderer().ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
+    session_.SendDrawn();
   } else {
     FlushAll();  // keeps the order with what standard output has collected
-    status = WriteFully(FdOf(handle), bytes, length);
+    if (WriteFully(FdOf(handle), bytes, length) != WriteStatus::Ok) return ERROR_WRITE_FAULT;
   }
-  if (status == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
-  if (status == WriteStatus::Failed) return ERROR_WRITE_FAULT;
   written = length;
   return NO_ERROR;
 }
@@ -341,60 +319,46 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
 }
 
 std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) {
-  if (!renderer_) return NO_ERROR;
-  renderer_->Bell();
-  SendDrawn();
+  // Without a terminal, or with one that the run has left alone, there is
+  // nothing to ring and no tone to wait for.
+  if (!session_.IsScreen()) return NO_ERROR;
+  if (!session_.TakenForUse()) return NO_ERROR;
+  session_.CheckWindow();
+  session_.Renderer().Bell();
+  session_.SendDrawn();
   FlushAll();
   SleepMs(milliseconds);
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) {
-  if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
+  if (!session_.IsScreen()) return ERROR_KBD_DETACHED;
   if ((info.fsMask & KBD_BINARY_MODE) == 0) return NO_ERROR;
-  if (!terminal_.EnterRaw()) return ERROR_KBD_DETACHED;
-  if (!enhancementAsked_) {
-    enhancementAsked_ = true;
-    AskKeyboardEnhancement();
-  }
-  return NO_ERROR;
+  return session_.SetBinaryMode() ? NO_ERROR : ERROR_KBD_DETACHED;
 }
 
 std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
-  if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
+  if (!session_.IsScreen()) return ERROR_KBD_DETACHED;
   key = KBDKEYINFO{};  // fbStatus 0: no key
-  if (wait == KBD_NO_WAIT) {
-    RedrawIfContinued();
-    std::optional<KBDKEYINFO> next = keys_.Next();
-    if (!next && ReadKeys(0)) next = keys_.Next();
-    if (next) key = *next;
-    return NO_ERROR;
-  }
-  FlushAll();
-  for (;;) {
-    RedrawIfContinued();
-    if (std::optional<KBDKEYINFO> next = keys_.Next()) {
-      key = *next;
-      return NO_ERROR;
-    }
-    if (!keys_.Pending()) {
-      ReadKeys(-1);
-    } else if (!WaitForRestOfKey()) {
-      keys_.Timeout();
-    }
-  }
+  const bool waiting = wait != KBD_NO_WAIT;
+  if (waiting) FlushAll();
+  const std::optional<KBDKEYINFO> next = session_.ReadKey(waiting);
+  // Without its terminal the program can never read another key: it ends
+  // as a hang-up ends it.
+  if (!next && session_.HungUp()) DieOfSignal(SIGHUP);
+  if (next) key = *next;
+  return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::KbdFlushBuffer(std::uint16_t) {
-  if (!terminal_.IsOpen()) return ERROR_KBD_DETACHED;
-  terminal_.DiscardInput();
-  keys_.Discard();
+  if (!session_.IsScreen()) return ERROR_KBD_DETACHED;
+  session_.DiscardKeys();
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::VioGetMode(VIOMODEINFO& mode, std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
-  const ScreenModel& screen = renderer_->Screen();
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
+  const ScreenModel& screen = session_.Renderer().Screen();
   mode.fbType = modeType_;
   mode.color = modeColours_;
   mode.col = screen.Columns();
@@ -405,16 +369,17 @@ std::uint16_t LinuxPlatform::VioGetMode(VIOMODEINFO& mode, std::uint16_t) {
 }
 
 std::uint16_t LinuxPlatform::VioSetMode(const VIOMODEINFO& mode, std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   modeType_ = mode.fbType;
   modeColours_ = mode.color;
-  renderer_->SetMode(mode.col, mode.row);
-  SendDrawn();
+  session_.CheckWindow();
+  session_.Renderer().SetMode(mode.col, mode.row);
+  session_.SendDrawn();
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::VioGetConfig(std::uint16_t, VIOCONFIGINFO& config, std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   config.adapter = 3;  // video graphics array
   config.display = 4;  // PS/2 colour display
   return NO_ERROR;
@@ -422,26 +387,35 @@ std::uint16_t LinuxPlatform::VioGetConfig(std::uint16_t, VIOCONFIGINFO& config, 
 
 std::uint16_t LinuxPlatform::VioGetCurPos(std::uint16_t& row, std::uint16_t& column,
                                           std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
+  TerminalRenderer& renderer = session_.Renderer();
   if (!cursorQueried_) {
     cursorQueried_ = true;
-    QueryCursorPosition();
+    const std::uint16_t rows = renderer.Screen().Rows();
+    const std::uint16_t columns = renderer.Screen().Columns();
+    if (const std::optional<CursorPosition> found = session_.AskCursorPosition()) {
+      renderer.SetTerminalCursor(found->row, found->column);
+      renderer.SetCursorPosition(std::min<std::uint16_t>(found->row, rows - 1),
+                                 std::min<std::uint16_t>(found->column, columns - 1));
+    } else {
+      renderer.SetCursorPosition(rows - 1, 0);  // taken to be on the last row
+    }
   }
-  row = renderer_->Screen().CursorRow();
-  column = renderer_->Screen().CursorColumn();
+  row = renderer.Screen().CursorRow();
+  column = renderer.Screen().CursorColumn();
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::VioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (const std::uint16_t error = PositionError(row, column)) return error;
-  renderer_->SetCursorPosition(row, column);
+  session_.Renderer().SetCursorPosition(row, column);
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::VioGetCurType(VIOCURSORINFO& cursor, std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
-  const CursorShape shape = renderer_->Screen().Shape();
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
+  const CursorShape shape = session_.Renderer().Screen().Shape();
   cursor.yStart = shape.start;
   cursor.cEnd = shape.end;
   cursor.cx = 0;
@@ -450,28 +424,29 @@ std::uint16_t LinuxPlatform::VioGetCurType(VIOCURSORINFO& cursor, std::uint16_t)
 }
 
 std::uint16_t LinuxPlatform::VioSetCurType(const VIOCURSORINFO& cursor, std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
-  renderer_->SetCursorShape({cursor.yStart, cursor.cEnd, cursor.attr != CURSOR_HIDDEN});
-  SendDrawn();
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
+  session_.Renderer().SetCursorShape({cursor.yStart, cursor.cEnd, cursor.attr != CURSOR_HIDDEN});
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length,
                                               std::uint16_t row, std::uint16_t column,
                                               std::uint8_t attr, std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (const std::uint16_t error = PositionError(row, column)) return error;
-  renderer_->WriteCharStrAtt(text, length, row, column, attr);
-  SendDrawn();
+  session_.CheckWindow();
+  session_.Renderer().WriteCharStrAtt(text, length, row, column, attr);
+  session_.SendDrawn();
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::VioWrtNCell(const std::uint8_t cell[2], std::uint16_t count,
                                          std::uint16_t row, std::uint16_t column, std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (const std::uint16_t error = PositionError(row, column)) return error;
-  renderer_->WriteNCell(Cell{cell[0], cell[1]}, count, row, column);
-  SendDrawn();
+  session_.CheckWindow();
+  session_.Renderer().WriteNCell(Cell{cell[0], cell[1]}, count, row, column);
+  session_.SendDrawn();
   return NO_ERROR;
 }
 
@@ -479,12 +454,13 @@ std::uint16_t LinuxPlatform::VioScrollUp(std::uint16_t top, std::uint16_t left,
                                          std::uint16_t bottom, std::uint16_t right,
                                          std::uint16_t lines, const std::uint8_t cell[2],
                                          std::uint16_t) {
-  if (!renderer_) return ERROR_VIO_DETACHED;
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (const std::uint16_t error = PositionError(top, left)) return error;
-  if (!renderer_->ScrollUp(top, left, bottom, right, lines, Cell{cell[0], cell[1]})) {
+  session_.CheckWindow();
+  if (!session_.Renderer().ScrollUp(top, left, bottom, right, lines, Cell{cell[0], cell[1]})) {
     return ERROR_INVALID_PARAMETER;
   }
-  SendDrawn();
+  session_.SendDrawn();
   return NO_ERROR;
 }
 
@@ -504,153 +480,59 @@ int LinuxPlatform::FdOf(std::uint16_t handle) const {
 }
 
 std::uint16_t LinuxPlatform::PositionError(std::uint16_t row, std::uint16_t column) const {
-  if (row >= renderer_->Screen().Rows()) return ERROR_VIO_ROW;
-  if (column >= renderer_->Screen().Columns()) return ERROR_VIO_COL;
+  if (row >= session_.Renderer().Screen().Rows()) return ERROR_VIO_ROW;
+  if (column >= session_.Renderer().Screen().Columns()) return ERROR_VIO_COL;
   return NO_ERROR;
 }
 
-void LinuxPlatform::SendDrawn() {
-  terminalOutput_.Append(renderer_->TakeOutput());
-}
-
 void LinuxPlatform::FlushAll() {
-  if (standardOutput_.Flush() == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
-  if (!renderer_) return;
-  renderer_->PlaceTerminalCursor();
-  SendDrawn();
-  terminalOutput_.Flush();
+  CheckStandardOutput(standardOutput_.Flush());
+  session_.Flush();
 }
 
-void LinuxPlatform::ReleaseTerminal() {
-  if (!renderer_) return;
-  renderer_->AppendRestore();  // gives back only what the drawing has changed
-  SendDrawn();
-  terminalOutput_.Flush();
-  terminal_.Restore();
+void LinuxPlatform::CheckStandardOutput(WriteStatus status) {
+  if (status == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
+  if (status == WriteStatus::Failed) FailWrite(standardOutput_.LastError());
+}
+
+WriteStatus LinuxPlatform::Finish() {
+  if (finished_) return finishStatus_;
+  finished_ = true;
+  standardInput_.GiveBack();
+  finishStatus_ = standardOutput_.Flush();
+  session_.End();  // the last drawing and the terminal given back in one write
+  return finishStatus_;
 }
 
 void LinuxPlatform::DieOfSignal(int number) {
+  Finish();  // after a broken pipe the flush fails again, harmlessly
+  DieBySignal(number);
+}
+
+void LinuxPlatform::FailWrite(int error) {
+  Finish();
+  // The output is lost: said on standard error, and the run ends as failed.
+  const std::string message = std::string("valscope: write error: ") + std::strerror(error) + "\n";
+  WriteFully(options_.standardError, message.data(), message.size());
+  _exit(1);
+}
+
+void LinuxPlatform::BeforeEnd() {
+  standardOutput_.FlushFromSignal();
   standardInput_.GiveBack();
-  standardOutput_.Flush();  // after a broken pipe this fails again, harmlessly
-  ReleaseTerminal();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-  sigset_t only{};
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(number);
-  _exit(128 + number);  // the signal was ignored after all
+  session_.EndFromSignal();
 }
 
-bool LinuxPlatform::ReadKeys(int timeoutMs) {
-  std::uint8_t bytes[64];
-  bool hungUp = false;
-  bool interrupted = false;  // a signal came: the caller looks at the clock and the flags
-  const std::size_t count = terminal_.Read(bytes, sizeof bytes, timeoutMs, hungUp, &interrupted);
-  // Without its terminal the program can never read another key: it ends
-  // as a hang-up ends it.
-  if (hungUp) DieOfSignal(SIGHUP);
-  keys_.Feed(bytes, count);
-  return count > 0;
+void LinuxPlatform::BeforeStop() {
+  session_.StopFromSignal();
 }
 
-bool LinuxPlatform::WaitForRestOfKey() {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SEQUENCE_WAIT_MS);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) return false;
-    if (ReadKeys(static_cast<int>(left.count()))) return true;
-    RedrawIfContinued();
-  }
+void LinuxPlatform::AfterContinue() {
+  session_.ContinueFromSignal();
 }
 
-void LinuxPlatform::AskKeyboardEnhancement() {
-  SendDrawn();  // the question goes out without moving the terminal's cursor
-  terminalOutput_.Append(ENHANCEMENT_QUERY);
-  terminalOutput_.Flush();
-  keys_.ForgetAnswers();
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ANSWER_WAIT_MS);
-  // Keys typed meanwhile go into the decoder with the answers, and stay there.
-  while (!keys_.Answers().deviceAttributes) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() < 0) break;
-    ReadKeys(static_cast<int>(left.count()));
-  }
-  if (!keys_.Answers().enhancement) return;
-  terminal_.PushKeyboardEnhancement();
-  keys_.SetEnhanced(true);
-}
-
-void LinuxPlatform::RedrawIfContinued() {
-  if (!terminal_.TakeContinued() || !renderer_ || !terminalOutput_.EverUsed()) return;
-  // The shell may have written over the screen and changed the colours, the
-  // cursor and the scroll region while the program was stopped: the terminal
-  // is brought to a known state, cleared, and the whole screen model drawn
-  // again; the flush shows the cursor in its shape.
-  const ScreenModel& screen = renderer_->Screen();
-  renderer_->ClearTerminal();
-  std::vector<std::uint8_t> run;
-  for (std::uint16_t row = 0; row < screen.Rows(); ++row) {
-    for (std::uint16_t column = 0; column < screen.Columns();) {
-      const std::uint8_t attr = screen.At(row, column).attr;
-      const std::uint16_t start = column;
-      run.clear();
-      for (; column < screen.Columns() && screen.At(row, column).attr == attr; ++column) {
-        run.push_back(screen.At(row, column).ch);
-      }
-      renderer_->WriteCharStrAtt(run.data(), static_cast<std::uint16_t>(run.size()), row, start,
-                                 attr);
-    }
-  }
-  SendDrawn();
-  FlushAll();
-}
-
-void LinuxPlatform::QueryCursorPosition() {
-  // The query goes out without a cursor placement after it: the answer must
-  // tell where the terminal's cursor was found, and it must stay there.
-  terminal_.EnterQuiet();
-  SendDrawn();
-  terminalOutput_.Append(CURSOR_POSITION_QUERY);
-  terminalOutput_.Flush();
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(CURSOR_REPORT_WAIT_MS);
-  std::string reply;
-  std::optional<CursorReport> report;
-  bool hungUp = false;
-  while (!report && !hungUp && Clock::now() < deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    std::uint8_t bytes[64];
-    const std::size_t count =
-        terminal_.Read(bytes, sizeof bytes, static_cast<int>(left.count()) + 1, hungUp);
-    reply.append(reinterpret_cast<const char*>(bytes), count);
-    report = FindCursorReport(reply);
-  }
-  terminal_.LeaveQuiet();
-  const ScreenModel& screen = renderer_->Screen();
-  // The bytes around the answer were typed: they are keys.
-  const auto feed = [this](std::string_view typed) {
-    keys_.Feed(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size());
-  };
-  if (!report) {
-    feed(reply);
-    renderer_->SetCursorPosition(screen.Rows() - 1, 0);  // taken to be on the last row
-    return;
-  }
-  feed(std::string_view(reply).substr(0, report->begin));
-  feed(std::string_view(reply).substr(report->end));
-  renderer_->SetTerminalCursor(report->row, report->column);
-  renderer_->SetCursorPosition(std::min<std::uint16_t>(report->row, screen.Rows() - 1),
-                               std::min<std::uint16_t>(report->column, screen.Columns() - 1));
+void LinuxPlatform::WindowChanged() {
+  session_.WindowChangedFromSignal();
 }
 
 }  // namespace valscope

@@ -2,33 +2,38 @@
 // controlling terminal as keyboard and screen. Standard output and terminal
 // output are collected and written before the program waits, sleeps, beeps or
 // ends; standard input is read in blocks and what the program has not used
-// is given back when it ends.
+// is given back when it ends. This file maps the services; the terminal's
+// session, the standard handles and the signals each have their own.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "platform/KeyDecoder.h"
 #include "platform/Os2Services.h"
-#include "platform/OutputBuffer.h"
+#include "platform/OutputChannel.h"
+#include "platform/ProcessSignals.h"
 #include "platform/StandardInput.h"
-#include "platform/StandardOutput.h"
-#include "platform/Terminal.h"
-#include "platform/TerminalRenderer.h"
+#include "platform/TerminalSession.h"
 
 namespace valscope {
 
+// TERM as the environment gives it; nothing when it is unset.
+std::optional<std::string> TerminalTypeOfEnvironment();
+
 struct LinuxPlatformOptions {
   const char* terminalPath = "/dev/tty";  // nullptr: the process has no screen
-  int standardInput = 0;                  // the descriptors behind handles 0 and 1
+  std::optional<std::string> terminalType = TerminalTypeOfEnvironment();
+  int standardInput = 0;  // the descriptors behind handles 0 and 1, and for messages
   int standardOutput = 1;
+  int standardError = 2;
   // Install the handlers that give the terminal back when a signal ends the
   // process, and ignore SIGPIPE so that a closed pipe is a write error.
   bool handleSignals = true;
 };
 
-class LinuxPlatform : public Os2Services {
+class LinuxPlatform final : public Os2Services, private SignalResponder {
  public:
   explicit LinuxPlatform(const LinuxPlatformOptions& options = {});
   ~LinuxPlatform() override;
@@ -89,46 +94,37 @@ class LinuxPlatform : public Os2Services {
   std::uint16_t FaultHandler(FaultVector vector) const;
 
  private:
+  // What a signal does to the platform (from the signal handlers).
+  void BeforeEnd() override;
+  void BeforeStop() override;
+  void AfterContinue() override;
+  void WindowChanged() override;
+
   int FdOf(std::uint16_t handle) const;
   // The position error of a cell outside the screen, else NO_ERROR.
   std::uint16_t PositionError(std::uint16_t row, std::uint16_t column) const;
-  // Hands what the renderer has drawn to the terminal's output buffer.
-  void SendDrawn();
   // Writes all collected output: standard output, then the terminal's with
-  // its cursor placed.
+  // its cursor placed. A failed write of standard output ends the process.
   void FlushAll();
-  // Flushes the terminal's output with its cursor placed and the colours,
-  // the cursor and the scroll region given back, then its settings.
-  void ReleaseTerminal();
-  // Ends the process by the signal's default action after the last steps.
+  // A write of standard output that did not succeed ends the process: by
+  // SIGPIPE for a closed pipe, with exit code 1 and a message otherwise.
+  void CheckStandardOutput(WriteStatus status);
+  // The one clean-up of the run, for every end (DosExit, a signal sent by
+  // the program itself, the destructor): the standard input given back, the
+  // standard output written, the terminal's ending and its settings.
+  // Idempotent; returns how standard output's last write went.
+  WriteStatus Finish();
   [[noreturn]] void DieOfSignal(int number);
-  // Reads the terminal's bytes into the key decoder, waiting up to timeoutMs
-  // (-1: without limit); false when none came, also when a signal ended the
-  // wait early.
-  bool ReadKeys(int timeoutMs);
-  // The decoder holds the start of a longer sequence: waits the short time for
-  // its rest. False when nothing more came.
-  bool WaitForRestOfKey();
-  // Asks the terminal whether it offers the progressive keyboard enhancement
-  // and turns it on when it does; typed keys that come with the answers stay
-  // in the decoder.
-  void AskKeyboardEnhancement();
-  // After the process was stopped and continued: draws the whole screen again.
-  void RedrawIfContinued();
-  // Asks the terminal where its cursor is and moves the model's cursor there.
-  void QueryCursorPosition();
+  [[noreturn]] void FailWrite(int error);
 
   LinuxPlatformOptions options_;
-  Terminal terminal_;
-  bool utf8_;
+  TerminalSession session_;
   StandardInput standardInput_;
-  StandardOutput standardOutput_;
-  OutputBuffer terminalOutput_;
-  std::optional<TerminalRenderer> renderer_;  // when there is a terminal
-  KeyDecoder keys_;
+  OutputChannel standardOutput_;
   bool outputIsConsole_;
   bool cursorQueried_ = false;
-  bool enhancementAsked_ = false;
+  bool finished_ = false;
+  WriteStatus finishStatus_ = WriteStatus::Ok;
   std::vector<int> keyboardHandles_;
   std::uint8_t modeType_ = 1;
   std::uint8_t modeColours_ = 4;

@@ -5,9 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <string_view>
 
 namespace valscope {
@@ -31,7 +29,7 @@ int AboveStandardHandles(int fd) {
 }  // namespace
 
 Terminal::Terminal(const char* path) {
-  fd_ = AboveStandardHandles(open(path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  fd_ = AboveStandardHandles(open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (fd_ < 0) return;
   if (tcgetattr(fd_, &found_) != 0) {
     close(fd_);
@@ -91,6 +89,11 @@ void Terminal::WriteSequence(std::string_view sequence) const {
   while (!sequence.empty()) {
     const ssize_t n = write(fd_, sequence.data(), sequence.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
     if (n <= 0) return;
     sequence.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -104,10 +107,6 @@ bool Terminal::EnterRaw() {
 void Terminal::EnterQuiet() {
   if (fd_ < 0 || mode_.load() == Mode::Raw) return;
   Apply(Mode::Quiet);
-}
-
-void Terminal::LeaveQuiet() {
-  if (mode_.load() != Mode::Raw) Restore();
 }
 
 void Terminal::Restore() {
@@ -135,7 +134,6 @@ void Terminal::PushKeyboardEnhancement() {
 void Terminal::SuspendFromSignal() {
   if (fd_ < 0 || suspended_.load()) return;
   RestoreFromSignal();
-  regionLost_.store(true);
   suspended_.store(true);
 }
 
@@ -146,41 +144,48 @@ void Terminal::ContinueFromSignal() {
     if (enhanced_.load()) WriteSequence(PUSH_ENHANCEMENT);
   }
   continued_.store(true);
-  if (wake_[1] >= 0) {
-    const char byte = 1;
-    const ssize_t ignored = write(wake_[1], &byte, 1);  // a full pipe is awake already
-    static_cast<void>(ignored);
-  }
+  Wake();
 }
 
-std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool& hungUp,
-                           bool* interrupted) {
+void Terminal::ResizeFromSignal() {
+  resized_.store(true);
+  Wake();
+}
+
+void Terminal::Wake() const {
+  if (wake_[1] < 0) return;
+  const int savedErrno = errno;
+  const char byte = 1;
+  const ssize_t ignored = write(wake_[1], &byte, 1);  // a full pipe is awake already
+  static_cast<void>(ignored);
+  errno = savedErrno;
+}
+
+std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadline& deadline,
+                           bool& hungUp) {
   hungUp = false;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    const int wait = timeoutMs < 0 ? -1 : static_cast<int>(std::max<long long>(0, left.count()));
     pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    const bool wakeable = interrupted != nullptr && wake_[0] >= 0;
-    const int ready = poll(p, wakeable ? 2 : 1, wait);
+    const int ready = poll(p, wake_[0] >= 0 ? 2 : 1, deadline.PollTimeout());
     if (ready < 0 && errno == EINTR) {
-      if (interrupted == nullptr) continue;
-      *interrupted = true;
-      return 0;
+      if (deadline.Passed()) return 0;
+      continue;
     }
     if (ready <= 0) return 0;
-    if (wakeable && (p[1].revents & POLLIN) != 0) {
+    if (wake_[0] >= 0 && (p[1].revents & POLLIN) != 0) {
       char drained[16];
       while (read(wake_[0], drained, sizeof drained) > 0) {
       }
-      *interrupted = true;
       return 0;
     }
     const ssize_t n = read(fd_, buffer, size);
     if (n > 0) return static_cast<std::size_t>(n);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // Another reader of the terminal may have taken the bytes that poll saw:
+    // the wait goes on until the deadline.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (deadline.Passed()) return 0;
+      continue;
+    }
     hungUp = true;  // end of file or an error: the terminal is gone
     return 0;
   }

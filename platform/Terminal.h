@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Deadline.h"
+
 namespace valscope {
 
 class Terminal {
  public:
-  // Opens the terminal device for reading and writing; IsOpen() is false when
-  // it cannot be opened or is no terminal.
+  // Opens the terminal device for reading and writing, without blocking, so
+  // that no read can wait past its deadline; IsOpen() is false when it cannot
+  // be opened or is no terminal.
   explicit Terminal(const char* path);
   ~Terminal();
   Terminal(const Terminal&) = delete;
@@ -32,10 +35,9 @@ class Terminal {
   // it was (the screen is drawn with absolute positions).
   bool EnterRaw();
   // For the cursor position query before raw mode: no line editing and no
-  // echo, so that the answer can be read and is not shown.
+  // echo, so that the answer can be read and is not shown, also when it comes
+  // late. The mode stays until raw mode or Restore.
   void EnterQuiet();
-  // Back from the quiet mode: raw mode when it was on, else the saved settings.
-  void LeaveQuiet();
   // The settings found at the opening, when this program has changed them,
   // and the keyboard enhancement taken back.
   void Restore();
@@ -50,8 +52,7 @@ class Terminal {
   // For the handler of SIGTSTP, before the process stops: the enhancement
   // taken back and the found settings, as Restore does, but remembered, so
   // that ContinueFromSignal puts this program's mode back. The handler has
-  // given the terminal back without a scroll region, and the shell may set
-  // one: the region is noted as lost. Async-signal-safe.
+  // given the terminal back. Async-signal-safe.
   void SuspendFromSignal();
   // After the process continues: this program's mode and the enhancement
   // again, when SuspendFromSignal took them away; in any case noted, so that
@@ -59,21 +60,17 @@ class Terminal {
   void ContinueFromSignal();
   // True once after each continue: the screen may have been written over.
   bool TakeContinued() { return continued_.exchange(false); }
-  // For the handler of SIGWINCH: terminals set their whole new height as
-  // scroll region when the window changes size, so the region that the
-  // program set is noted as lost. Async-signal-safe.
-  void ResizeFromSignal() { regionLost_.store(true); }
-  // True once after the terminal may have dropped the scroll region that the
-  // program set: its window has changed size, or the process was stopped.
-  bool TakeRegionLost() { return regionLost_.exchange(false); }
+  // For the handler of SIGWINCH: the window has changed size; noted, and a
+  // wait in Read ended. Async-signal-safe.
+  void ResizeFromSignal();
+  // True once after each change of the window's size.
+  bool TakeResized() { return resized_.exchange(false); }
 
-  // Reads what is typed, waiting up to timeoutMs (-1: without limit). Returns
-  // the count read, 0 when nothing came in time. Sets hungUp when the
-  // terminal has gone away. When interrupted is given, a signal or a
-  // continue (also one that came just before the wait) ends the wait early
-  // with 0 and *interrupted set; otherwise the wait goes on.
-  std::size_t Read(std::uint8_t* buffer, std::size_t size, int timeoutMs, bool& hungUp,
-                   bool* interrupted = nullptr);
+  // Reads what is typed, waiting until the deadline at most. Returns the
+  // count read, 0 when nothing came in time or a continue or a change of the
+  // window's size (also one that came just before the wait) ended the wait
+  // early. Sets hungUp when the terminal has gone away.
+  std::size_t Read(std::uint8_t* buffer, std::size_t size, const Deadline& deadline, bool& hungUp);
   // Discards what has been typed and not yet read.
   void DiscardInput();
 
@@ -83,10 +80,11 @@ class Terminal {
   bool Apply(Mode mode);
   const termios& SettingsOf(Mode mode) const;
   void WriteSequence(std::string_view sequence) const;
+  void Wake() const;
 
   int fd_ = -1;
-  // ContinueFromSignal writes a byte here, so that a wait that begins just
-  // after the handler ran still ends at once.
+  // The signal handlers write a byte here, so that a wait that begins just
+  // after a handler ran still ends at once.
   int wake_[2] = {-1, -1};
   // The settings of each mode, fixed at the opening, so that a signal
   // handler can apply them without reading anything half-written.
@@ -98,7 +96,7 @@ class Terminal {
   std::atomic<bool> enhanced_{false};
   std::atomic<bool> suspended_{false};
   std::atomic<bool> continued_{false};
-  std::atomic<bool> regionLost_{false};
+  std::atomic<bool> resized_{false};
 };
 
 }  // namespace valscope

@@ -467,6 +467,9 @@ struct HandleCase {
   std::string input;
   std::optional<std::string> expected;  // after the banner, when the output can be read
   std::string unread;
+  // A failed write of standard output: the error named on standard error,
+  // and exit code 1. Empty for a clean end.
+  std::string writeError;
 };
 
 void PrintTo(const HandleCase& c, std::ostream* out) {
@@ -478,7 +481,14 @@ class HostileHandles : public ::testing::TestWithParam<HandleCase> {};
 TEST_P(HostileHandles, EndNormallyOrWithTheirReport) {
   const HandleCase& c = GetParam();
   const HostileResult run = RunValscope(c.input, c.in, c.out);
-  ExpectCleanEnd(run);
+  if (c.writeError.empty()) {
+    ExpectCleanEnd(run);
+  } else {
+    EXPECT_FALSE(run.status.timedOut);
+    EXPECT_EQ(run.status.signal, 0);
+    EXPECT_EQ(run.status.code, 1) << "a lost output is no success";
+    EXPECT_EQ(run.errors, "valscope: write error: " + c.writeError + "\n");
+  }
   if (c.expected.has_value()) {
     EXPECT_EQ(run.output, kBanner + *c.expected);
   }
@@ -488,6 +498,8 @@ TEST_P(HostileHandles, EndNormallyOrWithTheirReport) {
 }
 
 const std::string kFiveThenZero = "5\r\n0\r\nrest";
+const std::string kNoSpace = "No space left on device";
+const std::string kNotOpen = "Bad file descriptor";
 
 INSTANTIATE_TEST_SUITE_P(
     Handles, HostileHandles,
@@ -495,27 +507,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a terminal, /dev/null counts as the console's keyboard,
         // which cannot be read.
         HandleCase{"DevNullInputToFile", InputHandle::DevNull, OutputHandle::File, "",
-                   "Value " + Report(68), ""},
+                   "Value " + Report(68), "", ""},
         HandleCase{"DevNullInputToPipe", InputHandle::DevNull, OutputHandle::Pipe, "",
-                   "Value " + Report(68), ""},
+                   "Value " + Report(68), "", ""},
         // A handle that cannot be queried counts as redirected, and reading
         // it is the end of the input.
         HandleCase{"ClosedInput", InputHandle::Closed, OutputHandle::Pipe, "",
-                   "Value " + Report(62), ""},
-        // Failed writes are ignored: the run goes on through the input.
+                   "Value " + Report(62), "", ""},
+        // A failed write ends the run at once, before any input is used: the
+        // whole input is left for the next reader.
         HandleCase{"DevFullOutputNormalEnd", InputHandle::File, OutputHandle::DevFull,
-                   kFiveThenZero, std::nullopt, "\nrest"},
+                   kFiveThenZero, std::nullopt, kFiveThenZero, kNoSpace},
         HandleCase{"DevFullOutputEndOfInput", InputHandle::File, OutputHandle::DevFull, "5\r\n",
-                   std::nullopt, ""},
+                   std::nullopt, "5\r\n", kNoSpace},
         HandleCase{"DevFullOutputBreak", InputHandle::File, OutputHandle::DevFull, "12\x03rest",
-                   std::nullopt, "rest"},
+                   std::nullopt, "12\x03rest", kNoSpace},
         HandleCase{"DevFullOutputDevNullInput", InputHandle::DevNull, OutputHandle::DevFull, "",
-                   std::nullopt, ""},
+                   std::nullopt, "", kNoSpace},
         HandleCase{"ClosedOutputNormalEnd", InputHandle::File, OutputHandle::Closed, kFiveThenZero,
-                   std::nullopt, "\nrest"},
+                   std::nullopt, kFiveThenZero, kNotOpen},
         HandleCase{"ClosedOutputEndOfInput", InputHandle::File, OutputHandle::Closed, "5\r\n",
-                   std::nullopt, ""},
-        HandleCase{"BothClosed", InputHandle::Closed, OutputHandle::Closed, "", std::nullopt, ""}),
+                   std::nullopt, "5\r\n", kNotOpen},
+        HandleCase{"BothClosed", InputHandle::Closed, OutputHandle::Closed, "", std::nullopt, "",
+                   kNotOpen}),
     CaseName<HandleCase>);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -53,7 +54,7 @@ std::vector<Typed> Decode(const std::string& bytes, std::size_t piece, bool utf8
   return keys;
 }
 
-constexpr unsigned X = 0xE0;  // chChar of the extended keys
+constexpr unsigned X = KEY_CHAR_EXTENDED;  // chChar of the extended keys
 
 struct SequenceCase {
   const char* name;
@@ -85,149 +86,158 @@ TEST_P(KeySequence, OneByteAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xterm, KeySequence,
-    testing::Values(
-        SequenceCase{"Up", "\x1b[A", {{X, 0x48}}}, SequenceCase{"Down", "\x1b[B", {{X, 0x50}}},
-        SequenceCase{"Right", "\x1b[C", {{X, 0x4D}}}, SequenceCase{"Left", "\x1b[D", {{X, 0x4B}}},
-        SequenceCase{"Home", "\x1b[H", {{X, 0x47}}}, SequenceCase{"End", "\x1b[F", {{X, 0x4F}}},
-        SequenceCase{"Ss3Up", "\x1bOA", {{X, 0x48}}},
-        SequenceCase{"Ss3Left", "\x1bOD", {{X, 0x4B}}},
-        SequenceCase{"Ss3Home", "\x1bOH", {{X, 0x47}}},
-        SequenceCase{"Ss3End", "\x1bOF", {{X, 0x4F}}}, SequenceCase{"Ins", "\x1b[2~", {{X, 0x52}}},
-        SequenceCase{"Del", "\x1b[3~", {{X, 0x53}}}, SequenceCase{"PgUp", "\x1b[5~", {{X, 0x49}}},
-        SequenceCase{"PgDn", "\x1b[6~", {{X, 0x51}}}, SequenceCase{"F1", "\x1bOP", {{0, 0x3B}}},
-        SequenceCase{"F2", "\x1bOQ", {{0, 0x3C}}}, SequenceCase{"F3", "\x1bOR", {{0, 0x3D}}},
-        SequenceCase{"F4", "\x1bOS", {{0, 0x3E}}}, SequenceCase{"F5", "\x1b[15~", {{0, 0x3F}}},
-        SequenceCase{"F6", "\x1b[17~", {{0, 0x40}}}, SequenceCase{"F9", "\x1b[20~", {{0, 0x43}}},
-        SequenceCase{"F10", "\x1b[21~", {{0, 0x44}}}, SequenceCase{"F11", "\x1b[23~", {{0, 0x85}}},
-        SequenceCase{"F12", "\x1b[24~", {{0, 0x86}}},
-        SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, 0x73}}},
-        SequenceCase{"CtrlRight", "\x1b[1;5C", {{X, 0x74}}},
-        SequenceCase{"CtrlHome", "\x1b[1;5H", {{X, 0x77}}},
-        SequenceCase{"CtrlEnd", "\x1b[1;5F", {{X, 0x75}}},
-        SequenceCase{"CtrlPgUp", "\x1b[5;5~", {{X, 0x84}}},
-        SequenceCase{"CtrlPgDn", "\x1b[6;5~", {{X, 0x76}}},
-        SequenceCase{"CtrlUp", "\x1b[1;5A", {{X, 0x8D}}},
-        SequenceCase{"CtrlDown", "\x1b[1;5B", {{X, 0x91}}},
-        SequenceCase{"CtrlIns", "\x1b[2;5~", {{X, 0x92}}},
-        SequenceCase{"CtrlDel", "\x1b[3;5~", {{X, 0x93}}},
-        SequenceCase{"AltUp", "\x1b[1;3A", {{0, 0x98}}},
-        SequenceCase{"AltDown", "\x1b[1;3B", {{0, 0xA0}}},
-        SequenceCase{"AltRight", "\x1b[1;3C", {{0, 0x9D}}},
-        SequenceCase{"AltLeft", "\x1b[1;3D", {{0, 0x9B}}},
-        SequenceCase{"AltHome", "\x1b[1;3H", {{0, 0x97}}},
-        SequenceCase{"AltEnd", "\x1b[1;3F", {{0, 0x9F}}},
-        SequenceCase{"AltPgUp", "\x1b[5;3~", {{0, 0x99}}},
-        SequenceCase{"AltPgDn", "\x1b[6;3~", {{0, 0xA1}}},
-        SequenceCase{"AltIns", "\x1b[2;3~", {{0, 0xA2}}},
-        SequenceCase{"AltDel", "\x1b[3;3~", {{0, 0xA3}}},
-        SequenceCase{"ShiftTab", "\x1b[Z", {{0, 0x0F}}},
-        SequenceCase{"ShiftF1", "\x1b[1;2P", {{0, 0x54}}},
-        SequenceCase{"CtrlF1", "\x1b[1;5P", {{0, 0x5E}}},
-        SequenceCase{"AltF1", "\x1b[1;3P", {{0, 0x68}}},
-        SequenceCase{"CtrlF3", "\x1b[1;5R", {{0, 0x60}}},
-        SequenceCase{"Ss3ShiftF1", "\x1bO2P", {{0, 0x54}}},
-        SequenceCase{"ShiftF10", "\x1b[21;2~", {{0, 0x5D}}},
-        SequenceCase{"CtrlF10", "\x1b[21;5~", {{0, 0x67}}},
-        SequenceCase{"AltF10", "\x1b[21;3~", {{0, 0x71}}},
-        SequenceCase{"ShiftF11", "\x1b[23;2~", {{0, 0x87}}},
-        SequenceCase{"ShiftF12", "\x1b[24;2~", {{0, 0x88}}},
-        SequenceCase{"CtrlF11", "\x1b[23;5~", {{0, 0x89}}},
-        SequenceCase{"CtrlF12", "\x1b[24;5~", {{0, 0x8A}}},
-        SequenceCase{"AltF11", "\x1b[23;3~", {{0, 0x8B}}},
-        SequenceCase{"AltF12", "\x1b[24;3~", {{0, 0x8C}}},
-        SequenceCase{"ModifyOtherKeysCtrlC", "\x1b[27;5;99~", {{3, 0x2E}}},
-        SequenceCase{"ModifyOtherKeysAltA", "\x1b[27;3;97~", {{0, 0x1E}}},
-        SequenceCase{"KeypadEnter", "\x1bOM", {{13, 0x1C}}},
-        SequenceCase{"KeypadZero", "\x1bOp", {{'0', 0x0B}}},
-        SequenceCase{"KeypadPlus", "\x1bOk", {{'+', 0x0D}}}),
+    testing::Values(SequenceCase{"Up", "\x1b[A", {{X, SCAN_UP}}},
+                    SequenceCase{"Down", "\x1b[B", {{X, SCAN_DOWN}}},
+                    SequenceCase{"Right", "\x1b[C", {{X, SCAN_RIGHT}}},
+                    SequenceCase{"Left", "\x1b[D", {{X, SCAN_LEFT}}},
+                    SequenceCase{"Home", "\x1b[H", {{X, SCAN_HOME}}},
+                    SequenceCase{"End", "\x1b[F", {{X, SCAN_END}}},
+                    SequenceCase{"Ss3Up", "\x1bOA", {{X, SCAN_UP}}},
+                    SequenceCase{"Ss3Left", "\x1bOD", {{X, SCAN_LEFT}}},
+                    SequenceCase{"Ss3Home", "\x1bOH", {{X, SCAN_HOME}}},
+                    SequenceCase{"Ss3End", "\x1bOF", {{X, SCAN_END}}},
+                    SequenceCase{"Ins", "\x1b[2~", {{X, SCAN_INS}}},
+                    SequenceCase{"Del", "\x1b[3~", {{X, SCAN_DEL}}},
+                    SequenceCase{"PgUp", "\x1b[5~", {{X, SCAN_PGUP}}},
+                    SequenceCase{"PgDn", "\x1b[6~", {{X, SCAN_PGDN}}},
+                    SequenceCase{"F1", "\x1bOP", {{X, SCAN_F1}}},
+                    SequenceCase{"F2", "\x1bOQ", {{X, SCAN_F1 + 1}}},
+                    SequenceCase{"F3", "\x1bOR", {{X, SCAN_F1 + 2}}},
+                    SequenceCase{"F4", "\x1bOS", {{X, SCAN_F1 + 3}}},
+                    SequenceCase{"F5", "\x1b[15~", {{X, SCAN_F1 + 4}}},
+                    SequenceCase{"F6", "\x1b[17~", {{X, SCAN_F1 + 5}}},
+                    SequenceCase{"F9", "\x1b[20~", {{X, SCAN_F1 + 8}}},
+                    SequenceCase{"F10", "\x1b[21~", {{X, SCAN_F10}}},
+                    SequenceCase{"F11", "\x1b[23~", {{X, SCAN_F11}}},
+                    SequenceCase{"F12", "\x1b[24~", {{X, SCAN_F12}}},
+                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}},
+                    SequenceCase{"CtrlRight", "\x1b[1;5C", {{X, SCAN_CTRL_RIGHT}}},
+                    SequenceCase{"CtrlHome", "\x1b[1;5H", {{X, SCAN_CTRL_HOME}}},
+                    SequenceCase{"CtrlEnd", "\x1b[1;5F", {{X, SCAN_CTRL_END}}},
+                    SequenceCase{"CtrlPgUp", "\x1b[5;5~", {{X, SCAN_CTRL_PGUP}}},
+                    SequenceCase{"CtrlPgDn", "\x1b[6;5~", {{X, SCAN_CTRL_PGDN}}},
+                    SequenceCase{"CtrlUp", "\x1b[1;5A", {{X, SCAN_CTRL_UP}}},
+                    SequenceCase{"CtrlDown", "\x1b[1;5B", {{X, SCAN_CTRL_DOWN}}},
+                    SequenceCase{"CtrlIns", "\x1b[2;5~", {{X, SCAN_CTRL_INS}}},
+                    SequenceCase{"CtrlDel", "\x1b[3;5~", {{X, SCAN_CTRL_DEL}}},
+                    SequenceCase{"AltUp", "\x1b[1;3A", {{X, SCAN_ALT_UP}}},
+                    SequenceCase{"AltDown", "\x1b[1;3B", {{X, SCAN_ALT_DOWN}}},
+                    SequenceCase{"AltRight", "\x1b[1;3C", {{X, SCAN_ALT_RIGHT}}},
+                    SequenceCase{"AltLeft", "\x1b[1;3D", {{X, SCAN_ALT_LEFT}}},
+                    SequenceCase{"AltHome", "\x1b[1;3H", {{X, SCAN_ALT_HOME}}},
+                    SequenceCase{"AltEnd", "\x1b[1;3F", {{X, SCAN_ALT_END}}},
+                    SequenceCase{"AltPgUp", "\x1b[5;3~", {{X, SCAN_ALT_PGUP}}},
+                    SequenceCase{"AltPgDn", "\x1b[6;3~", {{X, SCAN_ALT_PGDN}}},
+                    SequenceCase{"AltIns", "\x1b[2;3~", {{X, SCAN_ALT_INS}}},
+                    SequenceCase{"AltDel", "\x1b[3;3~", {{X, SCAN_ALT_DEL}}},
+                    SequenceCase{"ShiftTab", "\x1b[Z", {{X, SCAN_TAB}}},
+                    SequenceCase{"ShiftF1", "\x1b[1;2P", {{X, SCAN_SHIFT_F1}}},
+                    SequenceCase{"CtrlF1", "\x1b[1;5P", {{X, SCAN_CTRL_F1}}},
+                    SequenceCase{"AltF1", "\x1b[1;3P", {{X, SCAN_ALT_F1}}},
+                    SequenceCase{"CtrlF3", "\x1b[1;5R", {{X, SCAN_CTRL_F1 + 2}}},
+                    SequenceCase{"Ss3ShiftF1", "\x1bO2P", {{X, SCAN_SHIFT_F1}}},
+                    SequenceCase{"ShiftF10", "\x1b[21;2~", {{X, SCAN_SHIFT_F1 + 9}}},
+                    SequenceCase{"CtrlF10", "\x1b[21;5~", {{X, SCAN_CTRL_F1 + 9}}},
+                    SequenceCase{"AltF10", "\x1b[21;3~", {{X, SCAN_ALT_F10}}},
+                    SequenceCase{"ShiftF11", "\x1b[23;2~", {{X, SCAN_SHIFT_F11}}},
+                    SequenceCase{"ShiftF12", "\x1b[24;2~", {{X, SCAN_SHIFT_F12}}},
+                    SequenceCase{"CtrlF11", "\x1b[23;5~", {{X, SCAN_CTRL_F11}}},
+                    SequenceCase{"CtrlF12", "\x1b[24;5~", {{X, SCAN_CTRL_F12}}},
+                    SequenceCase{"AltF11", "\x1b[23;3~", {{X, SCAN_ALT_F11}}},
+                    SequenceCase{"AltF12", "\x1b[24;3~", {{X, SCAN_ALT_F12}}},
+                    SequenceCase{"ModifyOtherKeysCtrlC", "\x1b[27;5;99~", {{3, SCAN_C}}},
+                    SequenceCase{"ModifyOtherKeysAltA", "\x1b[27;3;97~", {{X, SCAN_A}}}),
     CaseName);
 
 // Every modifier parameter on a cursor key and on a function key: Alt wins
 // over Ctrl, Ctrl over Shift, and Shift alone leaves a cursor key plain.
-INSTANTIATE_TEST_SUITE_P(Modifiers, KeySequence,
-                         testing::Values(SequenceCase{"LeftShift", "\x1b[1;2D", {{X, 0x4B}}},
-                                         SequenceCase{"LeftAlt", "\x1b[1;3D", {{0, 0x9B}}},
-                                         SequenceCase{"LeftShiftAlt", "\x1b[1;4D", {{0, 0x9B}}},
-                                         SequenceCase{"LeftCtrl", "\x1b[1;5D", {{X, 0x73}}},
-                                         SequenceCase{"LeftCtrlShift", "\x1b[1;6D", {{X, 0x73}}},
-                                         SequenceCase{"LeftCtrlAlt", "\x1b[1;7D", {{0, 0x9B}}},
-                                         SequenceCase{"LeftAll", "\x1b[1;8D", {{0, 0x9B}}},
-                                         SequenceCase{"F5Shift", "\x1b[15;2~", {{0, 0x58}}},
-                                         SequenceCase{"F5Alt", "\x1b[15;3~", {{0, 0x6C}}},
-                                         SequenceCase{"F5ShiftAlt", "\x1b[15;4~", {{0, 0x6C}}},
-                                         SequenceCase{"F5Ctrl", "\x1b[15;5~", {{0, 0x62}}},
-                                         SequenceCase{"F5CtrlShift", "\x1b[15;6~", {{0, 0x62}}},
-                                         SequenceCase{"F5CtrlAlt", "\x1b[15;7~", {{0, 0x6C}}},
-                                         SequenceCase{"F5All", "\x1b[15;8~", {{0, 0x6C}}}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Modifiers, KeySequence,
+    testing::Values(SequenceCase{"LeftShift", "\x1b[1;2D", {{X, SCAN_LEFT}}},
+                    SequenceCase{"LeftAlt", "\x1b[1;3D", {{X, SCAN_ALT_LEFT}}},
+                    SequenceCase{"LeftShiftAlt", "\x1b[1;4D", {{X, SCAN_ALT_LEFT}}},
+                    SequenceCase{"LeftCtrl", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}},
+                    SequenceCase{"LeftCtrlShift", "\x1b[1;6D", {{X, SCAN_CTRL_LEFT}}},
+                    SequenceCase{"LeftCtrlAlt", "\x1b[1;7D", {{X, SCAN_ALT_LEFT}}},
+                    SequenceCase{"LeftAll", "\x1b[1;8D", {{X, SCAN_ALT_LEFT}}},
+                    SequenceCase{"F5Shift", "\x1b[15;2~", {{X, SCAN_SHIFT_F1 + 4}}},
+                    SequenceCase{"F5Alt", "\x1b[15;3~", {{X, SCAN_ALT_F1 + 4}}},
+                    SequenceCase{"F5ShiftAlt", "\x1b[15;4~", {{X, SCAN_ALT_F1 + 4}}},
+                    SequenceCase{"F5Ctrl", "\x1b[15;5~", {{X, SCAN_CTRL_F1 + 4}}},
+                    SequenceCase{"F5CtrlShift", "\x1b[15;6~", {{X, SCAN_CTRL_F1 + 4}}},
+                    SequenceCase{"F5CtrlAlt", "\x1b[15;7~", {{X, SCAN_ALT_F1 + 4}}},
+                    SequenceCase{"F5All", "\x1b[15;8~", {{X, SCAN_ALT_F1 + 4}}}),
+    CaseName);
 
-INSTANTIATE_TEST_SUITE_P(Vt220LinuxScreenTmux, KeySequence,
-                         testing::Values(SequenceCase{"Home", "\x1b[1~", {{X, 0x47}}},
-                                         SequenceCase{"End", "\x1b[4~", {{X, 0x4F}}},
-                                         SequenceCase{"F1Tilde", "\x1b[11~", {{0, 0x3B}}},
-                                         SequenceCase{"F4Tilde", "\x1b[14~", {{0, 0x3E}}},
-                                         SequenceCase{"LinuxF1", "\x1b[[A", {{0, 0x3B}}},
-                                         SequenceCase{"LinuxF5", "\x1b[[E", {{0, 0x3F}}},
-                                         SequenceCase{
-                                             "LinuxUnknownBracketKey", "\x1b[[Zx", {{'x', 0x2D}}},
-                                         SequenceCase{"LinuxShiftedF", "\x1b[25~", {{0, 0x56}}},
-                                         SequenceCase{"TmuxCtrlHome", "\x1b[1;5H", {{X, 0x77}}},
-                                         SequenceCase{"TmuxCsiUAltA", "\x1b[97;3u", {{0, 0x1E}}}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Vt220LinuxScreenTmux, KeySequence,
+    testing::Values(SequenceCase{"Home", "\x1b[1~", {{X, SCAN_HOME}}},
+                    SequenceCase{"End", "\x1b[4~", {{X, SCAN_END}}},
+                    SequenceCase{"F1Tilde", "\x1b[11~", {{X, SCAN_F1}}},
+                    SequenceCase{"F4Tilde", "\x1b[14~", {{X, SCAN_F1 + 3}}},
+                    SequenceCase{"LinuxF1", "\x1b[[A", {{X, SCAN_F1}}},
+                    SequenceCase{"LinuxF5", "\x1b[[E", {{X, SCAN_F1 + 4}}},
+                    SequenceCase{"LinuxUnknownBracketKey", "\x1b[[Zx", {{'x', SCAN_X}}},
+                    SequenceCase{"LinuxShiftedF", "\x1b[25~", {{X, SCAN_SHIFT_F1 + 2}}},
+                    SequenceCase{"TmuxCtrlHome", "\x1b[1;5H", {{X, SCAN_CTRL_HOME}}},
+                    SequenceCase{"TmuxCsiUAltA", "\x1b[97;3u", {{X, SCAN_A}}}),
+    CaseName);
 
-INSTANTIATE_TEST_SUITE_P(Rxvt, KeySequence,
-                         testing::Values(SequenceCase{"Home", "\x1b[7~", {{X, 0x47}}},
-                                         SequenceCase{"End", "\x1b[8~", {{X, 0x4F}}},
-                                         SequenceCase{"ShiftUp", "\x1b[a", {{X, 0x48}}},
-                                         SequenceCase{"ShiftLeft", "\x1b[d", {{X, 0x4B}}},
-                                         SequenceCase{"CtrlUp", "\x1bOa", {{X, 0x8D}}},
-                                         SequenceCase{"CtrlDown", "\x1bOb", {{X, 0x91}}},
-                                         SequenceCase{"CtrlRight", "\x1bOc", {{X, 0x74}}},
-                                         SequenceCase{"CtrlLeft", "\x1bOd", {{X, 0x73}}},
-                                         SequenceCase{"CtrlHome", "\x1b[7^", {{X, 0x77}}},
-                                         SequenceCase{"CtrlEnd", "\x1b[8^", {{X, 0x75}}},
-                                         SequenceCase{"CtrlPgUp", "\x1b[5^", {{X, 0x84}}},
-                                         SequenceCase{"CtrlPgDn", "\x1b[6^", {{X, 0x76}}},
-                                         SequenceCase{"CtrlIns", "\x1b[2^", {{X, 0x92}}},
-                                         SequenceCase{"ShiftDel", "\x1b[3$", {{X, 0x53}}},
-                                         SequenceCase{"CtrlF1", "\x1b[11^", {{0, 0x5E}}},
-                                         SequenceCase{"ShiftF11", "\x1b[23$", {{0, 0x87}}},
-                                         SequenceCase{"CtrlF12", "\x1b[24^", {{0, 0x8A}}},
-                                         SequenceCase{"CtrlShiftF11", "\x1b[23@", {{0, 0x89}}},
-                                         SequenceCase{"AltUp", "\x1b\x1b[A", {{0, 0x98}}},
-                                         SequenceCase{"AltLeftSs3", "\x1b\x1bOD", {{0, 0x9B}}}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Rxvt, KeySequence,
+    testing::Values(SequenceCase{"Home", "\x1b[7~", {{X, SCAN_HOME}}},
+                    SequenceCase{"End", "\x1b[8~", {{X, SCAN_END}}},
+                    SequenceCase{"ShiftUp", "\x1b[a", {{X, SCAN_UP}}},
+                    SequenceCase{"ShiftLeft", "\x1b[d", {{X, SCAN_LEFT}}},
+                    SequenceCase{"CtrlUp", "\x1bOa", {{X, SCAN_CTRL_UP}}},
+                    SequenceCase{"CtrlDown", "\x1bOb", {{X, SCAN_CTRL_DOWN}}},
+                    SequenceCase{"CtrlRight", "\x1bOc", {{X, SCAN_CTRL_RIGHT}}},
+                    SequenceCase{"CtrlLeft", "\x1bOd", {{X, SCAN_CTRL_LEFT}}},
+                    SequenceCase{"CtrlHome", "\x1b[7^", {{X, SCAN_CTRL_HOME}}},
+                    SequenceCase{"CtrlEnd", "\x1b[8^", {{X, SCAN_CTRL_END}}},
+                    SequenceCase{"CtrlPgUp", "\x1b[5^", {{X, SCAN_CTRL_PGUP}}},
+                    SequenceCase{"CtrlPgDn", "\x1b[6^", {{X, SCAN_CTRL_PGDN}}},
+                    SequenceCase{"CtrlIns", "\x1b[2^", {{X, SCAN_CTRL_INS}}},
+                    SequenceCase{"ShiftDel", "\x1b[3$", {{X, SCAN_DEL}}},
+                    SequenceCase{"CtrlF1", "\x1b[11^", {{X, SCAN_CTRL_F1}}},
+                    SequenceCase{"ShiftF11", "\x1b[23$", {{X, SCAN_SHIFT_F11}}},
+                    SequenceCase{"CtrlF12", "\x1b[24^", {{X, SCAN_CTRL_F12}}},
+                    SequenceCase{"CtrlShiftF11", "\x1b[23@", {{X, SCAN_CTRL_F11}}},
+                    SequenceCase{"AltUp", "\x1b\x1b[A", {{X, SCAN_ALT_UP}}},
+                    SequenceCase{"AltLeftSs3", "\x1b\x1bOD", {{X, SCAN_ALT_LEFT}}}),
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Enhanced, KeySequence,
-    testing::Values(SequenceCase{"Esc", "\x1b[27u", {{27, 0x01}}, true, true},
-                    SequenceCase{"CtrlC", "\x1b[99;5u", {{3, 0x2E}}, true, true},
-                    SequenceCase{"CtrlA", "\x1b[97;5u", {{1, 0x1E}}, true, true},
-                    SequenceCase{"CtrlZ", "\x1b[122;5u", {{26, 0x2C}}, true, true},
-                    SequenceCase{"CtrlH", "\x1b[104;5u", {{8, 0x23}}, true, true},
-                    SequenceCase{"CtrlTwo", "\x1b[50;5u", {{0, 0x03}}, true, true},
-                    SequenceCase{"Enter", "\x1b[13u", {{13, 0x1C}}, true, true},
-                    SequenceCase{"Tab", "\x1b[9u", {{9, 0x0F}}, true, true},
-                    SequenceCase{"ShiftTab", "\x1b[9;2u", {{0, 0x0F}}, true, true},
-                    SequenceCase{"Backspace", "\x1b[127u", {{8, 0x0E}}, true, true},
-                    SequenceCase{"AltA", "\x1b[97;3u", {{0, 0x1E}}, true, true},
-                    SequenceCase{"AltShiftA", "\x1b[97;4u", {{0, 0x1E}}, true, true},
-                    SequenceCase{"Alt1", "\x1b[49;3u", {{0, 0x78}}, true, true},
-                    SequenceCase{"Alt0", "\x1b[48;3u", {{0, 0x81}}, true, true},
-                    SequenceCase{"AltMinus", "\x1b[45;3u", {{0, 0x82}}, true, true},
-                    SequenceCase{"AltEquals", "\x1b[61;3u", {{0, 0x83}}, true, true},
-                    SequenceCase{"PressEvent", "\x1b[97;5:1u", {{1, 0x1E}}, true, true},
-                    SequenceCase{"ReleaseIgnored", "\x1b[97;5:3ux", {{'x', 0x2D}}, true, true},
-                    SequenceCase{"LockModifiersIgnored", "\x1b[99;133u", {{3, 0x2E}}, true, true},
-                    SequenceCase{"UnicodeText", "\x1b[233u", {{0x82, 0}}, true, true},
-                    SequenceCase{"F1", "\x1b[P", {{0, 0x3B}}, true, true},
-                    SequenceCase{"CtrlF1", "\x1b[1;5P", {{0, 0x5E}}, true, true},
-                    SequenceCase{"F3", "\x1b[13~", {{0, 0x3D}}, true, true},
-                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, 0x73}}, true, true},
-                    SequenceCase{"KeypadLeft", "\x1b[57417u", {{X, 0x4B}}, true, true},
-                    SequenceCase{"KeypadCtrlEnd", "\x1b[57424;5u", {{X, 0x75}}, true, true},
-                    SequenceCase{"KeypadEnter", "\x1b[57414u", {{13, 0x1C}}, true, true},
-                    SequenceCase{"KeypadSeven", "\x1b[57406u", {{'7', 0x08}}, true, true}),
+    testing::Values(SequenceCase{"Esc", "\x1b[27u", {{27, SCAN_ESC}}, true, true},
+                    SequenceCase{"CtrlC", "\x1b[99;5u", {{3, SCAN_C}}, true, true},
+                    SequenceCase{"CtrlA", "\x1b[97;5u", {{1, SCAN_A}}, true, true},
+                    SequenceCase{"CtrlZ", "\x1b[122;5u", {{26, SCAN_Z}}, true, true},
+                    SequenceCase{"CtrlH", "\x1b[104;5u", {{8, SCAN_H}}, true, true},
+                    SequenceCase{"CtrlTwo", "\x1b[50;5u", {{0, SCAN_2}}, true, true},
+                    SequenceCase{"Enter", "\x1b[13u", {{13, SCAN_ENTER}}, true, true},
+                    SequenceCase{"Tab", "\x1b[9u", {{9, SCAN_TAB}}, true, true},
+                    SequenceCase{"ShiftTab", "\x1b[9;2u", {{X, SCAN_TAB}}, true, true},
+                    SequenceCase{"Backspace", "\x1b[127u", {{8, SCAN_BACKSPACE}}, true, true},
+                    SequenceCase{"AltA", "\x1b[97;3u", {{X, SCAN_A}}, true, true},
+                    SequenceCase{"AltShiftA", "\x1b[97;4u", {{X, SCAN_A}}, true, true},
+                    SequenceCase{"Alt1", "\x1b[49;3u", {{X, SCAN_ALT_1}}, true, true},
+                    SequenceCase{"Alt0", "\x1b[48;3u", {{X, SCAN_ALT_1 + 9}}, true, true},
+                    SequenceCase{"AltMinus", "\x1b[45;3u", {{X, SCAN_ALT_1 + 10}}, true, true},
+                    SequenceCase{"AltEquals", "\x1b[61;3u", {{X, SCAN_ALT_EQUALS}}, true, true},
+                    SequenceCase{"PressEvent", "\x1b[97;5:1u", {{1, SCAN_A}}, true, true},
+                    SequenceCase{"ReleaseIgnored", "\x1b[97;5:3ux", {{'x', SCAN_X}}, true, true},
+                    SequenceCase{"LockModifiersIgnored", "\x1b[99;133u", {{3, SCAN_C}}, true, true},
+                    SequenceCase{"UnicodeText", "\x1b[233u", {{0x82, SCAN_NONE}}, true, true},
+                    SequenceCase{"F1", "\x1b[P", {{X, SCAN_F1}}, true, true},
+                    SequenceCase{"CtrlF1", "\x1b[1;5P", {{X, SCAN_CTRL_F1}}, true, true},
+                    SequenceCase{"F3", "\x1b[13~", {{X, SCAN_F1 + 2}}, true, true},
+                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}, true, true},
+                    SequenceCase{"KeypadLeft", "\x1b[57417u", {{X, SCAN_LEFT}}, true, true},
+                    SequenceCase{
+                        "KeypadCtrlEnd", "\x1b[57424;5u", {{X, SCAN_CTRL_END}}, true, true},
+                    SequenceCase{"KeypadEnter", "\x1b[57414u", {{13, SCAN_ENTER}}, true, true},
+                    SequenceCase{"KeypadSeven", "\x1b[57406u", {{'7', SCAN_7}}, true, true}),
     CaseName);
 
 // ESC followed by a key that is no sequence introducer: Alt with that key.
@@ -236,90 +246,106 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SequenceCase{"A",
                                  "\x1b"
                                  "a",
-                                 {{0, 0x1E}}},
-                    SequenceCase{"ShiftedZ", "\x1bZ", {{0, 0x2C}}},
-                    SequenceCase{"M", "\x1bm", {{0, 0x32}}},
+                                 {{X, SCAN_A}}},
+                    SequenceCase{"ShiftedZ", "\x1bZ", {{X, SCAN_Z}}},
+                    SequenceCase{"M", "\x1bm", {{X, SCAN_M}}},
                     SequenceCase{"One",
                                  "\x1b"
                                  "1",
-                                 {{0, 0x78}}},
+                                 {{X, SCAN_ALT_1}}},
                     SequenceCase{"Zero",
                                  "\x1b"
                                  "0",
-                                 {{0, 0x81}}},
-                    SequenceCase{"Minus", "\x1b-", {{0, 0x82}}},
-                    SequenceCase{"Equals", "\x1b=", {{0, 0x83}}},
-                    SequenceCase{"Backspace", "\x1b\x7f", {{0, 0x0E}}},
-                    SequenceCase{"EscEscLetter", "\x1b\x1bq", {{27, 0x01}, {0, 0x10}}},
-                    SequenceCase{"EscThenText", "\x1b\xc3\xa9", {{27, 0x01}, {0x82, 0}}},
-                    SequenceCase{"TwoInARow", "\x1bx\x1by", {{0, 0x2D}, {0, 0x15}}}),
+                                 {{X, SCAN_ALT_1 + 9}}},
+                    SequenceCase{"Minus", "\x1b-", {{X, SCAN_ALT_1 + 10}}},
+                    SequenceCase{"Equals", "\x1b=", {{X, SCAN_ALT_EQUALS}}},
+                    SequenceCase{"Backspace", "\x1b\x7f", {{X, SCAN_BACKSPACE}}},
+                    SequenceCase{"EscEscLetter", "\x1b\x1bq", {{27, SCAN_ESC}, {X, SCAN_Q}}},
+                    SequenceCase{
+                        "EscThenText", "\x1b\xc3\xa9", {{27, SCAN_ESC}, {0x82, SCAN_NONE}}},
+                    SequenceCase{"TwoInARow", "\x1bx\x1by", {{X, SCAN_X}, {X, SCAN_Y}}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     PlainBytes, KeySequence,
     testing::Values(
-        SequenceCase{"Lower", "a", {{'a', 0x1E}}}, SequenceCase{"Upper", "Q", {{'Q', 0x10}}},
-        SequenceCase{"Digit", "1", {{'1', 0x02}}}, SequenceCase{"Blank", " ", {{' ', 0x39}}},
-        SequenceCase{"Tilde", "~", {{'~', 0x29}}},
-        SequenceCase{"Text", "&H7F", {{'&', 0x08}, {'H', 0x23}, {'7', 0x08}, {'F', 0x21}}},
-        SequenceCase{"Enter", "\r", {{13, 0x1C}}}, SequenceCase{"Tab", "\t", {{9, 0x0F}}},
-        SequenceCase{"Delete127", "\x7f", {{8, 0x0E}}},
-        SequenceCase{"Backspace8", "\b", {{8, 0x0E}}}, SequenceCase{"CtrlA", "\x01", {{1, 0x1E}}},
-        SequenceCase{"CtrlC", "\x03", {{3, 0x2E}}}, SequenceCase{"CtrlJ", "\n", {{10, 0x24}}},
-        SequenceCase{"CtrlZ", "\x1a", {{26, 0x2C}}},
-        SequenceCase{"CtrlBackslash", "\x1c", {{28, 0x2B}}},
-        SequenceCase{"CtrlMinus", "\x1f", {{31, 0x0C}}},
-        SequenceCase{"CtrlT", "\x14", {{20, 0x14}}}, SequenceCase{"CtrlSix", "\x1e", {{30, 0x07}}},
+        SequenceCase{"Lower", "a", {{'a', SCAN_A}}}, SequenceCase{"Upper", "Q", {{'Q', SCAN_Q}}},
+        SequenceCase{"Digit", "1", {{'1', SCAN_1}}},
+        SequenceCase{"Blank", " ", {{' ', SCAN_SPACE}}},
+        SequenceCase{"Tilde", "~", {{'~', SCAN_GRAVE}}},
+        SequenceCase{"Text", "&H7F", {{'&', SCAN_7}, {'H', SCAN_H}, {'7', SCAN_7}, {'F', SCAN_F}}},
+        SequenceCase{"Enter", "\r", {{13, SCAN_ENTER}}}, SequenceCase{"Tab", "\t", {{9, SCAN_TAB}}},
+        SequenceCase{"Delete127", "\x7f", {{8, SCAN_BACKSPACE}}},
+        SequenceCase{"Backspace8", "\b", {{8, SCAN_BACKSPACE}}},
+        SequenceCase{"CtrlA", "\x01", {{1, SCAN_A}}}, SequenceCase{"CtrlC", "\x03", {{3, SCAN_C}}},
+        SequenceCase{"CtrlJ", "\n", {{10, SCAN_J}}}, SequenceCase{"CtrlZ", "\x1a", {{26, SCAN_Z}}},
+        SequenceCase{"CtrlBackslash", "\x1c", {{28, SCAN_BACKSLASH}}},
+        SequenceCase{"CtrlMinus", "\x1f", {{31, SCAN_MINUS}}},
+        SequenceCase{"CtrlT", "\x14", {{20, SCAN_T}}},
+        SequenceCase{"CtrlSix", "\x1e", {{30, SCAN_6}}},
         SequenceCase{"Punctuation",
                      "!/`|=",
-                     {{'!', 0x02}, {'/', 0x35}, {'`', 0x29}, {'|', 0x2B}, {'=', 0x0D}}},
-        SequenceCase{"Nul", std::string(1, '\0'), {{0, 0x03}}}),
+                     {{'!', SCAN_1},
+                      {'/', SCAN_SLASH},
+                      {'`', SCAN_GRAVE},
+                      {'|', SCAN_BACKSLASH},
+                      {'=', SCAN_EQUALS}}},
+        SequenceCase{"Nul", std::string(1, '\0'), {{0, SCAN_2}}}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, KeySequence,
-    testing::Values(
-        SequenceCase{"EAcute", "\xc3\xa9", {{0x82, 0}}},
-        SequenceCase{"UUmlaut", "\xc3\xbc", {{0x81, 0}}},
-        SequenceCase{"Pound", "\xc2\xa3", {{0x9C, 0}}},
-        SequenceCase{"LightShade", "\xe2\x96\x91", {{0xB0, 0}}},
-        SequenceCase{"Alpha", "\xce\xb1", {{0xE0, 0}}},
-        SequenceCase{"NoBreakSpace", "\xc2\xa0", {{0xFF, 0}}},
-        SequenceCase{"EuroDropped",
-                     "a\xe2\x82\xac"
-                     "b",
-                     {{'a', 0x1E}, {'b', 0x30}}},
-        SequenceCase{"EmojiDropped",
-                     "\xf0\x9f\x98\x80"
-                     "b",
-                     {{'b', 0x30}}},
-        SequenceCase{"StrayContinuation", "\x80x", {{'x', 0x2D}}},
-        SequenceCase{"InvalidLead", "\xffx", {{'x', 0x2D}}},
-        SequenceCase{"CutShort", "\xc3x", {{'x', 0x2D}}},
-        SequenceCase{"CutShortByEsc", "\xe2\x96\x1b[A", {{X, 0x48}}},
-        SequenceCase{"OverlongForm", "\xe0\x83\x87x", {{'x', 0x2D}}},
-        SequenceCase{"IncompleteAtEnd", "x\xe2\x96", {{'x', 0x2D}}},
-        SequenceCase{"Latin1ByteDropped", "\xe9x", {{'x', 0x2D}}},
-        SequenceCase{"NotUtf8HighBytes", "\xe9\x82\xff", {{0xE9, 0}, {0x82, 0}, {0xFF, 0}}, false}),
+    testing::Values(SequenceCase{"EAcute", "\xc3\xa9", {{0x82, SCAN_NONE}}},
+                    SequenceCase{"UUmlaut", "\xc3\xbc", {{0x81, SCAN_NONE}}},
+                    SequenceCase{"Pound", "\xc2\xa3", {{0x9C, SCAN_NONE}}},
+                    SequenceCase{"LightShade", "\xe2\x96\x91", {{0xB0, SCAN_NONE}}},
+                    SequenceCase{"Alpha", "\xce\xb1", {{0xE0, SCAN_NONE}}},
+                    SequenceCase{"NoBreakSpace", "\xc2\xa0", {{0xFF, SCAN_NONE}}},
+                    SequenceCase{"EuroDropped",
+                                 "a\xe2\x82\xac"
+                                 "b",
+                                 {{'a', SCAN_A}, {'b', SCAN_B}}},
+                    SequenceCase{"EmojiDropped",
+                                 "\xf0\x9f\x98\x80"
+                                 "b",
+                                 {{'b', SCAN_B}}},
+                    SequenceCase{"StrayContinuation", "\x80x", {{'x', SCAN_X}}},
+                    SequenceCase{"InvalidLead", "\xffx", {{'x', SCAN_X}}},
+                    SequenceCase{"CutShort", "\xc3x", {{'x', SCAN_X}}},
+                    SequenceCase{"CutShortByEsc", "\xe2\x96\x1b[A", {{X, SCAN_UP}}},
+                    SequenceCase{"OverlongForm", "\xe0\x83\x87x", {{'x', SCAN_X}}},
+                    SequenceCase{"IncompleteAtEnd", "x\xe2\x96", {{'x', SCAN_X}}},
+                    SequenceCase{"Latin1ByteDropped", "\xe9x", {{'x', SCAN_X}}},
+                    SequenceCase{"NotUtf8HighBytes",
+                                 "\xe9\x82\xff",
+                                 {{0xE9, SCAN_NONE}, {0x82, SCAN_NONE}, {0xFF, SCAN_NONE}},
+                                 false}),
     CaseName);
 
 // Sequences that are no keys go whole, and the key after them is intact.
 INSTANTIATE_TEST_SUITE_P(
     Ignored, KeySequence,
-    testing::Values(SequenceCase{"UnknownTilde", "\x1b[99;99~x", {{'x', 0x2D}}},
-                    SequenceCase{"UnknownFinal", "\x1b[5Jx", {{'x', 0x2D}}},
-                    SequenceCase{"UnknownSs3", "\x1bOzx", {{'x', 0x2D}}},
-                    SequenceCase{"CursorReport", "\x1b[24;80Rx", {{'x', 0x2D}}},
-                    SequenceCase{"DeviceAttributes", "\x1b[?62;22cx", {{'x', 0x2D}}},
-                    SequenceCase{"EnhancementReply", "\x1b[?1ux", {{'x', 0x2D}}, true, true},
-                    SequenceCase{"Intermediate", "\x1b[1 qx", {{'x', 0x2D}}},
-                    SequenceCase{"TooManyParameters", "\x1b[1;5;2Dx", {{'x', 0x2D}}},
-                    SequenceCase{"CutByControl", "\x1b[1;5\r", {{13, 0x1C}}},
-                    SequenceCase{"CutByEsc", "\x1b[1;\x1b[B", {{X, 0x50}}},
-                    SequenceCase{"OverLong", "\x1b[" + std::string(60, '1') + "~x", {{'x', 0x2D}}},
-                    SequenceCase{"OverLongParameters",
-                                 "\x1b[" + std::string(40, ';') + "1;5Dx",
-                                 {{'x', 0x2D}}}),
+    testing::Values(
+        SequenceCase{"UnknownTilde", "\x1b[99;99~x", {{'x', SCAN_X}}},
+        SequenceCase{"UnknownFinal", "\x1b[5Jx", {{'x', SCAN_X}}},
+        SequenceCase{"UnknownSs3", "\x1bOzx", {{'x', SCAN_X}}},
+        // The keypad's application mode is never turned on: its
+        // SS3 forms, and vt100's F5 to F10 that share them, are no
+        // keys of the common families.
+        SequenceCase{"KeypadEnterSs3", "\x1bOMx", {{'x', SCAN_X}}},
+        SequenceCase{"KeypadZeroSs3", "\x1bOpx", {{'x', SCAN_X}}},
+        SequenceCase{"KeypadPlusSs3", "\x1bOkx", {{'x', SCAN_X}}},
+        SequenceCase{"Vt100F5Ss3", "\x1bOtx", {{'x', SCAN_X}}},
+        SequenceCase{"CursorReport", "\x1b[24;80Rx", {{'x', SCAN_X}}},
+        SequenceCase{"DeviceAttributes", "\x1b[?62;22cx", {{'x', SCAN_X}}},
+        SequenceCase{"EnhancementReply", "\x1b[?1ux", {{'x', SCAN_X}}, true, true},
+        SequenceCase{"Intermediate", "\x1b[1 qx", {{'x', SCAN_X}}},
+        SequenceCase{"TooManyParameters", "\x1b[1;5;2Dx", {{'x', SCAN_X}}},
+        SequenceCase{"CutByControl", "\x1b[1;5\r", {{13, SCAN_ENTER}}},
+        SequenceCase{"CutByEsc", "\x1b[1;\x1b[B", {{X, SCAN_DOWN}}},
+        SequenceCase{"OverLong", "\x1b[" + std::string(60, '1') + "~x", {{'x', SCAN_X}}},
+        SequenceCase{
+            "OverLongParameters", "\x1b[" + std::string(40, ';') + "1;5Dx", {{'x', SCAN_X}}}),
     CaseName);
 
 TEST(KeyDecoderEsc, LoneEscWaitsForTheTimeout) {
@@ -358,15 +384,15 @@ TEST(KeyDecoderEsc, TimeoutEndsWhatIsHeld) {
     std::vector<Typed> keys;
   };
   const std::vector<Case> cases = {
-      {"\x1b", "[A", {{27, 0x01}, {'[', 0x1A}, {'A', 0x1E}}},
-      {"\x1b\x1b", "", {{27, 0x01}, {27, 0x01}}},
-      {"\x1bO", "", {{0, 0x18}}},  // Alt+O
-      {"\x1b[", "", {{0, 0x1A}}},  // Alt+[
-      {"\x1b[1;5", "x", {{'x', 0x2D}}},
-      {"\x1bO5", "x", {{'x', 0x2D}}},
-      {"\x1b[[", "A", {{'A', 0x1E}}},
+      {"\x1b", "[A", {{27, SCAN_ESC}, {'[', SCAN_LEFT_BRACKET}, {'A', SCAN_A}}},
+      {"\x1b\x1b", "", {{27, SCAN_ESC}, {27, SCAN_ESC}}},
+      {"\x1bO", "", {{X, SCAN_O}}},             // Alt+O
+      {"\x1b[", "", {{X, SCAN_LEFT_BRACKET}}},  // Alt+[
+      {"\x1b[1;5", "x", {{'x', SCAN_X}}},
+      {"\x1bO5", "x", {{'x', SCAN_X}}},
+      {"\x1b[[", "A", {{'A', SCAN_A}}},
       {"\xe2\x96", "\x91", {}},
-      {"\x1b[" + std::string(40, '1'), "2~x", {{'2', 0x03}, {'~', 0x29}, {'x', 0x2D}}},
+      {"\x1b[" + std::string(40, '1'), "2~x", {{'2', SCAN_2}, {'~', SCAN_GRAVE}, {'x', SCAN_X}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.before));
@@ -432,13 +458,13 @@ TEST(KeyDecoderAnswers, AnswersAreNotedAndTypedKeysKept) {
   const std::vector<Case> cases = {
       {"a\x1b[?0u"
        "b\x1b[?62;22c",
-       {{'a', 0x1E}, {'b', 0x30}},
+       {{'a', SCAN_A}, {'b', SCAN_B}},
        true,
        true},
       {"\x1b[?1;2c", {}, true, false},
       {"\x1b[?15u", {}, false, true},
-      {"\x1b[>1;10;0cx", {{'x', 0x2D}}, false, false},  // secondary attributes
-      {"\x1b[62cx", {{'x', 0x2D}}, false, false},       // no private marker
+      {"\x1b[>1;10;0cx", {{'x', SCAN_X}}, false, false},  // secondary attributes
+      {"\x1b[62cx", {{'x', SCAN_X}}, false, false},       // no private marker
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -456,6 +482,109 @@ TEST(KeyDecoderAnswers, AnswersAreNotedAndTypedKeysKept) {
       EXPECT_FALSE(decoder.Answers().deviceAttributes || decoder.Answers().enhancement);
     }
   }
+}
+
+// A cursor position report is the answer only while the question is
+// outstanding, however late it comes; otherwise it is the key that sends
+// the same bytes (xterm's Ctrl+F3 is ESC [ 1 ; 5 R).
+TEST(KeyDecoderAnswers, CursorReportIsAnAnswerOnlyWhileAsked) {
+  struct Case {
+    std::string bytes;
+    std::vector<Typed> keys;
+    std::optional<std::pair<int, int>> position;  // 0-based
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[5;10R", {}, std::pair{4, 9}},
+      {"ab\x1b[25;1Rc", {{'a', SCAN_A}, {'b', SCAN_B}, {'c', SCAN_C}}, std::pair{24, 0}},
+      {"\x1b[A\x1b[3;4R", {{X, SCAN_UP}}, std::pair{2, 3}},  // an arrow key before the answer
+      {"\x1b\x1b[0;0R", {{27, SCAN_ESC}}, std::pair{0, 0}},  // Esc before it; 0 counts as 1
+      {"\x1b[99999;7R", {}, std::pair{65534, 6}},
+      {"\x1b[1;5R", {}, std::pair{0, 4}},
+      // Not of the answer's shape: keys or nothing, and the question stays.
+      {"\x1b[5R", {{X, SCAN_CTRL_F1 + 2}}, std::nullopt},
+      {"\x1b[;5Rx", {{X, SCAN_CTRL_F1 + 2}, {'x', SCAN_X}}, std::nullopt},
+      {"\x1b[123456;1Rx", {{'x', SCAN_X}}, std::nullopt},
+      {"\x1b[5;10~x", {{X, SCAN_PGUP}, {'x', SCAN_X}}, std::nullopt},
+      {"\x1bO5;1Rx", {{'x', SCAN_X}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    for (const std::size_t piece : {c.bytes.size(), std::size_t{1}}) {
+      KeyDecoder decoder;
+      decoder.ExpectCursorReport();
+      std::vector<Typed> keys;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        Feed(decoder, c.bytes.substr(at, piece));
+        Drain(decoder, keys);
+      }
+      if (decoder.Pending()) decoder.Timeout();
+      Drain(decoder, keys);
+      EXPECT_EQ(keys, c.keys);
+      const std::optional<CursorPosition> report = decoder.TakeCursorReport();
+      ASSERT_EQ(report.has_value(), c.position.has_value());
+      if (report) {
+        EXPECT_EQ(report->row, c.position->first);
+        EXPECT_EQ(report->column, c.position->second);
+      }
+      EXPECT_EQ(decoder.CursorReportOutstanding(), !c.position.has_value());
+    }
+  }
+}
+
+TEST(KeyDecoderAnswers, LateCursorReportIsStillTheAnswerAndThenKeysAgain) {
+  KeyDecoder decoder;
+  std::vector<Typed> keys;
+  decoder.ExpectCursorReport();
+  Feed(decoder, "12");  // typed while the answer is on its way
+  Drain(decoder, keys);
+  EXPECT_FALSE(decoder.TakeCursorReport());
+  Feed(decoder, "\x1b[1;5R");  // the answer, long after the wait
+  Drain(decoder, keys);
+  const std::optional<CursorPosition> report = decoder.TakeCursorReport();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->row, 0);
+  EXPECT_EQ(report->column, 4);
+  Feed(decoder, "\x1b[1;5R");  // now no question is outstanding: Ctrl+F3
+  Drain(decoder, keys);
+  EXPECT_EQ(keys, (std::vector<Typed>{{'1', SCAN_1}, {'2', SCAN_2}, {X, SCAN_CTRL_F1 + 2}}));
+}
+
+// A terminal's own key sequences are decoded before the common families:
+// vt100's F5 (SS3 t) and the Linux console's Shift+Tab (ESC TAB).
+TEST(KeyDecoderTerminalKeys, TheEntrysSequencesComeFirst) {
+  KeyDecoder decoder;
+  decoder.UseTerminalKeys({{"kf5", "\x1bOt"},
+                           {"kcbt", "\x1b\t"},
+                           {"kf13", "\x1bOu"},
+                           {"kbs", "\x08"},
+                           {"kLFT5", "\x1bOd"}});
+  std::vector<Typed> keys;
+  for (const char* typed : {"\x1bOt", "\x1b\t", "\x1bOu", "\x1bOd", "\x08"}) {
+    Feed(decoder, typed);
+    Drain(decoder, keys);
+  }
+  EXPECT_FALSE(decoder.Pending());
+  // kf13 names no PC key and kbs is no sequence: both are left to the
+  // common decoding, which drops SS3 u and reads byte 8 as Backspace.
+  EXPECT_EQ(keys, (std::vector<Typed>{
+                      {X, SCAN_F1 + 4}, {X, SCAN_TAB}, {X, SCAN_CTRL_LEFT}, {8, SCAN_BACKSPACE}}));
+}
+
+TEST(KeyDecoderTerminalKeys, APrefixOfATerminalKeyWaitsForItsRest) {
+  KeyDecoder decoder;
+  decoder.UseTerminalKeys({{"kf1", "\x1b[[A"}, {"khome", "\x1b[1~"}});
+  std::vector<Typed> keys;
+  for (const char byte : std::string("\x1b[[A")) {
+    EXPECT_FALSE(decoder.Next());
+    Feed(decoder, std::string(1, byte));
+  }
+  Drain(decoder, keys);
+  EXPECT_EQ(keys, (std::vector<Typed>{{X, SCAN_F1}}));
+  Feed(decoder, "\x1b[");
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Timeout();  // nothing more came: Alt+[
+  Drain(decoder, keys);
+  EXPECT_EQ(keys.back(), (Typed{X, SCAN_LEFT_BRACKET}));
 }
 
 TEST(KeyDecoderCp437, UpperHalfRoundTrip) {

@@ -13,14 +13,19 @@
 #include <string>
 #include <thread>
 
+#include "platform/KeyCodes.h"
 #include "platform/LinuxPlatform.h"
 
 namespace valscope {
 namespace {
 
-// The whole screen as scroll region again, with the cursor saved before and
-// put back after: ESC 7, CSI r, ESC 8.
-constexpr char REGION_RESET[] = "\0337\x1b[r\0338";
+// xterm-256color's sequences.
+const std::string kOff = "\x1b(B\x1b[m";                   // default colours
+const std::string kNormal = "\x1b[?12l\x1b[?25h\x1b[0 q";  // the cursor in its own style
+const std::string kHide = "\x1b[?25l";
+std::string At(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
 
 class LinuxTerminalTest : public ::testing::Test {
  protected:
@@ -45,12 +50,21 @@ class LinuxTerminalTest : public ::testing::Test {
     winsize size{rows, columns, 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);
   }
+  // The terminal as standard input (as at an interactive prompt), standard
+  // output a pipe; the terminal type xterm-256color.
   LinuxPlatformOptions Options(bool handleSignals = false) const {
     LinuxPlatformOptions options;
     options.terminalPath = slaveName_.c_str();
-    options.standardInput = out_[0];
+    options.terminalType = "xterm-256color";
+    options.standardInput = slave_;
     options.standardOutput = out_[1];
     options.handleSignals = handleSignals;
+    return options;
+  }
+  // Both standard handles pipes: a batch run.
+  LinuxPlatformOptions BatchOptions(bool handleSignals = false) const {
+    LinuxPlatformOptions options = Options(handleSignals);
+    options.standardInput = out_[0];
     return options;
   }
   // Types at the terminal.
@@ -173,16 +187,16 @@ TEST_F(LinuxTerminalTest, TypedBytesBecomeKeys) {
   platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
   Type(std::string("a\x7f\x03\0", 4));
   const std::pair<std::uint8_t, std::uint8_t> expected[] = {
-      {'a', 0x1E}, {8, 0x0E}, {3, 0x2E}, {0, 0x03}};
+      {'a', SCAN_A}, {8, SCAN_BACKSPACE}, {3, SCAN_C}, {0, SCAN_2}};
   for (const auto& [chChar, chScan] : expected) {
     KBDKEYINFO key;
     ASSERT_EQ(platform.KbdCharIn(key, 0, 0), NO_ERROR);
     EXPECT_EQ(key.chChar, chChar);
     EXPECT_EQ(key.chScan, chScan);
-    EXPECT_EQ(key.fbStatus, 0x40);
+    EXPECT_EQ(key.fbStatus, KEY_STATUS_FINAL);
   }
   KBDKEYINFO none;
-  none.fbStatus = 0x40;
+  none.fbStatus = KEY_STATUS_FINAL;
   EXPECT_EQ(platform.KbdCharIn(none, 1, 0), NO_ERROR);
   EXPECT_EQ(none.fbStatus, 0);
 }
@@ -207,12 +221,12 @@ TEST_F(LinuxTerminalTest, TerminalSequencesBecomeKeysAndEscAloneWaits) {
     std::uint8_t chChar, chScan;
   };
   const Case cases[] = {
-      {"\x1b[1;5D", 0xE0, 0x73},    // Ctrl+Left
-      {"\x1b[3~", 0xE0, 0x53},      // Del
-      {"\x1bOP", 0, 0x3B},          // F1
-      {"\x1bq", 0, 0x10},           // Alt+Q
-      {"\x1b", 27, 0x01},           // Esc
-      {"\x1b[99;99~z", 'z', 0x2C},  // an unknown sequence is dropped whole
+      {"\x1b[1;5D", KEY_CHAR_EXTENDED, SCAN_CTRL_LEFT},
+      {"\x1b[3~", KEY_CHAR_EXTENDED, SCAN_DEL},
+      {"\x1bOP", KEY_CHAR_EXTENDED, SCAN_F1},
+      {"\x1bq", KEY_CHAR_EXTENDED, SCAN_Q},  // Alt+Q
+      {"\x1b", 27, SCAN_ESC},
+      {"\x1b[99;99~z", 'z', SCAN_Z},  // an unknown sequence is dropped whole
   };
   LinuxPlatform platform(Options());
   platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
@@ -251,7 +265,7 @@ TEST_F(LinuxTerminalTest, OfferedKeyboardEnhancementIsTurnedOnAndOff) {
     EXPECT_EQ(Shown(), "\x1b[>1u");
     Type("\x1b[27uc");  // Esc as the enhancement sends it, then c
     const std::pair<std::uint8_t, std::uint8_t> expected[] = {
-        {'a', 0x1E}, {'b', 0x30}, {27, 0x01}, {'c', 0x2E}};
+        {'a', SCAN_A}, {'b', SCAN_B}, {27, SCAN_ESC}, {'c', SCAN_C}};
     for (const auto& [chChar, chScan] : expected) {
       KBDKEYINFO key;
       ASSERT_EQ(platform.KbdCharIn(key, 0, 0), NO_ERROR);
@@ -306,27 +320,29 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
   EXPECT_TRUE(IsOriginal(Settings()));
+  // Given back as at the end: colours, the whole window as scroll region,
+  // the cursor visible on an empty row below the text, the enhancement off.
   const std::string stopped = Shown();
-  EXPECT_NE(stopped.find("\x1b[<u"), std::string::npos);
-  EXPECT_NE(stopped.find("\x1b[?25h"), std::string::npos);
-  EXPECT_NE(stopped.find(REGION_RESET), std::string::npos);
+  EXPECT_EQ(stopped, "\x1b[1;30r" + At(1, 0) + "\x1b[K" + kNormal + "\x1b[<u");
 
   kill(child, SIGCONT);
-  const std::string drawn = ShownUntil("\x1b[?25l");
+  const std::string drawn = ShownUntil(kHide);
   EXPECT_EQ((Settings().c_lflag & (ICANON | ECHO)), 0u) << "raw mode again";
   const std::size_t push = drawn.find("\x1b[>1u");
-  const std::size_t erase = drawn.find("\x1b[r\x1b[2J");
-  const std::size_t cell = drawn.find("\x1b[0;97;44mZ");
+  const std::size_t erase = drawn.find("\x1b[1;30r\x1b[H\x1b[2J");
+  const std::size_t cell = drawn.find(At(0, 0) + kOff + "\x1b[97m\x1b[44mZ");
   EXPECT_NE(push, std::string::npos);
+  EXPECT_NE(erase, std::string::npos);
   EXPECT_LT(erase, cell);
-  EXPECT_LT(cell, drawn.find("\x1b[?25l"));
+  EXPECT_LT(cell, drawn.find(kHide));
   Type("x");
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 'x');
+  // The next scroll sets its region again; the end resets it.
   const std::string ending = Shown();
-  EXPECT_NE(ending.find("\x1b[2;29r\x1b[1S"), std::string::npos) << ending;
-  EXPECT_NE(ending.find(std::string("\x1b[?25h") + REGION_RESET), std::string::npos) << ending;
+  EXPECT_NE(ending.find("\x1b[2;29r" + At(28, 0) + "\r\n"), std::string::npos) << ending;
+  EXPECT_TRUE(ending.ends_with("\x1b[1;30r" + At(1, 0) + "\x1b[K" + kNormal + "\x1b[<u")) << ending;
 }
 
 TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
@@ -339,7 +355,8 @@ TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
   EXPECT_EQ(seen, "\x1b[6n");  // the cursor stays where the answer found it
   EXPECT_EQ(row, 6);
   EXPECT_EQ(column, 11);
-  EXPECT_TRUE(IsOriginal(Settings()));  // the query left the settings as they were
+  // No echo from here on, so that a late answer is never shown.
+  EXPECT_EQ(Settings().c_lflag & (ICANON | ECHO), 0u);
   platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
   for (std::uint8_t expected : {'q', 'z'}) {
     KBDKEYINFO key;
@@ -354,7 +371,7 @@ TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
   platform.VioWrtCharStrAtt(text, 1, 6, 11, 7, 0);  // where the terminal's cursor is
   platform.DosSleep(0);
   // The keyboard set-up's question, then no move before the k, no second query.
-  EXPECT_EQ(Shown(), "\x1b[?u\x1b[c\x1b[0mk\x1b[3;4H");
+  EXPECT_EQ(Shown(), "\x1b[?u\x1b[c" + kOff + "k" + At(2, 3));
 }
 
 TEST_F(LinuxTerminalTest, SilentTerminalPutsTheCursorOnTheLastRow) {
@@ -374,7 +391,7 @@ TEST_F(LinuxTerminalTest, DrawingIsSentWithTheFinalCursorPosition) {
   EXPECT_NE(platform.VioSetCurPos(3, 100, 0), NO_ERROR);  // past the edge: refused
   EXPECT_NE(platform.VioWrtCharStrAtt(text, 2, 30, 0, 7, 0), NO_ERROR);
   platform.DosSleep(0);
-  EXPECT_EQ(Shown(), "\x1b[2;3H\x1b[0mHi\x1b[4;5H");
+  EXPECT_EQ(Shown(), At(1, 2) + kOff + "Hi" + At(3, 4));
 }
 
 TEST_F(LinuxTerminalTest, ConsoleWritesGoOnTheScreenAtTheCursor) {
@@ -390,56 +407,62 @@ TEST_F(LinuxTerminalTest, ConsoleWritesGoOnTheScreenAtTheCursor) {
   ASSERT_EQ(platform.DosWrite(1, "AB\r\n", 4, written), NO_ERROR);
   EXPECT_EQ(written, 4);
   platform.DosBeep(800, 1);
-  EXPECT_EQ(Shown(), "\x1b[5H\x1b[0mAB\a\x1b[6H");
+  EXPECT_EQ(Shown(), At(4, 0) + kOff + "AB\a" + At(5, 0));
 }
 
-TEST_F(LinuxTerminalTest, KeyboardDeviceReportsAnEnhancedKeyboard) {
+// Not an enhanced keyboard: the terminal's extended keys come with chChar 0,
+// so 0xE0 and 0xF0 are characters.
+TEST_F(LinuxTerminalTest, KeyboardDeviceReportsAStandardKeyboard) {
   LinuxPlatform platform(Options());
   std::uint16_t handle = 0, action = 0;
   ASSERT_EQ(platform.DosOpen("KBD$", handle, action, 1, 0x60C0), NO_ERROR);
   std::uint16_t data[3] = {0, 0, 0};
   const std::uint8_t parm = 0;
   EXPECT_EQ(platform.DosDevIOCtl(data, 6, &parm, 0x77, 4, handle), NO_ERROR);
-  EXPECT_EQ(data[0], 1);
+  EXPECT_EQ(data[0], 0);
   EXPECT_NE(platform.DosDevIOCtl(data, 6, &parm, 0x78, 4, handle), NO_ERROR);
   EXPECT_EQ(platform.DosClose(handle), NO_ERROR);
   EXPECT_NE(platform.DosDevIOCtl(data, 6, &parm, 0x77, 4, handle), NO_ERROR);
 }
 
-// The scroll region that a scroll has left set is reset at the end, with the
-// cursor kept where the output ended; without one nothing more is sent.
+// The end gives back what the drawing changed: colours, the scroll region
+// that a scroll has left set, the cursor hidden; the cursor goes to the start
+// of an empty row below the text.
 TEST_F(LinuxTerminalTest, ExitGivesTheTerminalBack) {
   struct Case {
     bool scrolled;
-    const char* ending;
+    std::string ending;
   };
   const Case cases[] = {
-      {false, "\x1b[0m\x1b[?25h"},
-      {true, "\x1b[0m\x1b[?25h\0337\x1b[r\0338"},
+      {false, kOff + At(1, 0) + "\x1b[K" + kNormal},
+      {true, kOff + "\x1b[1;30r" + At(1, 0) + "\x1b[K" + kNormal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scrolled ? "scrolled" : "not scrolled");
     const int status = InChild([this, &c] {
       LinuxPlatform platform(Options(true));
       platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
-      platform.VioSetCurType(VIOCURSORINFO{7, 7, 0, 0xFFFF}, 0);
-      platform.DosSleep(0);  // the terminal's cursor is hidden
       const std::uint8_t blank[] = {' ', 7};
       if (c.scrolled) platform.VioScrollUp(0, 0, 28, 99, 1, blank, 0);
       const std::uint8_t text[] = {'Z'};
       platform.VioWrtCharStrAtt(text, 1, 0, 0, 0x1F, 0);
+      platform.VioSetCurPos(0, 0, 0);
+      platform.VioSetCurType(VIOCURSORINFO{7, 7, 0, 0xFFFF}, 0);
+      platform.DosSleep(0);  // the terminal's cursor is hidden
       platform.DosExit(1, 7);
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
     EXPECT_TRUE(IsOriginal(Settings()));
     const std::string shown = Shown();
-    EXPECT_NE(shown.find("\x1b[0;97;44mZ"), std::string::npos);
+    EXPECT_NE(shown.find(kOff + "\x1b[97m\x1b[44mZ"), std::string::npos);
     EXPECT_EQ(shown.find("\x1b[1;29r") != std::string::npos, c.scrolled);
-    EXPECT_TRUE(shown.ends_with(c.ending)) << shown;
+    EXPECT_TRUE(shown.ends_with(kHide + c.ending)) << shown;
   }
 }
 
+// A signal that ends the process writes what was drawn and gives the
+// terminal back; the cursor goes to a row of its own.
 TEST_F(LinuxTerminalTest, FatalSignalFlushesAndGivesTheTerminalBack) {
   const int status = InChild([this] {
     LinuxPlatform platform(Options(true));
@@ -454,18 +477,21 @@ TEST_F(LinuxTerminalTest, FatalSignalFlushesAndGivesTheTerminalBack) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(IsOriginal(Settings()));
   const std::string shown = Shown();
-  EXPECT_NE(shown.find("\x1b[1;29r\x1b[1S"), std::string::npos);
+  EXPECT_NE(shown.find("\x1b[1;29r" + At(28, 0) + "\r\n"), std::string::npos);
   EXPECT_NE(shown.find('Z'), std::string::npos);
-  // The region is reset too, with the cursor saved and put back.
-  EXPECT_TRUE(shown.ends_with(std::string("\x1b[0m\x1b[?25h\x1b[0 q") + REGION_RESET)) << shown;
+  // Drawn since the last flush: the colours, the region (the cursor saved
+  // and put back), a new row, the cursor.
+  EXPECT_TRUE(shown.ends_with("Z" + kOff + "\0337\x1b[1;30r\0338\r\r\n\x1b[K" + kNormal)) << shown;
 }
 
-// Terminals drop the scroll region when their window changes size: the next
-// scroll sets it again.
-TEST_F(LinuxTerminalTest, WindowSizeChangeSetsTheScrollRegionAgain) {
+// A change of the window's size draws the whole screen anew, and the next
+// scroll sets its region again.
+TEST_F(LinuxTerminalTest, WindowSizeChangeDrawsTheScreenAgain) {
   const int status = InChild([this] {
     LinuxPlatform platform(Options(true));
     const std::uint8_t blank[] = {' ', 7};
+    const std::uint8_t text[] = {'Q'};
+    platform.VioWrtCharStrAtt(text, 1, 3, 0, 7, 0);
     platform.VioScrollUp(0, 0, 28, 99, 1, blank, 0);
     platform.VioScrollUp(0, 0, 28, 99, 1, blank, 0);
     raise(SIGWINCH);
@@ -473,8 +499,10 @@ TEST_F(LinuxTerminalTest, WindowSizeChangeSetsTheScrollRegionAgain) {
     platform.DosExit(1, 0);
   });
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(Shown(),
-            std::string("\x1b[0m\x1b[1;29r\x1b[1S\x1b[1S\x1b[1;29r\x1b[1S") + REGION_RESET);
+  const std::string shown = Shown();
+  const std::size_t redraw = shown.find(kOff + "\x1b[1;30r\x1b[H\x1b[2J" + At(1, 0) + "Q");
+  EXPECT_NE(redraw, std::string::npos) << shown;
+  EXPECT_NE(shown.find("\x1b[1;29r" + At(28, 0) + "\r\n", redraw), std::string::npos) << shown;
 }
 
 TEST_F(LinuxTerminalTest, LostTerminalEndsTheWaitForAKeyAsAHangUp) {

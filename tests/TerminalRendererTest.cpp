@@ -1,3 +1,7 @@
+// The renderer on its own: the bytes it sends for each screen operation with
+// the capabilities of xterm-256color (and of the Linux console and the
+// common subset where they differ), and how it places the screen on windows
+// of other sizes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,36 +19,64 @@ std::uint16_t Length(const char* text) {
   return static_cast<std::uint16_t>(std::char_traits<char>::length(text));
 }
 
-TEST(AttributeSgrTest, DefaultReverseAndSixteenColours) {
-  const std::pair<std::uint8_t, const char*> cases[] = {
-      {0x07, "\x1b[0m"},         {0x70, "\x1b[0;7m"},        // default, reverse
-      {0x00, "\x1b[0;30;40m"},   {0x1F, "\x1b[0;97;44m"},    // bright white on blue
-      {0x4E, "\x1b[0;93;41m"},   {0x21, "\x1b[0;34;42m"},    // yellow on red, blue on green
-      {0x63, "\x1b[0;36;43m"},   {0x0C, "\x1b[0;91;40m"},    // cyan on brown, light red
-      {0x87, "\x1b[0;37;40;5m"}, {0xF0, "\x1b[0;30;47;5m"},  // blink bit
-  };
-  for (const auto& [attr, sgr] : cases) EXPECT_EQ(AttributeSgr(attr), sgr) << int{attr};
+TerminalCapabilities Xterm() {
+  std::optional<TerminalCapabilities> caps = TerminalCapabilities::FromTerminfo("xterm-256color");
+  EXPECT_TRUE(caps.has_value()) << "terminfo has no xterm-256color";
+  return caps ? *caps : TerminalCapabilities::CommonSubset();
+}
+
+// xterm-256color's sequences.
+const std::string kOff = "\x1b(B\x1b[m";         // sgr0
+const std::string kShow = "\x1b[?12l\x1b[?25h";  // cnorm
+const std::string kNormal = kShow + "\x1b[0 q";  // and the terminal's own style
+const std::string kBlock = kShow + "\x1b[2 q";   // and a steady block
+const std::string kHide = "\x1b[?25l";           // civis
+const std::string kClear = "\x1b[H\x1b[2J";      // clear
+std::string At(int row, int column) {            // cup, 1-based in the sequence
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
 class TerminalRendererTest : public ::testing::Test {
  protected:
-  // A terminal of 10 columns and 4 rows, whose cursor is known to be at the top left.
-  TerminalRendererTest() : r_(10, 4, GlyphSet::Utf8) { r_.SetTerminalCursor(0, 0); }
+  // A window of 10 columns and 4 rows, whose cursor is known to be at the top left.
+  TerminalRendererTest() : r_(Xterm(), 10, 4, GlyphSet::Utf8) { r_.SetTerminalCursor(0, 0); }
   void Write(const char* text, std::uint16_t row, std::uint16_t column, std::uint8_t attr = 7) {
     r_.WriteCharStrAtt(Bytes(text), Length(text), row, column, attr);
   }
   TerminalRenderer r_;
 };
 
+TEST(TerminalRendererAttributes, DefaultReverseAndSixteenColours) {
+  const TerminalCapabilities xterm = Xterm();
+  const std::pair<std::uint8_t, std::string> cases[] = {
+      {0x07, kOff},                              // the terminal's own colours
+      {0x70, kOff + "\x1b[7m"},                  // reverse video
+      {0x00, kOff + "\x1b[30m\x1b[40m"},         // black on black
+      {0x1F, kOff + "\x1b[97m\x1b[44m"},         // bright white on blue
+      {0x4E, kOff + "\x1b[93m\x1b[41m"},         // yellow on red
+      {0x21, kOff + "\x1b[34m\x1b[42m"},         // blue on green
+      {0x63, kOff + "\x1b[36m\x1b[43m"},         // cyan on brown
+      {0x87, kOff + "\x1b[37m\x1b[40m\x1b[5m"},  // the blink bit
+  };
+  for (const auto& [attr, sgr] : cases) EXPECT_EQ(xterm.Attribute(attr), sgr) << int{attr};
+  // Eight colours: a bright foreground is bold. No colours: a coloured
+  // background is reverse video.
+  const TerminalCapabilities subset = TerminalCapabilities::CommonSubset();
+  EXPECT_EQ(subset.Attribute(0x1F), "\x1b[m\x1b[1m\x1b[37m\x1b[44m");
+  if (const auto vt220 = TerminalCapabilities::FromTerminfo("vt220")) {
+    EXPECT_EQ(vt220->Attribute(0x1F), "\x1b[m\x1b(B\x1b[7m\x1b[1m");
+  }
+}
+
 TEST_F(TerminalRendererTest, WritesMoveAndColourOnlyWhenNeeded) {
   Write("Hi", 2, 4);
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[3;5H\x1b[0mHi");
+  EXPECT_EQ(r_.TakeOutput(), At(2, 4) + kOff + "Hi");
   Write("!", 2, 6);  // the terminal's cursor is already there, colours unchanged
   EXPECT_EQ(r_.TakeOutput(), "!");
   Write("x", 2, 7, 0x1F);
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[0;97;44mx");
+  EXPECT_EQ(r_.TakeOutput(), kOff + "\x1b[97m\x1b[44mx");
   Write("y", 0, 0, 0x1F);
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[Hy");  // the first row and column go without saying
+  EXPECT_EQ(r_.TakeOutput(), At(0, 0) + "y");
   EXPECT_EQ(r_.Screen().RowText(2), "    Hi!x  ");
   EXPECT_EQ(r_.Screen().At(2, 7).attr, 0x1F);
   EXPECT_EQ(r_.Screen().CursorRow(), 0);  // writing cells does not move the cursor
@@ -53,57 +85,72 @@ TEST_F(TerminalRendererTest, WritesMoveAndColourOnlyWhenNeeded) {
 
 TEST_F(TerminalRendererTest, TextWrapsToTheNextRowAndTheLastColumnForgetsThePosition) {
   Write("abc", 0, 8);
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[;9H\x1b[0mab\x1b[2Hc");
+  EXPECT_EQ(r_.TakeOutput(), At(0, 8) + kOff + "ab" + At(1, 0) + "c");
   Write("z", 1, 9);
   Write("w", 2, 0);  // after the last column the cursor is placed again
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[2;10Hz\x1b[3Hw");
+  EXPECT_EQ(r_.TakeOutput(), At(1, 9) + "z" + At(2, 0) + "w");
 }
 
 TEST(TerminalRendererGlyphs, CodePageGlyphsOrAsciiWithQuestionMarks) {
   const std::uint8_t text[] = {1, 'A', 0, 0xB3, 0x82, 127};
-  TerminalRenderer utf8(10, 2, GlyphSet::Utf8);
+  TerminalRenderer utf8(TerminalCapabilities::CommonSubset(), 10, 2, GlyphSet::Utf8);
   utf8.SetTerminalCursor(0, 0);
   utf8.WriteCharStrAtt(text, sizeof text, 0, 0, 7);
   EXPECT_EQ(utf8.TakeOutput(),
-            "\x1b[0m\xE2\x98\xBA"
+            "\x1b[m\xE2\x98\xBA"
             "A \xE2\x94\x82\xC3\xA9\xE2\x8C\x82");
-  TerminalRenderer ascii(10, 2, GlyphSet::Ascii);
+  TerminalRenderer ascii(TerminalCapabilities::CommonSubset(), 10, 2, GlyphSet::Ascii);
   ascii.SetTerminalCursor(0, 0);
   ascii.WriteCharStrAtt(text, sizeof text, 0, 0, 7);
-  EXPECT_EQ(ascii.TakeOutput(), "\x1b[0m?A ???");
+  EXPECT_EQ(ascii.TakeOutput(), "\x1b[m?A ???");
 }
 
-TEST_F(TerminalRendererTest, RepeatedCellAlongTheRow) {
+TEST_F(TerminalRendererTest, RepeatedCellAlongTheRowAndBlanksToTheEdgeErased) {
   r_.WriteNCell(Cell{'-', 0x70}, 12, 3, 0);  // stops at the end of the screen
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[4H\x1b[0;7m----------");
+  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + kOff + "\x1b[7m----------");
   EXPECT_EQ(r_.Screen().RowText(3), "----------");
+  Write("ab", 1, 0);
+  r_.TakeOutput();
+  // Blanks that reach the right edge are one erase; a short blank tail is
+  // written as blanks.
+  r_.WriteNCell(Cell{' ', 7}, 10, 1, 0);
+  EXPECT_EQ(r_.TakeOutput(), At(1, 0) + "\x1b[K");
+  r_.WriteNCell(Cell{' ', 7}, 2, 3, 8);
+  EXPECT_EQ(r_.TakeOutput(), At(3, 8) + "  ");
 }
 
 TEST_F(TerminalRendererTest, OnlyTheFinalCursorPositionIsSent) {
+  r_.PlaceTerminalCursor();
+  EXPECT_EQ(r_.TakeOutput(), "") << "nothing drawn: the terminal is left alone";
+  Write("ab", 0, 0);
+  r_.TakeOutput();
   EXPECT_TRUE(r_.SetCursorPosition(1, 1));
   EXPECT_TRUE(r_.SetCursorPosition(3, 2));
   EXPECT_FALSE(r_.SetCursorPosition(3, 10));  // past the edge: refused, unchanged
   EXPECT_EQ(r_.TakeOutput(), "");
   r_.PlaceTerminalCursor();
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[4;3H");
+  EXPECT_EQ(r_.TakeOutput(), At(3, 2));
   r_.PlaceTerminalCursor();
   EXPECT_EQ(r_.TakeOutput(), "");
-  Write("ab", 0, 0);
+  Write("c", 0, 2);
   r_.PlaceTerminalCursor();  // drawing moved the terminal's cursor: it goes back
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[H\x1b[0mab\x1b[4;3H");
+  EXPECT_EQ(r_.TakeOutput(), At(0, 2) + "c" + At(3, 2));
 }
 
 TEST_F(TerminalRendererTest, CursorVisibilityAndStyleChangeOnlyWhenTheyDiffer) {
+  Write("a", 0, 0);
+  r_.PlaceTerminalCursor();
+  r_.TakeOutput();
   struct Step {
     CursorShape shape;
-    const char* bytes;
+    std::string bytes;
   };
   const Step steps[] = {
-      {{7, 7, false}, "\x1b[?25l"},  {{7, 7, false}, ""},
-      {{14, 14, true}, "\x1b[?25h"},  // the normal cursor: terminal's own style
-      {{4, 14, true}, "\x1b[2 q"},    // insert cursor: a block
-      {{4, 14, false}, "\x1b[?25l"}, {{4, 14, true}, "\x1b[?25h"},  // still a block
-      {STARTUP_CURSOR, "\x1b[0 q"},
+      {{7, 7, false}, kHide},    {{7, 7, false}, ""},
+      {{14, 14, true}, kNormal},  // the normal cursor: the terminal's own style
+      {{4, 14, true}, kBlock},    // the insert cursor: a block
+      {{4, 14, false}, kHide},   {{4, 14, true}, kBlock},
+      {STARTUP_CURSOR, kNormal},
   };
   for (const Step& step : steps) {
     r_.SetCursorShape(step.shape);
@@ -120,42 +167,11 @@ TEST_F(TerminalRendererTest, CursorHiddenAndShownBetweenPlacementsCostsNothing) 
   r_.SetCursorPosition(0, 2);
   r_.SetCursorShape({7, 7, true});
   r_.PlaceTerminalCursor();
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[0mab");
+  EXPECT_EQ(r_.TakeOutput(), kOff + "ab");
   r_.SetCursorShape({7, 7, false});  // hidden at the end: hidden after the drawing
   Write("c", 0, 2);
   r_.PlaceTerminalCursor();
-  EXPECT_EQ(r_.TakeOutput(), "c\x1b[;3H\x1b[?25l");
-}
-
-TEST_F(TerminalRendererTest, RestoreGivesBackColoursCursorAndStyle) {
-  r_.AppendRestore();
-  EXPECT_EQ(r_.TakeOutput(), "");  // nothing was changed
-  Write("a", 0, 0, 0x1F);
-  r_.SetCursorShape({4, 14, true});
-  r_.PlaceTerminalCursor();
-  r_.SetCursorShape({7, 7, false});
-  r_.PlaceTerminalCursor();
-  r_.TakeOutput();
-  r_.AppendRestore();
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[0m\x1b[?25h\x1b[0 q");
-  r_.SetCursorShape({4, 14, false});  // never shown: nothing to give back
-  r_.SetCursorPosition(2, 3);
-  r_.AppendRestore();
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[3;4H");  // the cursor goes where the model's is
-}
-
-// The region is reset with the cursor saved and put back, so that it stays
-// where the output ended.
-TEST_F(TerminalRendererTest, RestoreResetsTheScrollRegionKeepingTheCursor) {
-  r_.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7});
-  Write("a", 2, 0);
-  r_.SetCursorPosition(2, 1);
-  r_.TakeOutput();
-  r_.AppendRestore();
-  EXPECT_EQ(r_.TakeOutput(),
-            "\0337\x1b[r\0338");  // ESC 7, CSI r, ESC 8
-  r_.AppendRestore();
-  EXPECT_EQ(r_.TakeOutput(), "");
+  EXPECT_EQ(r_.TakeOutput(), "c" + At(0, 2) + kHide);
 }
 
 TEST_F(TerminalRendererTest, FullWidthScrollUsesAScrollRegion) {
@@ -163,36 +179,36 @@ TEST_F(TerminalRendererTest, FullWidthScrollUsesAScrollRegion) {
   Write("row2", 2, 0);
   r_.TakeOutput();
   EXPECT_TRUE(r_.ScrollUp(0, 0, 2, 65535, 1, Cell{' ', 7}));
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[1;3r\x1b[1S");
+  // The region, the cursor to its bottom row, one line feed.
+  EXPECT_EQ(r_.TakeOutput(), "\x1b[1;3r" + At(2, 0) + "\n");
   EXPECT_EQ(r_.Screen().RowText(0), "row1      ");
   EXPECT_EQ(r_.Screen().RowText(1), "row2      ");
   EXPECT_EQ(r_.Screen().RowText(2), "          ");
-  r_.PlaceTerminalCursor();  // setting the region homed the terminal's cursor
-  EXPECT_EQ(r_.TakeOutput(), "");
 }
 
-// The region stays set: it is sent again only for other lines. A line feed
-// scrolls by one when the cursor is in the first column of the region's
-// bottom row.
+// The region stays set: it is sent again only for other rows. The scroll is
+// a line feed on the region's bottom row, a carriage return before it when
+// the cursor stands elsewhere on that row; more lines are one CSI n S.
 TEST_F(TerminalRendererTest, ScrollRegionStaysSetUntilAScrollNeedsAnother) {
+  Write("x", 0, 0);
+  r_.TakeOutput();
   struct Step {
     std::uint16_t top, bottom, lines;
-    bool cursorAtBottomLeft;  // the terminal's cursor placed at (bottom, 0) first
-    const char* bytes;
+    int cursorColumn;  // the terminal's cursor placed at (bottom, column) first; -1: not
+    std::string bytes;
   };
   const Step steps[] = {
-      {0, 2, 1, false, "\x1b[0m\x1b[1;3r\x1b[1S"},
-      {0, 2, 1, false, "\x1b[1S"},
-      {0, 2, 1, true, "\n"},
-      {0, 2, 2, true, "\x1b[2S"},
-      {1, 2, 1, true, "\x1b[2;3r\x1b[1S"},  // the new region homed the cursor
-      {0, 3, 1, false, "\x1b[r\x1b[1S"},    // the whole screen: no region
-      {0, 3, 1, true, "\n"},
-      {0, 2, 1, false, "\x1b[1;3r\x1b[1S"},
+      {0, 2, 1, -1, "\x1b[1;3r" + At(2, 0) + "\n"},
+      {0, 2, 1, -1, "\n"},  // the cursor is still on the bottom row
+      {0, 2, 1, 5, "\r\n"},
+      {0, 2, 2, 0, "\x1b[2S"},
+      {1, 2, 1, 0, "\x1b[2;3r" + At(2, 0) + "\n"},  // the new region moved the cursor
+      {0, 3, 1, -1, "\x1b[1;4r" + At(3, 0) + "\n"},
+      {0, 3, 1, 0, "\n"},
   };
   for (const Step& step : steps) {
-    if (step.cursorAtBottomLeft) {
-      r_.SetCursorPosition(step.bottom, 0);
+    if (step.cursorColumn >= 0) {
+      r_.SetCursorPosition(step.bottom, static_cast<std::uint16_t>(step.cursorColumn));
       r_.PlaceTerminalCursor();
       r_.TakeOutput();
     }
@@ -201,48 +217,28 @@ TEST_F(TerminalRendererTest, ScrollRegionStaysSetUntilAScrollNeedsAnother) {
   }
 }
 
-TEST(TerminalRendererRegion, RegionIsSetAgainWhenTheTerminalMayHaveDroppedIt) {
-  bool lost = false;
-  TerminalRenderer r(10, 4, GlyphSet::Utf8, [&lost] { return std::exchange(lost, false); });
-  r.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7});
-  EXPECT_EQ(r.TakeOutput(), "\x1b[0m\x1b[1;3r\x1b[1S");
-  lost = true;
-  r.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7});
-  EXPECT_EQ(r.TakeOutput(), "\x1b[1;3r\x1b[1S");
-  r.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7});
-  EXPECT_EQ(r.TakeOutput(), "\x1b[1S");
-  lost = true;
-  r.ScrollUp(0, 0, 3, 9, 1, Cell{' ', 7});  // even the whole screen is set explicitly
-  EXPECT_EQ(r.TakeOutput(), "\x1b[r\x1b[1S");
+// The Linux console has no CSI n S: each line is a line feed at the bottom.
+TEST(TerminalRendererLinux, ScrollIsLineFeedsAtTheRegionsBottom) {
+  const std::optional<TerminalCapabilities> linux = TerminalCapabilities::FromTerminfo("linux");
+  if (!linux) GTEST_SKIP() << "terminfo has no linux entry";
+  TerminalRenderer r(*linux, 10, 4, GlyphSet::Utf8);
+  const std::uint8_t text[] = {'a'};
+  r.WriteCharStrAtt(text, 1, 0, 0, 7);
+  r.TakeOutput();
+  r.ScrollUp(0, 0, 2, 9, 2, Cell{' ', 7});
+  EXPECT_EQ(r.TakeOutput(), "\x1b[1;3r\x1b[3;1H\n\n");
 }
 
-TEST_F(TerminalRendererTest, ScrollRegionTakesTheFillBackgroundOrDrawsTheFill) {
-  r_.ScrollUp(1, 0, 3, 9, 2, Cell{' ', 0x17});
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[0;37;44m\x1b[2;4r\x1b[2S");
+TEST_F(TerminalRendererTest, FillThatErasingCannotShowIsDrawn) {
+  Write("x", 0, 0);
+  r_.TakeOutput();
   r_.ScrollUp(0, 0, 1, 9, 1, Cell{' ', 0x70});  // reverse video is not erased: drawn
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[0;7m\x1b[1;2r\x1b[1S\x1b[2H          ");
-  r_.ScrollUp(0, 0, 65535, 65535, 65535, Cell{' ', 7});  // clears the whole screen
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[0m\x1b[r\x1b[4S");
+  EXPECT_EQ(r_.TakeOutput(), "\x1b[1;2r" + At(1, 0) + "\n" + kOff + "\x1b[7m          ");
+  r_.ScrollUp(0, 0, 65535, 65535, 65535, Cell{' ', 7});  // clears the whole screen, row by row
+  EXPECT_EQ(r_.TakeOutput(), At(0, 0) + kOff + "\x1b[K" + At(1, 0) + "\x1b[K" + At(2, 0) +
+                                 "\x1b[K" + At(3, 0) + "\x1b[K");
   r_.ScrollUp(0, 0, 3, 9, 0, Cell{' ', 7});
   EXPECT_EQ(r_.TakeOutput(), "");
-}
-
-// After a stop the terminal is brought to a known state; the model is drawn
-// again on it from there.
-TEST_F(TerminalRendererTest, ClearingTheTerminalStartsFromAKnownState) {
-  Write("a", 0, 0, 0x1F);
-  r_.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 0x1F});
-  r_.SetCursorShape({7, 7, false});
-  r_.PlaceTerminalCursor();
-  r_.TakeOutput();
-  r_.ClearTerminal();
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[0m\x1b[?25h\x1b[0 q\x1b[r\x1b[2J");
-  EXPECT_EQ(r_.Screen().RowText(3), "          ");
-  EXPECT_EQ(r_.Screen().Shape(), (CursorShape{7, 7, false}));
-  Write("b", 0, 0);  // the cursor is at home, the colours are the default ones
-  r_.PlaceTerminalCursor();
-  r_.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7});
-  EXPECT_EQ(r_.TakeOutput(), "b\x1b[H\x1b[?25l\x1b[1;3r\x1b[1S");
 }
 
 TEST_F(TerminalRendererTest, PartialWidthScrollRedrawsTheRectangle) {
@@ -252,29 +248,173 @@ TEST_F(TerminalRendererTest, PartialWidthScrollRedrawsTheRectangle) {
   EXPECT_TRUE(r_.ScrollUp(0, 2, 1, 4, 1, Cell{'.', 7}));
   EXPECT_EQ(r_.Screen().RowText(0), "abCDEfghij");
   EXPECT_EQ(r_.Screen().RowText(1), "AB...FGHIJ");
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[;3HCDE\x1b[2;3H...");
+  EXPECT_EQ(r_.TakeOutput(), At(0, 2) + "CDE" + At(1, 2) + "...");
   EXPECT_FALSE(r_.ScrollUp(4, 0, 5, 9, 1, Cell{' ', 7}));  // below the screen
 }
 
-TEST(TerminalRendererModes, ModeLargerOrSmallerThanTheTerminal) {
-  TerminalRenderer r(10, 4, GlyphSet::Utf8);
+// A new mode clears the whole window, also beyond the mode's area.
+TEST(TerminalRendererModes, ModeResetClearsTheWholeWindow) {
+  TerminalRenderer r(Xterm(), 12, 6, GlyphSet::Utf8);
+  r.SetMode(6, 2);
+  EXPECT_EQ(r.TakeOutput(), kOff + kClear);
+  EXPECT_EQ(r.Screen().Columns(), 6);
+  EXPECT_EQ(r.Screen().Rows(), 2);
+  // Nothing is drawn outside the mode's area afterwards: its rows end at its
+  // last column, and the ending's row is below the mode.
+  const std::uint8_t text[] = {'a', 'b'};
+  r.WriteCharStrAtt(text, 2, 0, 4, 7);
+  r.SetCursorPosition(0, 0);
+  r.TakeOutput();
+  r.AppendEnding();
+  EXPECT_EQ(r.TakeOutput(), At(1, 0) + "\x1b[K");
+}
+
+// A window narrower than the screen cuts its rows at the edge: nothing is
+// wrapped by the terminal.
+TEST(TerminalRendererPlacement, NarrowWindowCutsTheRows) {
+  TerminalRenderer r(Xterm(), 6, 4, GlyphSet::Utf8);
   r.SetMode(10, 4);
-  EXPECT_EQ(r.TakeOutput(), "\x1b[0m\x1b[2J");
-  r.SetMode(6, 2);  // covers part of the terminal: only that part is cleared
-  EXPECT_EQ(r.TakeOutput(), "\x1b[H\x1b[6X\x1b[2H\x1b[6X");
-  r.SetMode(12, 6);  // reaches past the terminal: what lies outside is not drawn
   r.TakeOutput();
-  const std::uint8_t text[] = {'a', 'b', 'c', 'd'};
-  r.WriteCharStrAtt(text, 4, 5, 0, 7);
-  r.WriteCharStrAtt(text, 4, 0, 8, 7);
-  EXPECT_EQ(r.TakeOutput(), "\x1b[;9Hab");
-  EXPECT_EQ(r.Screen().RowText(0), "        abcd");
-  // A full-width scroll whose rows reach below the terminal draws the rows
-  // that come up from there.
-  r.WriteCharStrAtt(text, 4, 4, 0, 7);
+  r.WriteCharStrAtt(Bytes("abcdefghij"), 10, 1, 0, 7);
+  EXPECT_EQ(r.TakeOutput(), At(1, 0) + "abcdef");
+  r.WriteCharStrAtt(Bytes("xy"), 2, 2, 7, 7);  // beyond the edge: not drawn
+  EXPECT_EQ(r.TakeOutput(), "");
+  r.SetCursorPosition(2, 9);
+  r.PlaceTerminalCursor();  // the cursor waits at the edge
+  EXPECT_EQ(r.TakeOutput(), At(2, 5));
+}
+
+// A window with fewer rows than the screen: the key line (the last row) on
+// the window's last row, the rows above it as a band that follows the
+// cursor; rows that leave the band at its top scroll off into the
+// terminal's history.
+TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) {
+  TerminalRenderer r(Xterm(), 10, 4, GlyphSet::Utf8);
+  r.SetMode(10, 6);  // rows 0 to 4 above the key line, a band of 3 shown
+  r.SetCursorPosition(0, 0);
   r.TakeOutput();
-  r.ScrollUp(0, 0, 5, 11, 1, Cell{' ', 7});
-  EXPECT_EQ(r.TakeOutput(), "\x1b[1S\x1b[4Habcd      ");  // the whole terminal: no region
+  for (std::uint16_t row = 0; row < 6; ++row) {
+    const std::string text = "row" + std::to_string(row);
+    r.WriteCharStrAtt(Bytes(text.c_str()), 4, row, 0, 7);
+  }
+  // The band shows rows 0 to 2 (the cursor is on row 0); row 5, the key line,
+  // is on the window's last row; rows 3 and 4 are not shown.
+  EXPECT_EQ(r.TakeOutput(),
+            At(0, 0) + "row0" + At(1, 0) + "row1" + At(2, 0) + "row2" + At(3, 0) + "row5");
+  // The cursor moves below the band: the band's rows scroll up by two and
+  // the rows that come in are drawn.
+  r.SetCursorPosition(4, 1);
+  EXPECT_EQ(r.TakeOutput(),
+            "\x1b[1;3r" + At(2, 0) + "\x1b[2S" + At(1, 0) + "row3" + At(2, 0) + "row4");
+  // The key line is always shown, wherever the band is.
+  r.SetCursorPosition(5, 0);
+  EXPECT_EQ(r.TakeOutput(), "");
+  // Up again: the band's rows are drawn anew.
+  r.SetCursorPosition(1, 0);
+  EXPECT_EQ(r.TakeOutput(),
+            At(0, 0) + "row1\x1b[K" + At(1, 0) + "row2\x1b[K" + At(2, 0) + "row3\x1b[K");
+  // A scroll of the rows above the key line scrolls the band.
+  r.SetCursorPosition(4, 0);
+  r.TakeOutput();
+  r.ScrollUp(0, 0, 4, 9, 1, Cell{' ', 7});
+  EXPECT_EQ(r.TakeOutput(), "\r\n");  // the row that came free is blank
+  EXPECT_EQ(r.Screen().RowText(4), "          ");
+}
+
+TEST(TerminalRendererPlacement, OneRowWindowShowsTheCursorRow) {
+  TerminalRenderer r(Xterm(), 10, 1, GlyphSet::Utf8);
+  r.SetMode(10, 3);
+  r.SetCursorPosition(0, 0);
+  r.TakeOutput();
+  r.WriteCharStrAtt(Bytes("top"), 3, 0, 0, 7);
+  r.WriteCharStrAtt(Bytes("key"), 3, 2, 0, 7);
+  EXPECT_EQ(r.TakeOutput(), "top");
+  r.SetCursorPosition(2, 3);
+  EXPECT_EQ(r.TakeOutput(), At(0, 0) + "key\x1b[K");
+  // At the end the key line is blanked, and the one row is used: a new row.
+  r.AppendEnding();
+  EXPECT_EQ(r.TakeOutput(), At(0, 0) + "\x1b[K\n\x1b[K");
+}
+
+// After a change of the window's size everything is drawn anew in the new
+// placement; a window that has not been drawn on stays untouched.
+TEST(TerminalRendererPlacement, ResizeDrawsEverythingAnew) {
+  TerminalRenderer r(Xterm(), 10, 4, GlyphSet::Utf8);
+  r.Resize(10, 3);
+  EXPECT_EQ(r.TakeOutput(), "");
+  r.SetMode(10, 4);
+  r.WriteCharStrAtt(Bytes("zero"), 4, 0, 0, 0x1F);
+  r.WriteCharStrAtt(Bytes("two"), 3, 2, 0, 7);
+  r.WriteCharStrAtt(Bytes("key"), 3, 3, 0, 7);
+  r.SetCursorPosition(2, 3);
+  r.TakeOutput();
+  r.Resize(8, 3);  // the band is rows 1 and 2, the key line below them
+  EXPECT_EQ(r.Screen().Columns(), 10);
+  EXPECT_EQ(r.TakeOutput(), kOff + "\x1b[1;3r" + kClear + At(1, 0) + "two" + At(2, 0) + "key");
+  r.Resize(20, 6);  // larger than the mode: from the top left, the rest blank
+  EXPECT_EQ(r.TakeOutput(), kOff + "\x1b[1;6r" + kClear + At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" +
+                                At(2, 0) + kOff + "two" + At(3, 0) + "key");
+}
+
+TEST_F(TerminalRendererTest, DrawingAgainStartsFromAKnownState) {
+  Write("a", 0, 0, 0x1F);
+  r_.SetCursorShape({7, 7, false});
+  r_.PlaceTerminalCursor();
+  r_.TakeOutput();
+  r_.DrawAllAgain();
+  EXPECT_EQ(r_.TakeOutput(), kOff + "\x1b[1;4r" + kClear + At(0, 0) + kOff + "\x1b[97m\x1b[44ma");
+  r_.PlaceTerminalCursor();  // the cursor's shape is sent again
+  EXPECT_EQ(r_.TakeOutput(), At(0, 0) + kHide);
+}
+
+// The ending: the key line blanked, the colours and the region given back,
+// the cursor visible in the terminal's own style at the start of an empty
+// row below everything shown.
+TEST_F(TerminalRendererTest, EndingLeavesTheCursorOnAnEmptyRowBelowTheText) {
+  r_.AppendEnding();
+  EXPECT_EQ(r_.TakeOutput(), "") << "nothing drawn: nothing to give back";
+  struct Case {
+    const char* name;
+    std::uint16_t cursorRow, cursorColumn;
+    std::vector<std::pair<std::uint16_t, const char*>> rows;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"AfterTheText", 1, 0, {{0, "Value 0"}}, "\x1b[K" + kNormal},
+      {"OnTheTextsRow", 0, 7, {{0, "Value 12"}}, At(1, 0) + "\x1b[K" + kNormal},
+      {"TextBelowTheCursor", 0, 0, {{1, "report"}}, At(2, 0) + "\x1b[K" + kNormal},
+      {"KeyLineBlanked",
+       1,
+       0,
+       {{0, "x"}, {3, "1  2"}},
+       At(3, 0) + "\x1b[K" + At(1, 0) + "\x1b[K" + kNormal},
+      {"TextOnTheRowAboveTheKeyLine", 2, 3, {{2, "end"}}, At(3, 0) + "\x1b[K" + kNormal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalRenderer r(Xterm(), 10, 4, GlyphSet::Utf8);
+    r.SetMode(10, 4);
+    for (const auto& [row, text] : c.rows) r.WriteCharStrAtt(Bytes(text), Length(text), row, 0, 7);
+    r.SetCursorPosition(c.cursorRow, c.cursorColumn);
+    r.SetCursorShape({7, 7, false});  // hidden, as while the program writes
+    r.PlaceTerminalCursor();
+    r.TakeOutput();
+    const std::string ending = r.Ending();
+    r.AppendEnding();
+    EXPECT_EQ(r.TakeOutput(), ending) << "Ending tells what AppendEnding sends";
+    EXPECT_EQ(ending, c.ending);
+  }
+}
+
+TEST_F(TerminalRendererTest, EndingResetsTheColoursAndTheScrollRegion) {
+  Write("a", 0, 0, 0x1F);
+  r_.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7});
+  r_.SetCursorShape({4, 14, true});
+  r_.SetCursorPosition(2, 0);
+  r_.PlaceTerminalCursor();
+  r_.TakeOutput();
+  r_.AppendEnding();
+  EXPECT_EQ(r_.TakeOutput(), "\x1b[1;4r" + At(2, 0) + "\x1b[K" + kNormal);
 }
 
 TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {
@@ -287,7 +427,7 @@ TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {
   EXPECT_EQ(r_.Screen().RowText(3), "          ");
   EXPECT_EQ(r_.Screen().CursorRow(), 3);
   EXPECT_EQ(r_.Screen().CursorColumn(), 3);
-  EXPECT_TRUE(r_.TakeOutput().ends_with("xyz\x1b[1S\a"));
+  EXPECT_TRUE(r_.TakeOutput().ends_with("xyz\r\n\a"));
 }
 
 TEST_F(TerminalRendererTest, ConsoleTextWrapsAtTheRightEdge) {

@@ -106,16 +106,25 @@ TEST_F(TerminalSignals, StopAndContinueUnderJobControl) {
   EXPECT_EQ(File("after"), File("before"));
 }
 
-// A new window size (SIGWINCH) changes nothing: the program goes on in the
-// mode it chose at the start, so a line still runs to column 80.
-TEST_F(TerminalSignals, WindowSizeChangeKeepsTheMode) {
+// A new window size (SIGWINCH) keeps the mode chosen at the start: the
+// screen is drawn anew in its placement on the new window (a narrower one
+// cuts the rows at its edge), and typing goes on where it was.
+TEST_F(TerminalSignals, WindowSizeChangeKeepsTheModeAndDrawsItAnew) {
   TmuxSession s(80, 25, Wrapped());
   ASSERT_TRUE(WaitForPrompt(s, "Value"));
-  Shell("stty -F " + s.Format("#{pane_tty}") + " cols 60 rows 20");
-  const std::string typed = std::string(60, '0') + "7";
-  s.Text(typed);
-  ASSERT_TRUE(WaitForPrompt(s, "Value " + typed));
-  EXPECT_TRUE(Convert(s, "", " 7      0 K : 7      0 M : 7     7"));
+  s.Text("00");
+  ASSERT_TRUE(WaitForPrompt(s, "Value 00"));
+  s.Resize(60, 20);
+  const std::string line = std::string(60, '0') + "127";
+  s.Text(line.substr(2));
+  ASSERT_TRUE(s.WaitForText("Value " + line.substr(0, 54)));
+  EXPECT_EQ(s.Row(kPromptRow), "Value " + line.substr(0, 54)) << "cut at the window's edge";
+  EXPECT_EQ(s.Row(kPromptRow + 1), "") << "not wrapped by the terminal";
+  EXPECT_TRUE(Convert(s, "", " 127      0 K : 127      0 M : 127     7F"));
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(kPromptRow) == "Value " + line; }))
+      << "the whole row again, in the mode of 80 columns";
+  EXPECT_EQ(s.Row(0), kBanner1);
   EXPECT_FALSE(s.Dead());
 }
 

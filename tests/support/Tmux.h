@@ -48,6 +48,11 @@ class TmuxSession {
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
+  // The window's new size, as when the user drags its edge.
+  void Resize(int columns, int rows) {
+    Run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+
   // Key names as tmux knows them (Home, BSpace, C-c, ...).
   void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
   void Text(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }

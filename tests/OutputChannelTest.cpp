@@ -1,20 +1,23 @@
-// Standard output collected in blocks: nothing reaches the descriptor before a
-// flush or a full block, everything arrives in order, a closed pipe and other
-// failed writes are told apart, and a signal handler can write what is
-// collected.
+// Output collected in blocks: nothing reaches the descriptor before a flush
+// or a full block, everything arrives in order, a closed pipe and other
+// failed writes are told apart (with the error), and a signal handler can
+// write what is collected.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <thread>
 
-#include "platform/StandardOutput.h"
+#include "platform/OutputChannel.h"
 #include "tests/support/ProcessRunner.h"
 
 namespace valscope {
 namespace {
+
+constexpr std::size_t kBlock = 65536;
 
 // A temporary file and what it holds.
 class OutputFile {
@@ -38,7 +41,7 @@ class OutputFile {
   std::FILE* file_;
 };
 
-void AppendEach(StandardOutput& output, const std::string& bytes) {
+void AppendEach(OutputChannel& output, const std::string& bytes) {
   for (const char c : bytes) EXPECT_EQ(output.Append(&c, 1), WriteStatus::Ok);
 }
 
@@ -48,11 +51,13 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
-TEST(StandardOutput, CollectsUntilFlushed) {
+TEST(OutputChannel, CollectsUntilFlushed) {
   OutputFile file;
-  StandardOutput output(file.Fd());
+  OutputChannel output(file.Fd(), kBlock);
+  EXPECT_FALSE(output.EverUsed());
   AppendEach(output, "ab");
   EXPECT_EQ(output.Append("cde", 3), WriteStatus::Ok);
+  EXPECT_TRUE(output.EverUsed());
   EXPECT_EQ(file.Contents(), "");
   EXPECT_EQ(output.Pending(), 5u);
   EXPECT_EQ(output.Flush(), WriteStatus::Ok);
@@ -62,32 +67,46 @@ TEST(StandardOutput, CollectsUntilFlushed) {
   EXPECT_EQ(file.Contents(), "abcde");
 }
 
-TEST(StandardOutput, AFullBlockIsWrittenWhole) {
+TEST(OutputChannel, AFullBlockIsWrittenWhole) {
   OutputFile file;
-  StandardOutput output(file.Fd());
-  const std::string bytes = Pattern(StandardOutput::kBlockSize + 3);
+  OutputChannel output(file.Fd(), kBlock);
+  const std::string bytes = Pattern(kBlock + 3);
   AppendEach(output, bytes);
-  EXPECT_EQ(file.Contents(), bytes.substr(0, StandardOutput::kBlockSize));
+  EXPECT_EQ(file.Contents(), bytes.substr(0, kBlock));
   EXPECT_EQ(output.Append("xyz", 3), WriteStatus::Ok);
   output.Flush();
   EXPECT_EQ(file.Contents(), bytes + "xyz");
 }
 
-TEST(StandardOutput, ABlockLargerThanTheBufferGoesStraightThrough) {
+TEST(OutputChannel, RunsThatDoNotFitKeepTheOrder) {
   OutputFile file;
-  StandardOutput output(file.Fd());
+  OutputChannel output(file.Fd(), 8);
+  output.Append("12345");
+  output.Append("6789");  // does not fit: the first block goes out first
+  EXPECT_EQ(file.Contents(), "12345");
+  const std::string large(20, 'x');
+  output.Append(large);  // larger than the block: straight through, after what was collected
+  EXPECT_EQ(file.Contents(), "123456789" + large);
+  output.Append("end");
+  output.Flush();
+  EXPECT_EQ(file.Contents(), "123456789" + large + "end");
+}
+
+TEST(OutputChannel, ARunLargerThanTheBlockGoesStraightThrough) {
+  OutputFile file;
+  OutputChannel output(file.Fd(), kBlock);
   AppendEach(output, "ab");
-  const std::string large = Pattern(StandardOutput::kBlockSize + 100);
+  const std::string large = Pattern(kBlock + 100);
   EXPECT_EQ(output.Append(large.data(), large.size()), WriteStatus::Ok);
   EXPECT_EQ(file.Contents(), "ab" + large);
 }
 
 // A non-blocking pipe that is full makes the flush wait for room.
-TEST(StandardOutput, WaitsForRoomInAFullNonBlockingPipe) {
+TEST(OutputChannel, WaitsForRoomInAFullNonBlockingPipe) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   fcntl(ends[1], F_SETFL, O_NONBLOCK);
-  const std::string bytes = Pattern(5 * StandardOutput::kBlockSize + 17);
+  const std::string bytes = Pattern(5 * kBlock + 17);
   std::string received;
   std::thread reader([&] {
     char chunk[1000];
@@ -97,7 +116,7 @@ TEST(StandardOutput, WaitsForRoomInAFullNonBlockingPipe) {
     }
   });
   {
-    StandardOutput output(ends[1]);
+    OutputChannel output(ends[1], kBlock);
     EXPECT_EQ(output.Append(bytes.data(), 100), WriteStatus::Ok);
     AppendEach(output, bytes.substr(100));
     EXPECT_EQ(output.Flush(), WriteStatus::Ok);
@@ -108,7 +127,7 @@ TEST(StandardOutput, WaitsForRoomInAFullNonBlockingPipe) {
   EXPECT_EQ(received, bytes);
 }
 
-TEST(StandardOutput, AClosedPipeIsABrokenPipeAndOtherFailuresDropTheBytes) {
+TEST(OutputChannel, AClosedPipeIsABrokenPipeAndOtherFailuresKeepTheirError) {
   const test::SigpipeHeld held;
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -118,21 +137,29 @@ TEST(StandardOutput, AClosedPipeIsABrokenPipeAndOtherFailuresDropTheBytes) {
   struct Case {
     int fd;
     WriteStatus status;
+    int error;
   };
-  for (const Case c : {Case{ends[1], WriteStatus::BrokenPipe}, Case{full, WriteStatus::Failed}}) {
-    StandardOutput output(c.fd);
+  for (const Case c :
+       {Case{ends[1], WriteStatus::BrokenPipe, EPIPE}, Case{full, WriteStatus::Failed, ENOSPC},
+        Case{-1, WriteStatus::Failed, EBADF}}) {
+    SCOPED_TRACE(c.fd);
+    OutputChannel output(c.fd, 64);
     AppendEach(output, "lost");
     EXPECT_EQ(output.Flush(), c.status);
+    EXPECT_EQ(output.LastError(), c.error);
     EXPECT_EQ(output.Pending(), 0u);
+    int error = 0;
+    EXPECT_EQ(WriteFully(c.fd, "x", 1, &error), c.status);
+    EXPECT_EQ(error, c.error);
   }
   close(ends[1]);
   close(full);
 }
 
-TEST(StandardOutput, TheSignalPathWritesWhatIsCollected) {
+TEST(OutputChannel, TheSignalPathWritesWhatIsCollected) {
   OutputFile file;
-  StandardOutput output(file.Fd());
-  const std::string bytes = Pattern(StandardOutput::kBlockSize + 10);
+  OutputChannel output(file.Fd(), kBlock);
+  const std::string bytes = Pattern(kBlock + 10);
   AppendEach(output, bytes);
   output.FlushFromSignal();
   EXPECT_EQ(file.Contents(), bytes);

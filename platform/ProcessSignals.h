@@ -1,0 +1,46 @@
+// The process's one signal layer: the one place that knows what a signal
+// does to the program. Every catchable signal whose default action ends the
+// process first lets the responder give back what the program holds (the
+// collected output, the input read ahead, the terminal), then ends the
+// process by that same signal, so that the parent sees the usual status.
+// SIGTSTP gives the terminal back before the process stops and SIGCONT takes
+// it again; SIGWINCH tells the responder that the window changed size.
+//
+// A handler cannot be given arguments, so the responder is kept in the one
+// piece of static state the program has: an atomic pointer that the handlers
+// read.
+#pragma once
+
+namespace valscope {
+
+// What the program does on a signal. Each function runs in a signal handler
+// and must use async-signal-safe calls only.
+class SignalResponder {
+ public:
+  // The process ends next, by the signal's default action.
+  virtual void BeforeEnd() = 0;
+  // The process stops next; it may be continued.
+  virtual void BeforeStop() = 0;
+  // The process was stopped and goes on.
+  virtual void AfterContinue() = 0;
+  virtual void WindowChanged() = 0;
+
+ protected:
+  ~SignalResponder() = default;
+};
+
+// Installs the handlers, with the responder they call. A signal that the
+// process was started with ignored (nohup's SIGHUP, a shell's SIGINT for a
+// background job) stays ignored, except the signals of a fault, which end the
+// process anyway. SIGPIPE is ignored: a write to a closed pipe comes back as
+// an error, and the writer ends the process by SIGPIPE once it has given the
+// terminal back.
+void InstallSignalHandlers(SignalResponder& responder);
+// The handlers stay, but call no responder any more.
+void ForgetSignalResponder();
+
+// Ends the process by the default action of the signal, unblocked; for a
+// handler and for the program itself.
+[[noreturn]] void DieBySignal(int number);
+
+}  // namespace valscope

@@ -1,0 +1,97 @@
+// What one terminal type can do and the control sequences it takes, read
+// from its terminfo entry: cursor addressing, the scroll region and how to
+// scroll it, erasing, attributes and colours, the cursor's visibility and
+// shape, the cursor position query, and the sequences its keys send. Every
+// sequence the program sends to a terminal comes from here, so nothing is
+// sent that the terminal's entry does not describe.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace valscope {
+
+class TerminalCapabilities {
+ public:
+  // The entry of the terminal type, when terminfo has one.
+  static std::optional<TerminalCapabilities> FromTerminfo(const std::string& type);
+  // The VT100 subset that the Linux console, xterm and tmux all share, for a
+  // terminal type that terminfo does not know (or an unset TERM).
+  static TerminalCapabilities CommonSubset();
+  // The capabilities for a TERM value: its entry, else the common subset.
+  static TerminalCapabilities ForType(const char* type);
+
+  const std::string& Name() const { return name_; }
+
+  // A terminal without cursor addressing (TERM=dumb, a printing terminal)
+  // cannot be the screen.
+  bool CanBeScreen() const { return Has(cup_); }
+  bool HasScrollRegion() const { return Has(csr_); }
+  // Scrolling a region needs the region and a way to scroll it.
+  bool CanScrollRegion() const { return Has(csr_) && (Has(indn_) || Has(ind_)); }
+  // Writing the bottom right cell scrolls the screen (automatic margins
+  // without the delayed wrap): that cell must not be written.
+  bool BottomRightScrolls() const { return autoMargins_ && !delayedWrap_; }
+  // Whether the terminal takes the questions for the keyboard protocol and
+  // the device attributes harmlessly (terminals of the xterm family).
+  bool TakesKeyboardQuestions() const { return keyboardQuestions_; }
+
+  // Rows and columns are 0-based.
+  std::string CursorAddress(int row, int column) const;
+  std::string CarriageReturn() const;
+  // Sets the scroll region; the cursor goes to an unknown place.
+  std::string ScrollRegion(int top, int bottom) const;
+  // The whole window as scroll region with the cursor kept where it is (the
+  // cursor saved and restored around it); empty when the entry cannot.
+  std::string WholeScrollRegionKeepingCursor(int rows) const;
+  // Scrolls the region up by lines, with the cursor on its bottom row.
+  std::string ScrollForward(int lines) const;
+  std::string EraseToEndOfLine() const;
+  // Erases count characters from the cursor on; empty when the entry has no
+  // way to (the caller then writes blanks).
+  std::string EraseCharacters(int count) const;
+  // Clears the whole screen; the cursor goes to an unknown place.
+  std::string ClearScreen() const;
+  // The sequence for a screen attribute, from any state: 7 (light grey on
+  // black) is the terminal's own default colours, 0x70 reverse video, any
+  // other the colours the entry offers (foreground in the low nibble,
+  // background in bits 4 to 6, blink in bit 7).
+  std::string Attribute(std::uint8_t attr) const;
+  std::string CursorHidden() const;
+  // The visible cursor in the terminal's own style, and the tall one of
+  // insert mode (a block where the entry can set the shape).
+  std::string CursorNormal() const;
+  std::string CursorInsert() const;
+  // The audible bell; empty when the entry has none.
+  std::string Bell() const;
+  // The question for the cursor position, answered with ESC [ row ; col R;
+  // empty when the entry has none.
+  std::string CursorPositionQuery() const;
+
+  // The sequences the terminal's keys send, by capability name (kcuu1,
+  // kf1, kLFT5, ...), those that begin with ESC.
+  const std::vector<std::pair<std::string, std::string>>& Keys() const { return keys_; }
+
+ private:
+  // A capability string in terminfo's syntax; absent when not set.
+  using Capability = std::optional<std::string>;
+  static bool Has(const Capability& c) { return c.has_value() && !c->empty(); }
+  // The string with its parameters filled in and its padding removed.
+  static std::string Expand(const Capability& c, int p1 = 0, int p2 = 0);
+
+  std::string name_;
+  Capability cup_, cr_, csr_, ind_, indn_, el_, ech_, ed_, clear_, sc_, rc_;
+  Capability sgr0_, rev_, bold_, blink_, setaf_, setab_;
+  Capability civis_, cnorm_, cvvis_, ss_, u7_, bel_;
+  int colours_ = 0;
+  bool autoMargins_ = false;
+  bool delayedWrap_ = false;
+  bool keyboardQuestions_ = false;
+  std::vector<std::pair<std::string, std::string>> keys_;
+};
+
+}  // namespace valscope

@@ -1,0 +1,247 @@
+#include "platform/TerminalSession.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace valscope {
+namespace {
+
+// How long the terminal has to answer a question, and how long a key reader
+// that holds the start of a sequence waits for its rest.
+constexpr int ANSWER_WAIT_MS = 200;
+constexpr int SEQUENCE_WAIT_MS = 50;
+
+// Asks whether the terminal offers the progressive keyboard enhancement,
+// then for the primary device attributes, which every terminal of the xterm
+// family answers: an offer comes before that answer or not at all.
+constexpr std::string_view ENHANCEMENT_QUERY = "\x1b[?u\x1b[c";
+
+constexpr std::size_t kTerminalBlock = 16384;
+
+TerminalCapabilities CapabilitiesOf(const std::optional<std::string>& type) {
+  return type ? TerminalCapabilities::ForType(type->c_str()) : TerminalCapabilities::CommonSubset();
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const TerminalSessionOptions& options)
+    : terminal_(options.path != nullptr && CapabilitiesOf(options.type).CanBeScreen() ? options.path
+                                                                                      : ""),
+      output_(terminal_.Fd(), kTerminalBlock),
+      keys_(options.utf8),
+      leftAlone_(!options.standardHandleIsTerminal) {
+  if (!terminal_.IsOpen()) return;
+  TerminalCapabilities capabilities = CapabilitiesOf(options.type);
+  keys_.UseTerminalKeys(capabilities.Keys());
+  std::uint16_t columns = 0;
+  std::uint16_t rows = 0;
+  terminal_.Size(columns, rows);
+  renderer_.emplace(std::move(capabilities), columns, rows,
+                    options.utf8 ? GlyphSet::Utf8 : GlyphSet::Ascii);
+  PrepareGeneralEnding();
+}
+
+void TerminalSession::CheckWindow() {
+  if (!renderer_) return;
+  const bool continued = terminal_.TakeContinued();
+  const bool resized = terminal_.TakeResized();
+  if (!continued && !resized) return;
+  std::uint16_t columns = 0;
+  std::uint16_t rows = 0;
+  terminal_.Size(columns, rows);
+  if (!renderer_->HasDrawn()) {
+    renderer_->Resize(columns, rows);  // placed anew when it first draws
+    PrepareGeneralEnding();
+    return;
+  }
+  // The shell may have written over the window while the program was
+  // stopped, and the terminal's state is unknown: everything is drawn anew.
+  if (columns != renderer_->WindowColumns() || rows != renderer_->WindowRows()) {
+    renderer_->Resize(columns, rows);
+  } else {
+    renderer_->DrawAllAgain();
+  }
+  PrepareGeneralEnding();
+  SendDrawn();
+  Flush();
+}
+
+void TerminalSession::SendDrawn() {
+  if (!renderer_) return;
+  const std::string drawn = renderer_->TakeOutput();
+  output_.Append(drawn);
+}
+
+void TerminalSession::Flush() {
+  if (!renderer_) return;
+  if (renderer_->HasDrawn()) {
+    renderer_->PlaceTerminalCursor();
+    SendDrawn();
+    PrepareSignalEnding();
+  }
+  if (output_.Pending() > 0) output_.Flush();  // a terminal that fails to write is no use anyway
+}
+
+std::optional<CursorPosition> TerminalSession::AskCursorPosition() {
+  if (!renderer_ || leftAlone_) return std::nullopt;
+  const std::string query = renderer_->Capabilities().CursorPositionQuery();
+  if (query.empty()) return std::nullopt;
+  // The question goes out without a cursor placement after it: the answer
+  // must tell where the terminal's cursor was found, and it must stay there.
+  terminal_.EnterQuiet();
+  SendDrawn();
+  output_.Append(query);
+  output_.Flush();
+  keys_.ExpectCursorReport();
+  const Deadline deadline = Deadline::In(ANSWER_WAIT_MS);
+  std::optional<CursorPosition> report;
+  // Keys typed meanwhile go into the decoder with the answer, and stay there.
+  while (!(report = keys_.TakeCursorReport()) && !hungUp_ && !deadline.Passed()) {
+    ReadKeys(deadline);
+  }
+  return report;
+}
+
+bool TerminalSession::SetBinaryMode() {
+  if (!terminal_.IsOpen()) return false;
+  binaryWanted_ = true;
+  if (!leftAlone_) TakeKeyboard();
+  return true;
+}
+
+void TerminalSession::TakeKeyboard() {
+  if (keyboardTaken_ || !binaryWanted_ || !terminal_.IsOpen()) return;
+  keyboardTaken_ = true;
+  terminal_.EnterRaw();
+  if (!enhancementAsked_ && renderer_->Capabilities().TakesKeyboardQuestions()) {
+    enhancementAsked_ = true;
+    AskKeyboardEnhancement();
+  }
+}
+
+void TerminalSession::AskKeyboardEnhancement() {
+  SendDrawn();  // the question goes out without moving the terminal's cursor
+  output_.Append(ENHANCEMENT_QUERY);
+  output_.Flush();
+  keys_.ForgetAnswers();
+  const Deadline deadline = Deadline::In(ANSWER_WAIT_MS);
+  // Keys typed meanwhile go into the decoder with the answers, and stay there.
+  while (!keys_.Answers().deviceAttributes && !hungUp_ && !deadline.Passed()) ReadKeys(deadline);
+  if (!keys_.Answers().enhancement) return;
+  terminal_.PushKeyboardEnhancement();
+  keys_.SetEnhanced(true);
+}
+
+std::optional<KBDKEYINFO> TerminalSession::ReadKey(bool wait) {
+  if (!terminal_.IsOpen()) return std::nullopt;
+  TakeKeyboard();
+  if (!wait) {
+    CheckWindow();
+    std::optional<KBDKEYINFO> next = keys_.Next();
+    if (!next && ReadKeys(Deadline::In(0))) next = keys_.Next();
+    return next;
+  }
+  Flush();
+  for (;;) {
+    CheckWindow();
+    if (std::optional<KBDKEYINFO> next = keys_.Next()) return next;
+    if (hungUp_) return std::nullopt;
+    if (!keys_.Pending()) {
+      ReadKeys(Deadline::Never());
+    } else if (!WaitForRestOfKey()) {
+      keys_.Timeout();
+    }
+  }
+}
+
+void TerminalSession::DiscardKeys() {
+  // Keys typed at a terminal that the run has left alone are the shell's.
+  if (keyboardTaken_) terminal_.DiscardInput();
+  keys_.Discard();
+}
+
+bool TerminalSession::ReadKeys(const Deadline& deadline) {
+  std::uint8_t bytes[64];
+  bool hungUp = false;
+  const std::size_t count = terminal_.Read(bytes, sizeof bytes, deadline, hungUp);
+  if (hungUp) hungUp_ = true;
+  keys_.Feed(bytes, count);
+  return count > 0;
+}
+
+bool TerminalSession::WaitForRestOfKey() {
+  const Deadline deadline = Deadline::In(SEQUENCE_WAIT_MS);
+  while (!deadline.Passed() && !hungUp_) {
+    if (ReadKeys(deadline)) return true;
+    CheckWindow();
+  }
+  return false;
+}
+
+void TerminalSession::End() {
+  if (ended_.exchange(true)) return;
+  if (renderer_ && renderer_->HasDrawn()) {
+    renderer_->AppendEnding();  // the last drawing and the ending in one write
+    SendDrawn();
+  }
+  if (output_.Pending() > 0) output_.Flush();
+  terminal_.Restore();
+}
+
+void TerminalSession::PrepareSignalEnding() {
+  const int next = ending_.load() == 0 ? 1 : 0;
+  ExactEnding& slot = endings_[static_cast<std::size_t>(next)];
+  const std::string exact = renderer_->Ending();
+  // An ending too long for its slot is left out: the general one does.
+  slot.size = exact.size() <= slot.bytes.size() ? exact.size() : 0;
+  std::memcpy(slot.bytes.data(), exact.data(), slot.size);
+  ending_.store(next);
+}
+
+void TerminalSession::PrepareGeneralEnding() {
+  const int next = generalEnding_.load() == 0 ? 1 : 0;
+  GeneralEnding& slot = generalEndings_[static_cast<std::size_t>(next)];
+  const TerminalCapabilities& caps = renderer_->Capabilities();
+  // The default colours, the whole window as scroll region (keeping the
+  // cursor where it is), the cursor visible on a new row of its own.
+  const std::string general =
+      caps.Attribute(7) + caps.WholeScrollRegionKeepingCursor(renderer_->WindowRows()) +
+      caps.CarriageReturn() + caps.ScrollForward(1) + caps.EraseToEndOfLine() + caps.CursorNormal();
+  slot.size = std::min(general.size(), slot.bytes.size());
+  std::memcpy(slot.bytes.data(), general.data(), slot.size);
+  generalEnding_.store(next);
+}
+
+void TerminalSession::WriteSignalEnding() const {
+  // A terminal that the run has not written to gets nothing.
+  if (!output_.EverUsed()) return;
+  const bool drawnSince = output_.Pending() > 0;
+  output_.FlushFromSignal();
+  const int exact = ending_.load();
+  if (!drawnSince && exact >= 0 && endings_[static_cast<std::size_t>(exact)].size > 0) {
+    const ExactEnding& slot = endings_[static_cast<std::size_t>(exact)];
+    WriteFully(output_.Fd(), slot.bytes.data(), slot.size);
+    return;
+  }
+  const int general = generalEnding_.load();
+  if (general < 0) return;
+  const GeneralEnding& slot = generalEndings_[static_cast<std::size_t>(general)];
+  WriteFully(output_.Fd(), slot.bytes.data(), slot.size);
+}
+
+void TerminalSession::EndFromSignal() const {
+  if (!terminal_.IsOpen() || ended_) return;
+  WriteSignalEnding();
+  terminal_.RestoreFromSignal();
+}
+
+void TerminalSession::StopFromSignal() {
+  if (!terminal_.IsOpen() || ended_) return;
+  WriteSignalEnding();
+  terminal_.SuspendFromSignal();
+}
+
+}  // namespace valscope

@@ -1,0 +1,160 @@
+// The capabilities read from this machine's terminfo entries: what each
+// terminal type gets, and that the key capabilities of the common entries
+// give their PC keys without colliding.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/KeyCodes.h"
+#include "platform/KeyDecoder.h"
+#include "platform/TerminalCapabilities.h"
+
+namespace valscope {
+namespace {
+
+std::optional<TerminalCapabilities> Entry(const char* type) {
+  return TerminalCapabilities::FromTerminfo(type);
+}
+
+TEST(TerminalCapabilities, DumbAndUnknownTypes) {
+  const std::optional<TerminalCapabilities> dumb = Entry("dumb");
+  ASSERT_TRUE(dumb);
+  EXPECT_FALSE(dumb->CanBeScreen()) << "no cursor addressing: no screen";
+  EXPECT_FALSE(Entry("no-such-terminal-type"));
+  EXPECT_FALSE(Entry(""));
+  // An unknown or unset type gets the subset that common terminals share.
+  for (const char* type : {"no-such-terminal-type", static_cast<const char*>(nullptr)}) {
+    const TerminalCapabilities caps = TerminalCapabilities::ForType(type);
+    EXPECT_EQ(caps.Name(), TerminalCapabilities::CommonSubset().Name());
+    EXPECT_TRUE(caps.CanBeScreen());
+    EXPECT_EQ(caps.CursorAddress(2, 9), "\x1b[3;10H");
+    EXPECT_EQ(caps.ScrollForward(2), "\n\n");
+    EXPECT_FALSE(caps.TakesKeyboardQuestions());
+  }
+}
+
+// What the program sends for each terminal type: the scroll, the cursor
+// shapes, the questions. Nothing that the entry does not describe.
+TEST(TerminalCapabilities, EachTypeGetsItsOwnSequences) {
+  struct Case {
+    const char* type;
+    std::string scrollTwo;
+    std::string hidden, normal, insert;
+    bool questions;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1b[2S", "\x1b[?25l", "\x1b[?12l\x1b[?25h\x1b[0 q",
+       "\x1b[?12l\x1b[?25h\x1b[2 q", true},
+      {"tmux-256color", "\x1b[2S", "\x1b[?25l", "\x1b[34h\x1b[?25h\x1b[0 q",
+       "\x1b[34h\x1b[?25h\x1b[2 q", true},
+      {"linux", "\n\n", "\x1b[?25l\x1b[?1c", "\x1b[?25h\x1b[?0c",
+       "\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c", false},
+      {"vt220",
+       "\x1b"
+       "D\x1b"
+       "D",
+       "\x1b[?25l", "\x1b[?25h", "\x1b[?25h", false},
+      {"vt100", "\n\n", "", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::optional<TerminalCapabilities> caps = Entry(c.type);
+    if (!caps) {
+      ADD_FAILURE() << "terminfo has no " << c.type;
+      continue;
+    }
+    EXPECT_TRUE(caps->CanBeScreen());
+    EXPECT_EQ(caps->ScrollForward(2), c.scrollTwo);
+    EXPECT_EQ(caps->CursorHidden(), c.hidden);
+    EXPECT_EQ(caps->CursorNormal(), c.normal);
+    EXPECT_EQ(caps->CursorInsert(), c.insert);
+    EXPECT_EQ(caps->CursorPositionQuery(), "\x1b[6n");
+    EXPECT_EQ(caps->TakesKeyboardQuestions(), c.questions);
+    EXPECT_EQ(caps->CursorAddress(0, 0), "\x1b[1;1H") << "padding removed";
+    EXPECT_EQ(caps->EraseToEndOfLine(), "\x1b[K");
+  }
+}
+
+// The PC key of each key capability of the common entries, written out
+// here as the keyboard has them.
+std::map<std::string, std::pair<unsigned, unsigned>> ExpectedKeys() {
+  std::map<std::string, std::pair<unsigned, unsigned>> keys;
+  const unsigned x = KEY_CHAR_EXTENDED;
+  struct Cursor {
+    const char* plain;
+    const char* extended;
+    unsigned scan, ctrl, alt;
+  };
+  const Cursor cursor[] = {
+      {"kcuu1", "kUP", SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},
+      {"kcud1", "kDN", SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
+      {"kcuf1", "kRIT", SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT},
+      {"kcub1", "kLFT", SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
+      {"khome", "kHOM", SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},
+      {"kend", "kEND", SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
+      {"kpp", "kPRV", SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},
+      {"knp", "kNXT", SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
+      {"kich1", "kIC", SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},
+      {"kdch1", "kDC", SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
+  };
+  for (const Cursor& c : cursor) {
+    keys[c.plain] = {x, c.scan};
+    keys[c.extended] = {x, c.scan};  // Shift alone changes nothing
+    // The modifier parameter: 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt.
+    keys[std::string(c.extended) + "3"] = {x, c.alt};
+    keys[std::string(c.extended) + "4"] = {x, c.alt};
+    keys[std::string(c.extended) + "5"] = {x, c.ctrl};
+    keys[std::string(c.extended) + "6"] = {x, c.ctrl};
+    keys[std::string(c.extended) + "7"] = {x, c.alt};
+  }
+  for (unsigned n = 1; n <= 10; ++n) keys["kf" + std::to_string(n)] = {x, SCAN_F1 + n - 1};
+  keys["kf11"] = {x, SCAN_F11};
+  keys["kf12"] = {x, SCAN_F12};
+  keys["kcbt"] = {x, SCAN_TAB};  // Shift+Tab
+  return keys;
+}
+
+TEST(TerminalCapabilities, KeyCapabilitiesGiveTheirPcKeysWithoutColliding) {
+  const auto expected = ExpectedKeys();
+  int entries = 0;
+  for (const char* type :
+       {"xterm", "xterm-256color", "screen", "tmux", "rxvt-unicode", "linux", "vt220", "vt100"}) {
+    const std::optional<TerminalCapabilities> caps = Entry(type);
+    if (!caps) continue;  // only the entries this machine's terminfo has
+    SCOPED_TRACE(type);
+    ++entries;
+    KeyDecoder decoder;
+    decoder.UseTerminalKeys(caps->Keys());
+    std::map<std::string, std::string> bySequence;  // sequence -> capability
+    for (const auto& [name, sequence] : caps->Keys()) {
+      SCOPED_TRACE(name + " " + testing::PrintToString(sequence));
+      const auto key = expected.find(name);
+      ASSERT_NE(key, expected.end()) << "a capability the test does not know";
+      const auto [other, fresh] = bySequence.emplace(sequence, name);
+      if (!fresh) {
+        EXPECT_EQ(expected.at(other->second), key->second) << "collides with " << other->second;
+      }
+      decoder.Feed(reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size());
+      if (decoder.Pending()) decoder.Timeout();
+      const std::optional<KBDKEYINFO> decoded = decoder.Next();
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->chChar, key->second.first);
+      EXPECT_EQ(decoded->chScan, key->second.second);
+      EXPECT_FALSE(decoder.Next()) << "one key";
+    }
+    // No sequence is the start of another: each is a whole key.
+    for (const auto& [a, nameA] : bySequence) {
+      for (const auto& [b, nameB] : bySequence) {
+        if (a != b) {
+          EXPECT_FALSE(b.starts_with(a)) << nameA << " starts " << nameB;
+        }
+      }
+    }
+  }
+  EXPECT_GT(entries, 0) << "no entry of the list in this machine's terminfo";
+}
+
+}  // namespace
+}  // namespace valscope
