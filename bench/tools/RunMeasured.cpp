@@ -38,6 +38,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  std::printf("%.3f %ld\n", elapsed.count(), usage.ru_maxrss);
+  std::printf("%.6f %ld\n", elapsed.count(), usage.ru_maxrss);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
