@@ -37,7 +37,7 @@ TEST(ManPage, ShowsTheAddressOfTheInputStatement) {
   std::ifstream file(kManPage);
   const std::string page{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const std::string report =
-      "Error 62 occurred in module VALSCOPE at address " + AddressOfCall("rt.InputStatement(");
+      "Error 62 occurred in module VALSCOPE at address " + AddressOfCall(CALL_INPUT_STATEMENT);
   EXPECT_NE(page.find(report), std::string::npos) << report;
 }
 
