@@ -1,24 +1,32 @@
 BUILD ?= build
+PROGRAM_BUILD ?= build-release
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test clean
+.PHONY: all program build run test clean
 
-all: build
+all: program
 
+# The program alone, a Release build (-O3 -DNDEBUG), without the tests: a
+# C++20 compiler and CMake are all it needs.
+program:
+	cmake -S . -B $(PROGRAM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+	cmake --build $(PROGRAM_BUILD) -j $(JOBS) --target valscope
+
+run: program
+	./$(PROGRAM_BUILD)/valscope
+
+# The program and the tests (RelWithDebInfo), which need GoogleTest.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
-	./$(BUILD)/valscope
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(PROGRAM_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
-.PHONY: asan fuzz lint install
+.PHONY: asan fuzz lint install uninstall
 
 # The whole test suite built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report ends the run and fails it. The tests
@@ -44,7 +52,7 @@ FUZZ_TARGETS ?= $(notdir $(wildcard tests/fuzz/corpus/*))
 
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DVALSCOPE_FUZZ=ON >/dev/null
+		-DBUILD_TESTING=OFF -DVALSCOPE_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@mkdir -p $(FUZZ_BUILD)/artifacts
 	@for target in $(FUZZ_TARGETS); do \
@@ -60,24 +68,33 @@ fuzz:
 	done
 
 # clang-format and clang-tidy over the program's sources, with the compile
-# commands of $(BUILD).
+# commands of $(PROGRAM_BUILD).
 LINT_SOURCES = $(shell find runtime platform converter -name '*.cpp' -o -name '*.h') main.cpp
 
 lint:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(PROGRAM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 	@status=0; \
 	clang-format --dry-run -Werror $(LINT_SOURCES) || status=1; \
 	printf '%s\n' $(filter %.cpp,$(LINT_SOURCES)) | \
-		xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' \
-		2>$(BUILD)/clang-tidy.err || status=1; \
-	grep -v 'warnings\? generated\.$$' $(BUILD)/clang-tidy.err >&2; \
+		xargs -P $(JOBS) -n 1 clang-tidy -p $(PROGRAM_BUILD) --quiet --warnings-as-errors='*' \
+		2>$(PROGRAM_BUILD)/clang-tidy.err || status=1; \
+	grep -v 'warnings\? generated\.$$' $(PROGRAM_BUILD)/clang-tidy.err >&2; \
 	exit $$status
 
-# bin/valscope and share/man/man1/valscope.1 under PREFIX, inside DESTDIR.
+# The Release program, stripped, as bin/valscope and its manual page as
+# share/man/man1/valscope.1 under PREFIX, inside DESTDIR. The files installed
+# are listed, without DESTDIR, in $(PROGRAM_BUILD)/install_manifest.txt;
+# uninstall removes them, inside the same DESTDIR.
 PREFIX ?= /usr/local
+MANIFEST = $(PROGRAM_BUILD)/install_manifest.txt
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+install: program
+	DESTDIR="$(DESTDIR)" cmake --install $(PROGRAM_BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	@test -f $(MANIFEST) || { echo "$(MANIFEST): nothing was installed from here" >&2; exit 1; }
+	sed 's|^|$(DESTDIR)|' $(MANIFEST) | xargs -d '\n' rm -f --
+	rm -f $(MANIFEST)
 
 .PHONY: bench
 
@@ -91,6 +108,7 @@ BENCH_ROUNDS ?= 5
 BENCH_LINES ?= 1000000
 
 bench: build
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVALSCOPE_BENCH=ON >/dev/null
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVALSCOPE_BENCH=ON \
+		>/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
 	BENCH_ROUNDS=$(BENCH_ROUNDS) BENCH_LINES=$(BENCH_LINES) sh bench/run.sh $(BUILD)/valscope $(BENCH_BUILD)

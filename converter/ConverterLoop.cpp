@@ -33,25 +33,31 @@ constexpr PrintEntryCode kStringSemicolon = MakePrintCode(TYPE_STRING, SEP_SEMIC
 }  // namespace
 
 void ConverterLoop(RuntimeCalls& rt) {
-  rt.PrintItem(kStringEnd, kBanner1);
-  rt.PrintItem(kStringEnd, kBanner2);
+  rt.PrintItem(kStringEnd, kBanner1, CALL_PRINT_BANNER_1);
+  rt.PrintItem(kStringEnd, kBanner2, CALL_PRINT_BANNER_2);
   for (;;) {
-    rt.InputStatement(kPrompt, kValueFields);
-    rt.InputStore(TYPE_LONG, kValue);
-    rt.InputClose();
-    if (rt.LongCompare(rt.Value(kValue), 0)) rt.EndProgram();
-    rt.PrintItem(kLongSemicolon, rt.Value(kValue));
-    rt.PrintItem(kStringSemicolon, kGap);
-    rt.PrintItem(kLongSemicolon, rt.LongDivide(rt.Value(kValue), kKiloDivisor));
-    rt.PrintItem(kStringSemicolon, kKilo);
-    rt.PrintItem(kLongSemicolon, rt.LongRemainder(rt.Value(kValue), kKiloDivisor));
-    rt.PrintItem(kStringSemicolon, kGap);
-    rt.PrintItem(kLongSemicolon, rt.LongDivide(rt.Value(kValue), kMegaDivisor));
-    rt.PrintItem(kStringSemicolon, kMega);
-    rt.PrintItem(kLongSemicolon, rt.LongRemainder(rt.Value(kValue), kMegaDivisor));
-    rt.PrintItem(kStringSemicolon, kGap);
-    rt.PrintItem(kStringEnd, rt.HexText(rt.Value(kValue)));
-    rt.PrintItem(kStringEnd, kEmpty);
+    rt.InputStatement(kPrompt, kValueFields, CALL_INPUT_STATEMENT);
+    rt.InputStore(TYPE_LONG, kValue, CALL_INPUT_STORE);
+    rt.InputClose(CALL_INPUT_CLOSE);
+    if (rt.LongCompare(rt.Value(kValue), 0, CALL_COMPARE_WITH_ZERO))
+      rt.EndProgram(CALL_END_PROGRAM);
+    rt.PrintItem(kLongSemicolon, rt.Value(kValue), CALL_PRINT_VALUE);
+    rt.PrintItem(kStringSemicolon, kGap, CALL_PRINT_KILO_GAP);
+    const Long kilo = rt.LongDivide(rt.Value(kValue), kKiloDivisor, CALL_DIVIDE_BY_KILO);
+    rt.PrintItem(kLongSemicolon, kilo, CALL_PRINT_KILO_QUOTIENT);
+    rt.PrintItem(kStringSemicolon, kKilo, CALL_PRINT_KILO_LABEL);
+    const Long kiloRest = rt.LongRemainder(rt.Value(kValue), kKiloDivisor, CALL_REMAINDER_BY_KILO);
+    rt.PrintItem(kLongSemicolon, kiloRest, CALL_PRINT_KILO_REMAINDER);
+    rt.PrintItem(kStringSemicolon, kGap, CALL_PRINT_MEGA_GAP);
+    const Long mega = rt.LongDivide(rt.Value(kValue), kMegaDivisor, CALL_DIVIDE_BY_MEGA);
+    rt.PrintItem(kLongSemicolon, mega, CALL_PRINT_MEGA_QUOTIENT);
+    rt.PrintItem(kStringSemicolon, kMega, CALL_PRINT_MEGA_LABEL);
+    const Long megaRest = rt.LongRemainder(rt.Value(kValue), kMegaDivisor, CALL_REMAINDER_BY_MEGA);
+    rt.PrintItem(kLongSemicolon, megaRest, CALL_PRINT_MEGA_REMAINDER);
+    rt.PrintItem(kStringSemicolon, kGap, CALL_PRINT_HEX_GAP);
+    const StringDescriptor* hex = rt.HexText(rt.Value(kValue), CALL_HEX_TEXT);
+    rt.PrintItem(kStringEnd, hex, CALL_PRINT_HEX_TEXT);
+    rt.PrintItem(kStringEnd, kEmpty, CALL_PRINT_EMPTY_LINE);
   }
 }
 

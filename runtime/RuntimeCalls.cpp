@@ -26,7 +26,7 @@ class DivideFault final : public ErrorSink {
 }  // namespace
 
 void RuntimeCalls::Enter(Site site) {
-  rt_.frame.location = CallSite{rt_.Module().codeSegment, static_cast<std::uint16_t>(site)};
+  rt_.frame.location = CallSite{rt_.Module().codeSegment, site};
 }
 
 void RuntimeCalls::PrintItem(PrintEntryCode code, PrintArg item, Site site) {

@@ -1,5 +1,6 @@
-// The operations the converter calls. Each records the place of the call, so
-// that a report names the converter's call that was under way.
+// The operations the converter calls. Each is given the offset that names the
+// converter's call and records it as the place of the call, so that a report
+// names the converter's call that was under way.
 #pragma once
 
 #include <cstdint>
@@ -20,21 +21,24 @@ struct LongVariable {
 
 class RuntimeCalls {
  public:
-  // The line of the converter's call, filled in by the compiler at each call.
-  using Site = unsigned;
+  // The offset of the converter's call, the return point that a report names.
+  using Site = std::uint16_t;
 
   explicit RuntimeCalls(Runtime& rt) : rt_(rt) {}
+  RuntimeCalls(const RuntimeCalls&) = delete;
+  RuntimeCalls& operator=(const RuntimeCalls&) = delete;
+  // Virtual, so that a test can follow the converter's calls one by one.
+  virtual ~RuntimeCalls() = default;
 
-  void PrintItem(PrintEntryCode code, PrintArg item, Site site = __builtin_LINE());
-  void InputStatement(const StringDescriptor& prompt, InputFieldList fields,
-                      Site site = __builtin_LINE());
-  void InputStore(TypeCode type, LongVariable variable, Site site = __builtin_LINE());
-  void InputClose(Site site = __builtin_LINE());
-  bool LongCompare(Long left, Long right, Site site = __builtin_LINE());
-  Long LongDivide(Long dividend, Long divisor, Site site = __builtin_LINE());
-  Long LongRemainder(Long dividend, Long divisor, Site site = __builtin_LINE());
-  const StringDescriptor* HexText(Long value, Site site = __builtin_LINE());
-  [[noreturn]] void EndProgram(Site site = __builtin_LINE());
+  virtual void PrintItem(PrintEntryCode code, PrintArg item, Site site);
+  virtual void InputStatement(const StringDescriptor& prompt, InputFieldList fields, Site site);
+  virtual void InputStore(TypeCode type, LongVariable variable, Site site);
+  virtual void InputClose(Site site);
+  virtual bool LongCompare(Long left, Long right, Site site);
+  virtual Long LongDivide(Long dividend, Long divisor, Site site);
+  virtual Long LongRemainder(Long dividend, Long divisor, Site site);
+  virtual const StringDescriptor* HexText(Long value, Site site);
+  [[noreturn]] virtual void EndProgram(Site site);
 
   // The current value of a variable.
   Long Value(LongVariable variable) const;

@@ -53,21 +53,29 @@ enum ErrorCode : std::uint16_t {
   ERR_INTERNAL_DATA_AREA = 0x9802,
 };
 
+// The entries of the message table, in table order: the MessageId's name, its
+// id and its text. The MessageId enumeration and the message table are both
+// made from this one list.
+#define VALSCOPE_MESSAGES(MESSAGE)                                         \
+  MESSAGE(MSG_REDO_FROM_START, 0x8000, "Redo from start")                  \
+  MESSAGE(MSG_BYTES_FREE, 0x8001, "Bytes free\r")                          \
+  MESSAGE(MSG_RANDOM_SEED, 0x8006, "Random-number seed (-32768 to 32767)") \
+  MESSAGE(MSG_HIT_ANY_KEY, 0x8007, "Hit any key to return to system")      \
+  MESSAGE(MSG_IN, 0x8008, " in ")                                          \
+  MESSAGE(MSG_OF, 0x8009, " of ")                                          \
+  MESSAGE(MSG_LINE, 0x800A, "line ")                                       \
+  MESSAGE(MSG_MODULE, 0x800B, "module ")                                   \
+  MESSAGE(MSG_AT_ADDRESS, 0x800C, " at address ")                          \
+  MESSAGE(MSG_BREAK, 0x800D, "*Break*")                                    \
+  MESSAGE(MSG_ERROR_NN, 0x800E, "Error 00 occurred")                       \
+  MESSAGE(MSG_UNPRINTABLE, 0x800F, "Unprintable error")                    \
+  MESSAGE(MSG_INTERNAL_ERROR, 0x8010, "Internal error")
+
 // Message ids of the message table.
 enum MessageId : std::uint16_t {
-  MSG_REDO_FROM_START = 0x8000,
-  MSG_BYTES_FREE = 0x8001,
-  MSG_RANDOM_SEED = 0x8006,
-  MSG_HIT_ANY_KEY = 0x8007,
-  MSG_IN = 0x8008,
-  MSG_OF = 0x8009,
-  MSG_LINE = 0x800A,
-  MSG_MODULE = 0x800B,
-  MSG_AT_ADDRESS = 0x800C,
-  MSG_BREAK = 0x800D,
-  MSG_ERROR_NN = 0x800E,
-  MSG_UNPRINTABLE = 0x800F,
-  MSG_INTERNAL_ERROR = 0x8010,
+#define VALSCOPE_MESSAGE_ID(name, id, text) name = (id),
+  VALSCOPE_MESSAGES(VALSCOPE_MESSAGE_ID)
+#undef VALSCOPE_MESSAGE_ID
 };
 
 }  // namespace valscope

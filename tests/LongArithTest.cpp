@@ -73,22 +73,23 @@ TEST_P(LongDivision, GivesTruncatedQuotientAndDividendSignedRemainder) {
   EXPECT_EQ(LongRemainder(c.dividend, c.divisor, errors), c.remainder);
 }
 
-INSTANTIATE_TEST_SUITE_P(LongArith, LongDivision,
-                         testing::Values(
-                             // No overflow test: the quotient wraps to itself.
-                             DivisionCase{LONG_MIN_VALUE, -1, LONG_MIN_VALUE, 0},
-                             DivisionCase{LONG_MIN_VALUE, 1, LONG_MIN_VALUE, 0},
-                             DivisionCase{LONG_MIN_VALUE, LONG_MIN_VALUE, 1, 0},
-                             DivisionCase{LONG_MAX_VALUE, LONG_MIN_VALUE, 0, LONG_MAX_VALUE},
-                             DivisionCase{LONG_MIN_VALUE, LONG_MAX_VALUE, -1, -1},
-                             DivisionCase{LONG_MAX_VALUE, -LONG_MAX_VALUE, -1, 0},
-                             DivisionCase{-7, 2, -3, -1}, DivisionCase{7, -2, -3, 1},
-                             DivisionCase{-7, -2, 3, -1}, DivisionCase{0, -3, 0, 0},
-                             DivisionCase{65535, 65535, 1, 0}, DivisionCase{65536, 65536, 1, 0},
-                             DivisionCase{65535, 65536, 0, 65535},
-                             DivisionCase{-131073, 65536, -2, -1},
-                             DivisionCase{LONG_MAX_VALUE, 65537, 32767, 32768},
-                             DivisionCase{LONG_MAX_VALUE, 0x10000001, 7, 0x0FFFFFF8}));
+INSTANTIATE_TEST_SUITE_P(
+    LongArith, LongDivision,
+    testing::Values(
+        // No overflow test: the quotient wraps to itself.
+        DivisionCase{LONG_MIN_VALUE, -1, LONG_MIN_VALUE, 0},
+        DivisionCase{LONG_MIN_VALUE, 1, LONG_MIN_VALUE, 0},
+        DivisionCase{LONG_MIN_VALUE, LONG_MIN_VALUE, 1, 0},
+        DivisionCase{LONG_MAX_VALUE, LONG_MIN_VALUE, 0, LONG_MAX_VALUE},
+        DivisionCase{LONG_MIN_VALUE, LONG_MAX_VALUE, -1, -1},
+        DivisionCase{LONG_MAX_VALUE, -LONG_MAX_VALUE, -1, 0}, DivisionCase{-7, 2, -3, -1},
+        DivisionCase{7, -2, -3, 1}, DivisionCase{-7, -2, 3, -1}, DivisionCase{0, -3, 0, 0},
+        DivisionCase{65535, 65535, 1, 0}, DivisionCase{65536, 65536, 1, 0},
+        DivisionCase{65535, 65536, 0, 65535}, DivisionCase{-131073, 65536, -2, -1},
+        DivisionCase{LONG_MAX_VALUE, 65537, 32767, 32768},
+        // The scaled-down trial quotient is one too large.
+        DivisionCase{65536, 65537, 0, 65536}, DivisionCase{-65536, 65537, 0, -65536},
+        DivisionCase{LONG_MAX_VALUE, 0x10000001, 7, 0x0FFFFFF8}));
 
 TEST(LongArith, ZeroDivisorRaisesDivisionByZero) {
   ThrowingSink errors;

@@ -1,12 +1,16 @@
-// The manual page: it renders without a warning, and the report it shows
-// names the address that the program gives.
+// The manual page: it renders without a warning, the report it shows names
+// the address that the program gives, and its list of messages is the
+// program's message table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "runtime/frame/MessageTable.h"
 #include "tests/support/ConverterSource.h"
 
 namespace valscope::test {
@@ -33,12 +37,73 @@ TEST(ManPage, RendersWithoutWarnings) {
   EXPECT_EQ(warnings, "");
 }
 
-TEST(ManPage, ShowsTheAddressOfTheInputStatement) {
+std::string Page() {
   std::ifstream file(kManPage);
-  const std::string page{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(ManPage, ShowsTheAddressOfTheInputStatement) {
+  const std::string page = Page();
   const std::string report =
-      "Error 62 occurred in module VALSCOPE at address " + AddressOfCall("rt.InputStatement(");
+      "Error 62 occurred in module VALSCOPE at address " + AddressOfCall(CALL_INPUT_STATEMENT);
   EXPECT_NE(page.find(report), std::string::npos) << report;
+}
+
+// The text of a roff line as it reads: \- is a minus, "\ " a space that is not
+// stretched, \e a backslash; then \r, as the page writes it, a carriage return.
+std::string Unescaped(const std::string& roff) {
+  std::string text;
+  for (std::size_t i = 0; i < roff.size(); ++i) {
+    if (roff[i] == '\\' && i + 1 < roff.size()) {
+      const char next = roff[++i];
+      text += next == 'e' ? '\\' : next;
+    } else {
+      text += roff[i];
+    }
+  }
+  for (std::size_t at; (at = text.find("\\r")) != std::string::npos;) text.replace(at, 2, "\r");
+  return text;
+}
+
+struct ListedMessage {
+  std::uint16_t id;
+  std::string text;
+  bool operator==(const ListedMessage&) const = default;
+};
+
+void PrintTo(const ListedMessage& message, std::ostream* os) {
+  *os << std::hex << message.id << " \"" << message.text << "\"";
+}
+
+// The section MESSAGES: per message a tag ".B <id in hexadecimal>" and a line
+// that starts with its text in double quotes.
+std::vector<ListedMessage> ListedMessages(const std::string& page) {
+  std::vector<ListedMessage> messages;
+  std::istringstream lines(page);
+  std::string line;
+  while (std::getline(lines, line) && line != ".SH MESSAGES") {
+  }
+  while (std::getline(lines, line) && line.rfind(".SH ", 0) != 0) {
+    if (line.rfind(".B ", 0) != 0) continue;
+    const auto id = static_cast<std::uint16_t>(std::stoul(line.substr(3), nullptr, 16));
+    std::string text;
+    std::getline(lines, text);
+    const std::string readable = Unescaped(text);
+    const std::size_t close = readable.find('"', 1);
+    EXPECT_TRUE(readable.rfind('"', 0) == 0 && close != std::string::npos) << text;
+    if (close == std::string::npos) continue;
+    messages.push_back({id, readable.substr(1, close - 1)});
+  }
+  return messages;
+}
+
+TEST(ManPage, ListsTheMessageTable) {
+  const std::vector<ListedMessage> listed = ListedMessages(Page());
+  ASSERT_EQ(listed.size(), kMessages.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const MessageEntry& message = kMessages[i];
+    EXPECT_EQ(listed[i], (ListedMessage{message.id, std::string(message.text)})) << message.name;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ namespace {
 double DoubleOf(std::uint64_t bits) {
   return std::bit_cast<double>(bits);
 }
+float SingleOf(std::uint32_t bits) {
+  return std::bit_cast<float>(bits);
+}
 
 std::string Printed(const NumericValue& value) {
   char buffer[NUMBER_TEXT_BUFFER_SIZE];
@@ -57,7 +60,10 @@ TEST(NumberText, GivesSignDigitsAndExponentOfEachType) {
       // Rounding to 7 digits carries through the nines and shortens the digits.
       {"single 0.49999997", NumericValue::OfSingle(0.49999997f), ' ', "5", -1, " .5"},
       {"single 1.9999999", NumericValue::OfSingle(1.9999999f), ' ', "2", 0, " 2"},
-      {"single 999999.97", NumericValue::OfSingle(999999.96875f), ' ', "1", 6, " 1000000"},
+      // ... and through all seven digits into a new leading one.
+      {"single 0.0099999998", NumericValue::OfSingle(SingleOf(0x3C23D70A)), ' ', "1", -2, " .01"},
+      {"single 99999997952", NumericValue::OfSingle(SingleOf(0x51BA43B7)), ' ', "1", 11, " 1E+11"},
+      {"single 1000000", NumericValue::OfSingle(1000000.0f), ' ', "1", 6, " 1000000"},
       {"negative zero", NumericValue::OfDouble(-0.0), ' ', "0", 0, " 0"},
       {"negative single zero", NumericValue::OfSingle(-0.0f), ' ', "0", 0, " 0"},
       {"infinity", NumericValue::OfDouble(INFINITY), ' ', "1#INF", -4, " 1.#INF"},
@@ -99,6 +105,11 @@ TEST(DecimalDigits, GivesSixteenDigitsRoundedHalfUp) {
       {1.0 - 0x1p-53, ' ', "9999999999999999", 0},
       {0x1p53, ' ', "9007199254740992", 16},
       {1e23, ' ', "9999999999999999", 23},
+      // The rounding bias of half a unit of the sixteenth digit, as a whole
+      // number of 2^-64 units, rounds the first up (its rest is .5005 units)
+      // and the second, an exact half, down.
+      {SingleOf(0x2371CB6E), ' ', "1310771409039087", -16},
+      {SingleOf(0x4475F725), ' ', "9838616333007812", 3},
       // Just below its power of ten: the rounding carries into one more digit.
       {1e24, ' ', "1", 25},
       {1e-299, ' ', "1", -298},

@@ -278,7 +278,7 @@ TEST(Screen, DetachedProcessEndsWithError68AtTheFirstScreenOutput) {
   const Outcome outcome = RunProgram(vp);
   // The pop-up shows the key prompt; with no keyboard the wait ends at once.
   EXPECT_EQ(outcome.output, "\r\nError 68 occurred in module VALSCOPE at address " +
-                                AddressOfCall("rt.PrintItem(kStringEnd, kBanner1)") +
+                                AddressOfCall(CALL_PRINT_BANNER_1) +
                                 "\r\n\r\nHit any key to return to system\r\n");
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_NE(std::find(vp.calls.begin(), vp.calls.end(), "VioPopUp"), vp.calls.end());

@@ -1,38 +1,67 @@
 #include "runtime/frame/MessageTable.h"
 
+#include <cstddef>
 #include <cstring>
-
-#include "runtime/Types.h"
 
 namespace valscope {
 namespace {
 
-// "<<FMSG>>", then entries of a little-endian id and a NUL-terminated text,
-// ended by the id 0xFFFF.
-// clang-format off
-constexpr char kMessageBlock[] =
-    "<<FMSG>>"
-    "\x00\x80" "Redo from start\0"
-    "\x01\x80" "Bytes free\r\0"
-    "\x06\x80" "Random-number seed (-32768 to 32767)\0"
-    "\x07\x80" "Hit any key to return to system\0"
-    "\x08\x80" " in \0"
-    "\x09\x80" " of \0"
-    "\x0A\x80" "line \0"
-    "\x0B\x80" "module \0"
-    "\x0C\x80" " at address \0"
-    "\x0D\x80" "*Break*\0"
-    "\x0E\x80" "Error 00 occurred\0"
-    "\x0F\x80" "Unprintable error\0"
-    "\x10\x80" "Internal error\0"
-    "\xFF\xFF";
-// clang-format on
+constexpr std::string_view kBlockStart = "<<FMSG>>";
+constexpr std::uint16_t kBlockEnd = 0xFFFF;
+
+constexpr std::size_t MessageBlockSize() {
+  std::size_t size = kBlockStart.size() + 2;
+  for (const MessageEntry& message : kMessages) size += 2 + message.text.size() + 1;
+  return size;
+}
+
+// Every id is a MessageId, each stands once, and no text holds the NUL that
+// ends it.
+constexpr bool MessagesFitTheBlock() {
+  for (std::size_t i = 0; i < kMessages.size(); ++i) {
+    if (kMessages[i].id < 0x8000 || kMessages[i].id > 0x8FFF) return false;
+    if (kMessages[i].text.find('\0') != std::string_view::npos) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kMessages[j].id == kMessages[i].id) return false;
+    }
+  }
+  return true;
+}
+static_assert(MessagesFitTheBlock());
+
+constexpr std::array<std::uint8_t, MessageBlockSize()> BuildMessageBlock() {
+  std::array<std::uint8_t, MessageBlockSize()> block{};
+  std::size_t at = 0;
+  const auto put = [&](std::uint8_t byte) { block[at++] = byte; };
+  const auto putId = [&](std::uint16_t id) {
+    put(static_cast<std::uint8_t>(id & 0xFF));
+    put(static_cast<std::uint8_t>(id >> 8));
+  };
+  for (const char c : kBlockStart) put(static_cast<std::uint8_t>(c));
+  for (const MessageEntry& message : kMessages) {
+    putId(message.id);
+    for (const char c : message.text) put(static_cast<std::uint8_t>(c));
+    put(0);
+  }
+  putId(kBlockEnd);
+  return block;
+}
+
+constexpr std::array kMessageBlock = BuildMessageBlock();
 
 constexpr std::uint8_t kErrorCodeTable[] = {
     2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14, 16, 19, 20, 24, 25, 27, 39, 40, 50, 51, 52,
     53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 0xFF};
 
 }  // namespace
+
+std::span<const std::uint8_t> MessageBlock() {
+  return kMessageBlock;
+}
+
+std::span<const std::uint8_t> ErrorCodeTable() {
+  return kErrorCodeTable;
+}
 
 bool HasErrorNumberText(std::uint8_t code) {
   for (std::uint8_t entry : kErrorCodeTable) {
@@ -43,15 +72,14 @@ bool HasErrorNumberText(std::uint8_t code) {
 }
 
 std::optional<std::string_view> MessageText(std::uint16_t id) {
-  const char* p = kMessageBlock + 8;
+  const auto* p = kMessageBlock.data() + kBlockStart.size();
   for (;;) {
-    const auto entry = static_cast<std::uint16_t>(static_cast<std::uint8_t>(p[0]) |
-                                                  (static_cast<std::uint8_t>(p[1]) << 8));
-    if (entry == 0xFFFF) return std::nullopt;
-    const char* text = p + 2;
+    const auto entry = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    if (entry == kBlockEnd) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(p + 2);
     const std::size_t length = std::strlen(text);
     if (entry == id) return std::string_view(text, length);
-    p = text + length + 1;
+    p += 2 + length + 1;
   }
 }
 

@@ -14,10 +14,6 @@ constexpr double kLongMax = 2147483647.0;
 // to a single infinity.
 constexpr double kSingleOverflow = 0x1.ffffffp127;
 
-std::uint8_t Uppercase(std::uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-
 bool IsFieldBlank(std::uint8_t c) {
   return c == ' ' || c == '\t' || c == '\n';
 }

@@ -17,10 +17,6 @@ constexpr std::uint64_t kLowWord = 0xFFFFFFFFu;
 constexpr std::uint32_t kSignBit = 0x80000000u;
 constexpr int kNotADigit = 99;
 
-std::uint8_t Uppercase(std::uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-
 bool IsNumberBlank(std::uint8_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }

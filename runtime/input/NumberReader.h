@@ -22,6 +22,11 @@ struct ScanResult {
   std::uint8_t radix = 0;  // 0 decimal, 8 octal, 16 hexadecimal
 };
 
+// A letter a to z in capitals; any other character as it is.
+constexpr std::uint8_t Uppercase(std::uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
 // At most this many characters are examined from the start of a number.
 constexpr int NUMBER_CHAR_LIMIT = 255;
 

@@ -11,8 +11,6 @@
 namespace valscope {
 namespace {
 
-__extension__ using U128 = unsigned __int128;  // exact 64 x 64 products
-
 constexpr std::uint16_t kMaxExponent = 0x7FFF;  // infinities and NaNs
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;

@@ -8,6 +8,10 @@
 
 namespace valscope {
 
+// Unsigned 128-bit integers: the exact product of two significands, and the
+// wide fixed-point fractions worked on with them.
+__extension__ using U128 = unsigned __int128;
+
 struct Extended {
   bool negative = false;
   std::uint16_t exponent = 0;     // biased by 16383; 0 with significand 0 is zero

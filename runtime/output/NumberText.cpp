@@ -11,8 +11,6 @@
 namespace valscope {
 namespace {
 
-__extension__ using U128 = unsigned __int128;  // holds the 72-bit fraction times 10
-
 constexpr int kMaxDigits = 16;
 constexpr int kGuardBits = 8;
 constexpr int kFractionBits = 64 + kGuardBits;
@@ -105,12 +103,11 @@ DigitString DecimalDigits(double x) {
   }
 
   // y < 1 as a 72-bit fraction: 64 fraction bits and 8 guard bits below them.
+  // y lies in [0.1, 1), so the shift is at most 3 and moves significand bits
+  // into the guard bits only: no bit is lost.
   const int shift = kHalfExponent - y.exponent;
-  const U128 unshifted = static_cast<U128>(y.significand) << kGuardBits;
-  U128 fraction = unshifted >> shift;
-  const std::uint64_t lostBit =
-      shift > 0 ? static_cast<std::uint64_t>(unshifted >> (shift - 1)) & 1 : 0;
-  fraction += static_cast<U128>(kRoundingBias + lostBit) << kGuardBits;
+  U128 fraction = (static_cast<U128>(y.significand) << kGuardBits) >> shift;
+  fraction += static_cast<U128>(kRoundingBias) << kGuardBits;
 
   for (int i = 0; i < kMaxDigits; ++i) {
     fraction *= 10;

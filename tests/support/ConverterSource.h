@@ -1,25 +1,20 @@
-// Where the converter's calls stand in its source, which is what the address
-// of a report names.
+// What the converter's output and reports hold: the address a report names
+// for each of its calls, and its banner.
 #pragma once
 
 #include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "converter/ConverterLoop.h"
 
 namespace valscope::test {
 
-// "0001:OOOO" for the first converter line that holds the text.
-inline std::string AddressOfCall(const std::string& call) {
-  std::ifstream source(std::string(VALSCOPE_SOURCE_DIR) + "/converter/ConverterLoop.cpp");
-  std::string line;
-  for (int number = 1; std::getline(source, line); ++number) {
-    if (line.find(call) != std::string::npos) {
-      char text[16];
-      std::snprintf(text, sizeof text, "0001:%04X", static_cast<unsigned>(number));
-      return text;
-    }
-  }
-  return "not found";
+// "SSSS:OOOO", the address that a report names for the converter's call.
+inline std::string AddressOfCall(ConverterCall call) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(kConverterModule.codeSegment),
+                static_cast<unsigned>(call));
+  return text;
 }
 
 // The two banner lines as they are written to redirected output.
@@ -31,7 +26,7 @@ inline const std::string kBannerBytes = std::string(kBannerLine1) + "\r\n" + kBa
 // The report of an error raised while the input statement reads a line.
 inline std::string InputErrorReport(int error) {
   return "\r\nError " + std::to_string(error) + " occurred in module VALSCOPE at address " +
-         AddressOfCall("rt.InputStatement(") + "\r\n";
+         AddressOfCall(CALL_INPUT_STATEMENT) + "\r\n";
 }
 
 }  // namespace valscope::test
