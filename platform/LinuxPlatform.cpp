@@ -24,27 +24,6 @@
 namespace valscope {
 namespace {
 
-// OS/2 return codes given back by these services.
-constexpr std::uint16_t ERROR_INVALID_FUNCTION = 1;
-constexpr std::uint16_t ERROR_INVALID_HANDLE = 6;
-constexpr std::uint16_t ERROR_WRITE_FAULT = 29;
-constexpr std::uint16_t ERROR_READ_FAULT = 30;
-constexpr std::uint16_t ERROR_INVALID_PARAMETER = 87;
-constexpr std::uint16_t ERROR_OPEN_FAILED = 110;
-constexpr std::uint16_t ERROR_VIO_ROW = 358;
-constexpr std::uint16_t ERROR_VIO_COL = 359;
-constexpr std::uint16_t ERROR_KBD_DETACHED = 464;
-
-constexpr std::uint16_t SIGNAL_CTRL_C = 1;
-constexpr std::uint16_t SIGNAL_CTRL_BREAK = 4;
-constexpr std::uint16_t SIGNAL_ACTION_IGNORE = 1;
-constexpr std::uint16_t KBD_CATEGORY = 4;
-constexpr std::uint16_t KBD_GET_TYPE = 0x77;
-constexpr std::uint16_t DEVCONFIG_COPROCESSOR = 3;
-constexpr std::uint16_t OPEN_ACTION_EXISTED = 1;
-constexpr std::uint16_t KBD_NO_WAIT = 1;
-constexpr std::uint16_t CURSOR_HIDDEN = 0xFFFF;
-
 // How long the terminal has to answer the cursor position query, and how
 // long a key reader that holds the start of a sequence waits for its rest.
 constexpr int CURSOR_REPORT_WAIT_MS = 200;
@@ -55,12 +34,6 @@ constexpr int SEQUENCE_WAIT_MS = 50;
 // offer comes before that answer or not at all.
 constexpr std::string_view ENHANCEMENT_QUERY = "\x1b[?u\x1b[c";
 constexpr int ANSWER_WAIT_MS = 200;
-
-// The data area as the run time models it: 5088 bytes of data and stack at
-// entry, the stack from 5088 down to 3040.
-constexpr std::uint32_t DATA_AREA_SIZE = 5088;
-constexpr std::uint32_t STACK_TOP = 5088;
-constexpr std::uint32_t STACK_LIMIT = 3040;
 
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");
@@ -136,9 +109,9 @@ ProcessImage LinuxPlatform::StartInfo() {
   image.environment.push_back('\0');  // the end of the block
   image.commandLineOffset = static_cast<std::uint16_t>(image.environment.size());
   image.environment.append(2, '\0');  // an empty program name and argument text
-  image.dataAreaSize = DATA_AREA_SIZE;
-  image.stackTop = STACK_TOP;
-  image.stackLimit = STACK_LIMIT;
+  image.dataAreaSize = ENTRY_DATA_AREA_SIZE;
+  image.stackTop = ENTRY_STACK_TOP;
+  image.stackLimit = ENTRY_STACK_LIMIT;
   return image;
 }
 
