@@ -13,6 +13,13 @@
 namespace valscope::test {
 namespace {
 
+// Writes characters until the stdout column is the given one, then forgets
+// what they wrote.
+void MoveStdoutColumnTo(Runtime& rt, VirtualPlatform& vp, std::uint8_t column) {
+  while (rt.console.State().stdoutColumn != column) rt.console.WriteChar('x');
+  vp.output.clear();
+}
+
 struct CharCase {
   std::uint8_t startColumn;
   std::uint8_t c;
@@ -31,10 +38,10 @@ TEST(ConsoleOutputChar, WritesTheBytesAndMovesTheStdoutColumn) {
     VirtualPlatform vp;
     vp.RedirectBoth();
     StartedRuntime rt(vp);
-    rt->console.state.stdoutColumn = c.startColumn;
+    MoveStdoutColumnTo(rt.rt(), vp, c.startColumn);
     rt->console.WriteChar(c.c);
     EXPECT_EQ(vp.output, c.bytes) << "character " << int{c.c};
-    EXPECT_EQ(rt->console.state.stdoutColumn, c.column) << "character " << int{c.c};
+    EXPECT_EQ(rt->console.State().stdoutColumn, c.column) << "character " << int{c.c};
     EXPECT_EQ(vp.beeps, 0) << "redirected output makes no sound";
   }
 }
@@ -48,16 +55,28 @@ struct DestinationCase {
   std::uint8_t column;
 };
 
+void PrintTo(const DestinationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Sets the flags through the operations that set them in a run.
+void SetFlags(ConsoleDevice& console, std::uint8_t flags) {
+  if (flags & EditorEcho) console.SetEditorEcho(true);
+  if (flags & EditorRaw) console.SetEditorRaw(true);
+  if (flags & KeyLineBusy) console.BeginKeyLine();
+}
+
 class ConsoleOutputDestination : public ::testing::TestWithParam<DestinationCase> {};
 
 TEST_P(ConsoleOutputDestination, WritesOnlyWhereTheFlagsSay) {
   VirtualPlatform vp;
   vp.RedirectBoth();
   StartedRuntime rt(vp);
-  rt->console.state.Set(GetParam().flags);
+  SetFlags(rt->console, GetParam().flags);
+  ASSERT_EQ(rt->console.State().flags, InputRedirected | OutputRedirected | GetParam().flags);
   for (char c : GetParam().chars) rt->console.WriteChar(static_cast<std::uint8_t>(c));
   EXPECT_EQ(vp.output, GetParam().bytes);
-  EXPECT_EQ(rt->console.state.stdoutColumn, GetParam().column);
+  EXPECT_EQ(rt->console.State().stdoutColumn, GetParam().column);
   EXPECT_EQ(vp.ScreenLines()[0], "") << "nothing reaches the screen";
 }
 
@@ -116,7 +135,7 @@ TEST(ConsoleOutputColumn, StdoutColumnWrapsAndTheNextItemStartsANewLine) {
   const std::string line(255, 'a');
   rt->console.WriteString(
       StringDescriptor{255, reinterpret_cast<const std::uint8_t*>(line.data())});
-  EXPECT_EQ(rt->console.state.stdoutColumn, 0);
+  EXPECT_EQ(rt->console.State().stdoutColumn, 0);
   EXPECT_EQ(rt->console.GetColumn(), 255);
 
   const std::string item = "x";
@@ -129,12 +148,11 @@ TEST(ConsoleOutputColumn, GetColumnFollowsTheRedirection) {
   VirtualPlatform vp;
   vp.RedirectBoth();
   StartedRuntime rt(vp);
-  ConsoleState& st = rt->console.state;
-  st.column = 10;
-  st.stdoutColumn = 4;
+  rt->console.SetPosition({1, 10});
+  MoveStdoutColumnTo(rt.rt(), vp, 4);
   EXPECT_EQ(rt->console.GetColumn(), 3);
   EXPECT_EQ(rt->console.GetScreenColumn(), 9);
-  st.Clear(OutputRedirected);
+  rt->console.SetRedirection(true, false);
   EXPECT_EQ(rt->console.GetColumn(), 9);
   EXPECT_EQ(rt->console.GetScreenColumn(), 9);
 }
@@ -150,9 +168,9 @@ TEST(ConsoleOutputEndInputLine, OneLineEndOnTheOutputAndOneOnTheScreenForTheKeyb
     if (!c.inputRedirected)
       vp.handles[0] = {HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
     StartedRuntime rt(vp);
-    ConsoleState& st = rt->console.state;
+    const ConsoleState& st = rt->console.State();
     ASSERT_EQ(st.Has(InputRedirected), c.inputRedirected);
-    st.stdoutColumn = 7;
+    MoveStdoutColumnTo(rt.rt(), vp, 7);
     const int row = st.row;
     rt->console.ConsoleEndInputLine();
     EXPECT_EQ(vp.output, "\r\n") << "input redirected " << c.inputRedirected;
@@ -166,7 +184,7 @@ TEST(ConsoleOutputReport, ReportNewLineMovesToTheNextRowWithoutScrolling) {
   VirtualPlatform vp;
   vp.RedirectBoth();
   StartedRuntime rt(vp);
-  ConsoleState& st = rt->console.state;
+  const ConsoleState& st = rt->console.State();
   struct Case {
     std::uint8_t row, after;
   };
@@ -177,8 +195,7 @@ TEST(ConsoleOutputReport, ReportNewLineMovesToTheNextRowWithoutScrolling) {
   };
   for (const Case& c : cases) {
     vp.output.clear();
-    st.row = c.row;
-    st.column = 10;
+    rt->console.SetPosition({c.row, 10});
     rt->errors.WriteReportNewLine();
     EXPECT_EQ(vp.output, "\r\n");
     EXPECT_EQ(st.row, c.after) << "from row " << int{c.row};

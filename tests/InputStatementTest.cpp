@@ -51,7 +51,7 @@ TEST_P(InputStatementLines, PromptsReadsAndStores) {
   rt->input.Close();
   EXPECT_FALSE(rt->input.Pending());
   EXPECT_EQ(vp.output, c.output);
-  EXPECT_FALSE(rt->errors.TrapArmed());
+  EXPECT_FALSE(rt->trap.Armed());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -51,8 +51,8 @@ TEST_P(LineEditorBatch, ReadsTheLines) {
     EXPECT_EQ(LineOf(rt.rt()), expected);
     EXPECT_EQ(rt->editor.Line()[rt->editor.Length()], 0);
     EXPECT_EQ(rt->editor.Position(), rt->editor.Length());
-    EXPECT_FALSE(rt->console.state.Has(EditorEcho));
-    EXPECT_FALSE(rt->console.state.Has(EditorRaw));
+    EXPECT_FALSE(rt->console.State().Has(EditorEcho));
+    EXPECT_FALSE(rt->console.State().Has(EditorRaw));
     written += expected;
   }
   EXPECT_EQ(vp.beeps, c.beeps);

@@ -145,15 +145,15 @@ TEST(LineEditorKeyboard, LineWrapsPastTheRightEdgeAndHomeGoesBack) {
   EXPECT_EQ(lines[3], "Value Z" + std::string(73, 'a'));
   EXPECT_EQ(lines[4], std::string(26, 'b'));
   // After Enter the position is where the cursor stood: after "Z".
-  EXPECT_EQ(e.rt->rt().console.state.row, 4);
-  EXPECT_EQ(e.rt->rt().console.state.column, 8);
+  EXPECT_EQ(e.rt->rt().console.State().row, 4);
+  EXPECT_EQ(e.rt->rt().console.State().column, 8);
 }
 
 TEST(LineEditorKeyboard, FilledRowShowsTheCursorAtTheStartOfTheNextRow) {
   Editor e(2);
   e.Text(std::string(74, 'a'));
   e.Read();
-  const ConsoleState& st = e.rt->rt().console.state;
+  const ConsoleState& st = e.rt->rt().console.State();
   EXPECT_EQ(st.row, 4);
   EXPECT_EQ(st.column, 1);
 }

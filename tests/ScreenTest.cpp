@@ -108,10 +108,10 @@ TEST(Screen, ModeThatCannotBeAdoptedIsResetAtTheFirstOutput) {
     vp.startRow = 5;
     TypeLine(vp, "0");
     StartedRuntime rt(vp);
-    EXPECT_EQ(rt->console.state.width, c.width);
-    EXPECT_EQ(rt->console.state.height, c.height);
-    EXPECT_EQ(rt->console.state.viewBottom, c.height - 1);
-    EXPECT_EQ(rt->console.state.resetPending, c.reset) << c.columns << "x" << c.rows;
+    EXPECT_EQ(rt->console.State().width, c.width);
+    EXPECT_EQ(rt->console.State().height, c.height);
+    EXPECT_EQ(rt->console.State().viewBottom, c.height - 1);
+    EXPECT_EQ(rt->console.State().resetPending, c.reset) << c.columns << "x" << c.rows;
     rt->console.WriteChar('A');
     EXPECT_EQ(vp.screen.Columns(), c.width);
     EXPECT_EQ(vp.screen.Rows(), c.height);
@@ -124,8 +124,8 @@ TEST(Screen, ColourDisplayOfTypeOneAdoptsNeither43Nor50Rows) {
   AtTerminal(vp, 80, 43);
   vp.config.display = 1;
   StartedRuntime rt(vp);
-  EXPECT_EQ(rt->console.state.height, 25);
-  EXPECT_TRUE(rt->console.state.resetPending);
+  EXPECT_EQ(rt->console.State().height, 25);
+  EXPECT_TRUE(rt->console.State().resetPending);
 }
 
 TEST(Screen, FullRowHoldsTheColumnOnePastTheWidth) {
@@ -135,14 +135,14 @@ TEST(Screen, FullRowHoldsTheColumnOnePastTheWidth) {
   ConsoleDevice& console = rt->console;
   const std::string row(80, 'x');
   console.WriteString(StringDescriptor{80, reinterpret_cast<const std::uint8_t*>(row.data())});
-  EXPECT_EQ(console.state.row, 1);
-  EXPECT_EQ(console.state.column, 81);
+  EXPECT_EQ(console.State().row, 1);
+  EXPECT_EQ(console.State().column, 81);
   console.NewLine();
-  EXPECT_EQ(console.state.row, 2) << "a full row and a new line move down once";
+  EXPECT_EQ(console.State().row, 2) << "a full row and a new line move down once";
   console.WriteString(StringDescriptor{80, reinterpret_cast<const std::uint8_t*>(row.data())});
   console.WriteChar('y');
-  EXPECT_EQ(console.state.row, 3);
-  EXPECT_EQ(console.state.column, 2);
+  EXPECT_EQ(console.State().row, 3);
+  EXPECT_EQ(console.State().column, 2);
   EXPECT_EQ(vp.ScreenLines()[2], "y");
 }
 
@@ -159,21 +159,21 @@ TEST(Screen, ControlFunctions) {
   EXPECT_EQ(vp.ScreenLines()[4], "ab\x01") << "other control characters are glyphs";
   write("\a");
   EXPECT_EQ(vp.beeps, 1);
-  EXPECT_EQ(console.state.column, 4) << "the bell does not move";
+  EXPECT_EQ(console.State().column, 4) << "the bell does not move";
   write("\tX");
   EXPECT_EQ(vp.ScreenLines()[4], std::string("ab\x01") + "     X");
   write("\x1d\x1d\x1c");  // left, left, right
-  EXPECT_EQ(console.state.column, 9);
+  EXPECT_EQ(console.State().column, 9);
   write("\x1e");  // up
-  EXPECT_EQ(console.state.row, 4);
+  EXPECT_EQ(console.State().row, 4);
   write("\x1f\x1f");  // down
-  EXPECT_EQ(console.state.row, 6);
+  EXPECT_EQ(console.State().row, 6);
   write("\x0b");  // view top
-  EXPECT_EQ(console.state.row, 1);
-  EXPECT_EQ(console.state.column, 1);
+  EXPECT_EQ(console.State().row, 1);
+  EXPECT_EQ(console.State().column, 1);
   write("\x1d\x1e");  // neither leaves the view
-  EXPECT_EQ(console.state.row, 1);
-  EXPECT_EQ(console.state.column, 1);
+  EXPECT_EQ(console.State().row, 1);
+  EXPECT_EQ(console.State().column, 1);
   write("\x0c");  // clear the view
   for (int r = 0; r < 24; ++r) EXPECT_EQ(vp.ScreenLines()[r], "");
   write("12\n3");
@@ -190,7 +190,7 @@ TEST(Screen, FastPathWritesAStringThatFitsInOneCall) {
   rt->console.WriteString(StringDescriptor{static_cast<std::uint16_t>(text.size()),
                                            reinterpret_cast<const std::uint8_t*>(text.data())});
   EXPECT_EQ(vp.ScreenLines()[0], text);
-  EXPECT_EQ(rt->console.state.column, text.size() + 1);
+  EXPECT_EQ(rt->console.State().column, text.size() + 1);
 }
 
 TEST(Screen, FortyColumnsMoveAnItemThatDoesNotFit) {

@@ -26,17 +26,17 @@ TEST(Startup, CallsTheServicesInOrder) {
       "KbdSetStatus busy", "DosSleep(0)",          "KbdSetStatus busy", "DosSleep(0)",
       "KbdSetStatus(4)",   "DosSetSigHandler(4,1)"};
   EXPECT_EQ(vp.calls, expected);
-  EXPECT_TRUE(rt->frame.enhancedKeyboard);
-  EXPECT_FALSE(rt->frame.detached);
+  EXPECT_TRUE(rt->frame.facts.enhancedKeyboard);
+  EXPECT_FALSE(rt->frame.facts.detached);
   EXPECT_EQ(rt->frame.fpu.control, 0x1330);
-  EXPECT_EQ(rt->console.state.flags & (InputRedirected | OutputRedirected), 0);
+  EXPECT_EQ(rt->console.State().flags & (InputRedirected | OutputRedirected), 0);
 }
 
 TEST(Startup, DetachedProcessSkipsConsoleAndKeyboard) {
   VirtualPlatform vp;
   vp.hasScreen = false;
   StartedRuntime rt(vp);
-  EXPECT_TRUE(rt->frame.detached);
+  EXPECT_TRUE(rt->frame.facts.detached);
   EXPECT_FALSE(Called(vp, "DosOpen(KBD$)"));
   EXPECT_FALSE(Called(vp, "KbdSetStatus(4)"));
   EXPECT_FALSE(Called(vp, "DosSetSigHandler(1,1)"));
@@ -56,7 +56,7 @@ TEST(Startup, KeyboardTypeNeverFailsTheStart) {
     vp.keyboardQueryFails = c.queryFails;
     vp.keyboardType = c.type;
     StartedRuntime rt(vp);
-    EXPECT_EQ(rt->frame.enhancedKeyboard, c.enhanced);
+    EXPECT_EQ(rt->frame.facts.enhancedKeyboard, c.enhanced);
     EXPECT_EQ(Called(vp, "DosClose(30)"), c.closed);
     EXPECT_EQ(Called(vp, "DosDevIOCtl"), !c.missing);
   }
@@ -83,7 +83,7 @@ TEST(Startup, ClassifiesTheStandardHandles) {
       vp.handles[handle] = c.handle;
       StartedRuntime rt(vp);
       const std::uint8_t flag = handle == 0 ? InputRedirected : OutputRedirected;
-      EXPECT_EQ(rt->console.state.Has(flag), c.redirected)
+      EXPECT_EQ(rt->console.State().Has(flag), c.redirected)
           << "handle " << handle << " type " << c.handle.type << " attr " << c.handle.attr;
     }
   }
