@@ -102,8 +102,9 @@ void InputStatement::Store(TypeCode type, void* destination) {
       std::memcpy(destination, &value.number.real, SizeOf(type));
       break;
     case TYPE_STRING:
-      // The variable takes over the field's temporary string.
-      std::memcpy(destination, &value.string, sizeof(void*));
+      // The variable gets its own string; the field's temporary is released,
+      // so it neither stays in use nor goes with a later attempt's release.
+      temps_.Assign(*static_cast<StringDescriptor*>(destination), value.string);
       break;
   }
 }

@@ -34,8 +34,8 @@ struct InputFieldList {
 class InputStatement {
  public:
   // console: the statement's device. trap: armed around each field's
-  // conversion. temps: the temporary level and the release of a failed
-  // attempt's temporaries. print: the end of a print
+  // conversion. temps: the temporary level, the release of a failed attempt's
+  // temporaries and the string assignment. print: the end of a print
   // statement, which Close does when no values are pending.
   InputStatement(ConsoleDevice& console, LineEditor& editor, FieldScanner& scanner,
                  InputErrorTrap& trap, TempStrings& temps, PrintStatement& print)
@@ -47,7 +47,9 @@ class InputStatement {
         print_(print) {}
 
   void Run(const StringDescriptor& prompt, InputFieldList fields);
-  // Moves the next value into the variable at destination.
+  // Moves the next value into the variable at destination: the number's
+  // bytes, or for TYPE_STRING the string assignment to the StringDescriptor
+  // there.
   void Store(TypeCode type, void* destination);
   void Close();
 
