@@ -5,22 +5,6 @@
 #include "runtime/frame/MessageTable.h"
 
 namespace valscope {
-namespace {
-
-std::size_t SizeOf(TypeCode type) {
-  switch (type) {
-    case TYPE_LONG:
-    case TYPE_SINGLE:
-      return 4;
-    case TYPE_DOUBLE:
-      return 8;
-    default:
-      return 2;
-  }
-}
-
-}  // namespace
-
 void InputStatement::Run(const StringDescriptor& prompt, InputFieldList fields) {
   for (;;) {
     console_.WriteString(prompt);
@@ -90,16 +74,16 @@ void InputStatement::Store(TypeCode type, void* destination) {
   const FieldValue& value = values_.at(next_++);
   switch (type) {
     case TYPE_INTEGER:
-      std::memcpy(destination, &value.number.integer, SizeOf(type));
+      std::memcpy(destination, &value.number.integer, sizeof value.number.integer);
       break;
     case TYPE_LONG:
-      std::memcpy(destination, &value.number.longValue, SizeOf(type));
+      std::memcpy(destination, &value.number.longValue, sizeof value.number.longValue);
       break;
     case TYPE_SINGLE:
-      std::memcpy(destination, &value.number.single, SizeOf(type));
+      std::memcpy(destination, &value.number.single, sizeof value.number.single);
       break;
     case TYPE_DOUBLE:
-      std::memcpy(destination, &value.number.real, SizeOf(type));
+      std::memcpy(destination, &value.number.real, sizeof value.number.real);
       break;
     case TYPE_STRING:
       // The variable gets its own string; the field's temporary is released,

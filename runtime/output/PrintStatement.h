@@ -13,11 +13,11 @@ namespace valscope {
 
 constexpr std::uint8_t PRINT_ZONE_WIDTH = 14;
 
-enum PrintModeFlags : std::uint8_t {
-  PRINT_MODE_FORMATTED = 0x02,
-  PRINT_MODE_QUOTED = 0x04,
-  PRINT_MODE_RELOAD = 0x01 | 0x04 | 0x08,
-};
+// The print mode bits that make the end of a statement reload the console's
+// device operations. Nothing in this program sets any bit of the print mode
+// (the formatted and the quoted item forms are left out); the end of every
+// statement clears it.
+constexpr std::uint8_t PRINT_MODE_RELOAD = 0x01 | 0x04 | 0x08;
 
 // The output device interface, in slot order. The console is the only device
 // of this program, so every slot is given the console device.
