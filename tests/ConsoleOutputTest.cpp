@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/input/EditCodes.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {
@@ -29,10 +30,21 @@ struct CharCase {
 
 TEST(ConsoleOutputChar, WritesTheBytesAndMovesTheStdoutColumn) {
   const std::vector<CharCase> cases = {
-      {5, 0, "", 5},        {1, 7, "\x07", 2},  {8, 9, "\t", 9},    {9, 9, "\t", 17},
-      {1, 9, "\t", 9},      {16, 9, "\t", 17},  {5, 10, "\r\n", 1}, {5, 13, "\r\n", 1},
-      {5, 11, "\x0b", 1},   {5, 12, "\x0c", 1}, {3, 8, "\x08", 4},  {3, 27, "\x1b", 4},
-      {3, 0xFF, "\xFF", 4}, {255, 'A', "A", 0}, {0, 9, "\t", 1},  // after the wrap to 0
+      {5, 0, "", 5},
+      {1, SCREEN_BELL, "\x07", 2},
+      {8, SCREEN_TAB, "\t", 9},
+      {9, SCREEN_TAB, "\t", 17},
+      {1, SCREEN_TAB, "\t", 9},
+      {16, SCREEN_TAB, "\t", 17},
+      {5, SCREEN_LINE_FEED, "\r\n", 1},
+      {5, SCREEN_CARRIAGE_RETURN, "\r\n", 1},
+      {5, SCREEN_VIEW_TOP, "\x0b", 1},
+      {5, SCREEN_CLEAR, "\x0c", 1},
+      {3, SCREEN_BACKSPACE, "\x08", 4},
+      {3, CHAR_ESC, "\x1b", 4},  // no control function
+      {3, RAW_PREFIX, "\xFF", 4},
+      {255, 'A', "A", 0},
+      {0, SCREEN_TAB, "\t", 1},  // after the wrap to 0
   };
   for (const CharCase& c : cases) {
     VirtualPlatform vp;
@@ -166,7 +178,7 @@ TEST(ConsoleOutputEndInputLine, OneLineEndOnTheOutputAndOneOnTheScreenForTheKeyb
     VirtualPlatform vp;
     vp.RedirectBoth();
     if (!c.inputRedirected)
-      vp.handles[0] = {HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
+      vp.handles[STDIN_HANDLE] = {HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
     StartedRuntime rt(vp);
     const ConsoleState& st = rt->console.State();
     ASSERT_EQ(st.Has(InputRedirected), c.inputRedirected);

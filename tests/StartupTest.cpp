@@ -28,7 +28,7 @@ TEST(Startup, CallsTheServicesInOrder) {
   EXPECT_EQ(vp.calls, expected);
   EXPECT_TRUE(rt->frame.facts.enhancedKeyboard);
   EXPECT_FALSE(rt->frame.facts.detached);
-  EXPECT_EQ(rt->frame.fpu.control, 0x1330);
+  EXPECT_EQ(rt->frame.fpu.control, FPU_CONTROL_WORD);
   EXPECT_EQ(rt->console.State().flags & (InputRedirected | OutputRedirected), 0);
 }
 
@@ -77,12 +77,12 @@ TEST(Startup, ClassifiesTheStandardHandles) {
       {{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, true}, true},  // query refused
   };
   for (const Case& c : cases) {
-    for (int handle : {0, 1}) {
+    for (std::uint16_t handle : {STDIN_HANDLE, STDOUT_HANDLE}) {
       VirtualPlatform vp;
       vp.ConsoleBoth();
       vp.handles[handle] = c.handle;
       StartedRuntime rt(vp);
-      const std::uint8_t flag = handle == 0 ? InputRedirected : OutputRedirected;
+      const std::uint8_t flag = handle == STDIN_HANDLE ? InputRedirected : OutputRedirected;
       EXPECT_EQ(rt->console.State().Has(flag), c.redirected)
           << "handle " << handle << " type " << c.handle.type << " attr " << c.handle.attr;
     }
@@ -92,8 +92,8 @@ TEST(Startup, ClassifiesTheStandardHandles) {
 TEST(Startup, NullDeviceInputOfADetachedProcessCountsAsTheConsole) {
   VirtualPlatform vp;
   vp.hasScreen = false;
-  vp.handles[0] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_NUL, false};
-  vp.handles[1] = VirtualHandle{HANDTYPE_FILE, 0, false};
+  vp.handles[STDIN_HANDLE] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_NUL, false};
+  vp.handles[STDOUT_HANDLE] = VirtualHandle{HANDTYPE_FILE, 0, false};
   const Outcome outcome = RunProgram(vp);
   // The keyboard is needed but there is none.
   EXPECT_NE(outcome.output.find("Error 68 occurred in module VALSCOPE"), std::string::npos);
