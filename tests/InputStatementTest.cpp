@@ -37,6 +37,11 @@ struct InputCase {
   std::vector<Long> values;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const InputCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class InputStatementLines : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(InputStatementLines, PromptsReadsAndStores) {

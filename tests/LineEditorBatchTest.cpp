@@ -47,6 +47,11 @@ struct EditCase {
   int beeps;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class LineEditorBatch : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(LineEditorBatch, ReadsTheLines) {

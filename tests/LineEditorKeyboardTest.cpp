@@ -66,6 +66,11 @@ struct EditCase {
   int beeps;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class Editing : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(Editing, GivesTheLine) {

@@ -49,6 +49,11 @@ struct PrintCase {
   std::string expected;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const PrintCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PrintStatementBytes : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(PrintStatementBytes, WritesExactlyTheseBytes) {

@@ -147,6 +147,11 @@ struct FailureCase {
   bool terminatorRan;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class StartupFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(StartupFailure, EndsTheRunAsItShould) {
