@@ -20,39 +20,8 @@
 namespace valscope {
 namespace {
 
-// OS/2 return codes given back by these services.
-constexpr std::uint16_t ERROR_INVALID_FUNCTION = 1;
-constexpr std::uint16_t ERROR_INVALID_HANDLE = 6;
-constexpr std::uint16_t ERROR_WRITE_FAULT = 29;
-constexpr std::uint16_t ERROR_READ_FAULT = 30;
-constexpr std::uint16_t ERROR_INVALID_PARAMETER = 87;
-constexpr std::uint16_t ERROR_OPEN_FAILED = 110;
-constexpr std::uint16_t ERROR_VIO_ROW = 358;
-constexpr std::uint16_t ERROR_VIO_COL = 359;
-constexpr std::uint16_t ERROR_KBD_DETACHED = 464;
-
-constexpr std::uint16_t SIGNAL_CTRL_C = 1;
-constexpr std::uint16_t SIGNAL_CTRL_BREAK = 4;
-constexpr std::uint16_t SIGNAL_ACTION_IGNORE = 1;
-constexpr std::uint16_t KBD_CATEGORY = 4;
-constexpr std::uint16_t KBD_GET_TYPE = 0x77;
-constexpr std::uint16_t DEVCONFIG_COPROCESSOR = 3;
-constexpr std::uint16_t OPEN_ACTION_EXISTED = 1;
-constexpr std::uint16_t KBD_NO_WAIT = 1;
-constexpr std::uint16_t CURSOR_HIDDEN = 0xFFFF;
-
-// The keyboard type that the keyboard device reports: not an enhanced
-// keyboard. A terminal sends its extended keys as chChar 0, so every
-// character of code page 437, 0xE0 and 0xF0 included, is a character.
-constexpr std::uint16_t KEYBOARD_TYPE_STANDARD = 0;
 
 constexpr std::size_t kStandardOutputBlock = 65536;
-
-// The data area as the run time models it: 5088 bytes of data and stack at
-// entry, the stack from 5088 down to 3040.
-constexpr std::uint32_t DATA_AREA_SIZE = 5088;
-constexpr std::uint32_t STACK_TOP = 5088;
-constexpr std::uint32_t STACK_LIMIT = 3040;
 
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");
@@ -120,9 +89,9 @@ ProcessImage LinuxPlatform::StartInfo() {
   image.environment.push_back('\0');  // the end of the block
   image.commandLineOffset = static_cast<std::uint16_t>(image.environment.size());
   image.environment.append(2, '\0');  // an empty program name and argument text
-  image.dataAreaSize = DATA_AREA_SIZE;
-  image.stackTop = STACK_TOP;
-  image.stackLimit = STACK_LIMIT;
+  image.dataAreaSize = ENTRY_DATA_AREA_SIZE;
+  image.stackTop = ENTRY_STACK_TOP;
+  image.stackLimit = ENTRY_STACK_LIMIT;
   return image;
 }
 
@@ -131,13 +100,13 @@ std::uint16_t LinuxPlatform::DosReallocSeg(std::uint16_t) {
 }
 
 std::uint16_t LinuxPlatform::DosGetMachineMode(std::uint8_t& mode) {
-  mode = 1;  // protected mode
+  mode = MACHINE_MODE_PROTECTED;
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::DosDevConfig(std::uint8_t& value, std::uint16_t item) {
   if (item != DEVCONFIG_COPROCESSOR) return ERROR_INVALID_PARAMETER;
-  value = 1;
+  value = 1;  // a coprocessor is present
   return NO_ERROR;
 }
 
@@ -198,7 +167,7 @@ std::uint16_t LinuxPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& t
 
 std::uint16_t LinuxPlatform::DosOpen(const char* name, std::uint16_t& handle, std::uint16_t& action,
                                      std::uint16_t, std::uint16_t) {
-  if (std::strcmp(name, "KBD$") != 0 || !session_.IsScreen()) return ERROR_OPEN_FAILED;
+  if (std::strcmp(name, KEYBOARD_DEVICE_NAME) != 0 || !session_.IsScreen()) return ERROR_OPEN_FAILED;
   const int fd = open(options_.terminalPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return ERROR_OPEN_FAILED;
   keyboardHandles_.push_back(fd);
@@ -264,10 +233,10 @@ std::uint16_t LinuxPlatform::DosWrite(std::uint16_t handle, const void* buffer,
                                       std::uint16_t length, std::uint16_t& written) {
   written = 0;
   const auto* bytes = static_cast<const char*>(buffer);
-  if (handle == 1 && !outputIsConsole_) {
+  if (handle == STDOUT_HANDLE && !outputIsConsole_) {
     // The run time's byte a call: collected, in the common case nothing more.
     CheckStandardOutput(standardOutput_.Append(bytes, length));
-  } else if (handle == 1) {
+  } else if (handle == STDOUT_HANDLE) {
     session_.CheckWindow();
     session_.Renderer().ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
     session_.SendDrawn();
@@ -283,7 +252,7 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
                                      std::uint16_t& read) {
   read = 0;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
-  if (handle != 0) {
+  if (handle != STDIN_HANDLE) {
     FlushAll();
     const int fd = FdOf(handle);
     for (;;) {
@@ -380,8 +349,8 @@ std::uint16_t LinuxPlatform::VioSetMode(const VIOMODEINFO& mode, std::uint16_t) 
 
 std::uint16_t LinuxPlatform::VioGetConfig(std::uint16_t, VIOCONFIGINFO& config, std::uint16_t) {
   if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
-  config.adapter = 3;  // video graphics array
-  config.display = 4;  // PS/2 colour display
+  config.adapter = ADAPTER_VGA;
+  config.display = DISPLAY_PS2_COLOUR;
   return NO_ERROR;
 }
 
@@ -474,8 +443,8 @@ std::uint16_t LinuxPlatform::VioEndPopUp(std::uint16_t) {
 }
 
 int LinuxPlatform::FdOf(std::uint16_t handle) const {
-  if (handle == 0) return options_.standardInput;
-  if (handle == 1) return options_.standardOutput;
+  if (handle == STDIN_HANDLE) return options_.standardInput;
+  if (handle == STDOUT_HANDLE) return options_.standardOutput;
   return handle;
 }
 

@@ -126,9 +126,9 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   bool finished_ = false;
   WriteStatus finishStatus_ = WriteStatus::Ok;
   std::vector<int> keyboardHandles_;
-  std::uint8_t modeType_ = 1;
-  std::uint8_t modeColours_ = 4;
-  std::uint16_t errorPopupFlag_ = 1;
+  std::uint8_t modeType_ = FBTYPE_NOT_MONO;
+  std::uint8_t modeColours_ = COLOURS_16;
+  std::uint16_t errorPopupFlag_ = HARD_ERROR_POP_UPS_ON;
   std::uint16_t faultHandlers_[3] = {0, 0, 0};
 };
 

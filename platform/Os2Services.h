@@ -9,9 +9,20 @@
 
 namespace valscope {
 
-// Return codes the run time looks at.
+// Return codes. The run time looks only at NO_ERROR, ERROR_KBD_FOCUS and
+// ERROR_VIO_DETACHED; the others are what the platforms give back.
 constexpr std::uint16_t NO_ERROR = 0;
+constexpr std::uint16_t ERROR_INVALID_FUNCTION = 1;
+constexpr std::uint16_t ERROR_INVALID_HANDLE = 6;
+constexpr std::uint16_t ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr std::uint16_t ERROR_WRITE_FAULT = 29;
+constexpr std::uint16_t ERROR_READ_FAULT = 30;
+constexpr std::uint16_t ERROR_INVALID_PARAMETER = 87;
+constexpr std::uint16_t ERROR_OPEN_FAILED = 110;
+constexpr std::uint16_t ERROR_VIO_ROW = 358;       // a row past the screen's edge
+constexpr std::uint16_t ERROR_VIO_COL = 359;       // a column past the screen's edge
 constexpr std::uint16_t ERROR_KBD_FOCUS = 447;     // keyboard busy: sleep 0 and try again
+constexpr std::uint16_t ERROR_KBD_DETACHED = 464;  // no keyboard of our own
 constexpr std::uint16_t ERROR_VIO_DETACHED = 465;  // no screen of our own
 
 // What the system hands the process at its entry.
@@ -22,6 +33,32 @@ struct ProcessImage {
   std::uint32_t stackTop = 0;      // offset of the stack top in the data area
   std::uint32_t stackLimit = 0;    // lowest offset the stack may reach
 };
+
+// The process image as both platforms model it: 5088 bytes of data and stack
+// at entry, the stack from 5088 down to 3040.
+constexpr std::uint32_t ENTRY_DATA_AREA_SIZE = 5088;
+constexpr std::uint32_t ENTRY_STACK_TOP = 5088;
+constexpr std::uint32_t ENTRY_STACK_LIMIT = 3040;
+
+// The standard handles, and the default handles of the keyboard and the
+// video subsystem that every Kbd and Vio call is given.
+constexpr std::uint16_t STDIN_HANDLE = 0;
+constexpr std::uint16_t STDOUT_HANDLE = 1;
+constexpr std::uint16_t KBD_HANDLE = 0;
+constexpr std::uint16_t VIO_HANDLE = 0;
+
+// DosReallocSeg: the size 0 asks for a whole segment of 65536 bytes.
+constexpr std::uint16_t SEGMENT_SIZE_64K = 0;
+// DosGetMachineMode.
+constexpr std::uint8_t MACHINE_MODE_PROTECTED = 1;
+// DosDevConfig: the item that tells whether a numeric coprocessor is present.
+constexpr std::uint16_t DEVCONFIG_COPROCESSOR = 3;
+// DosError: device errors come back as return codes, or the system's
+// hard-error pop-ups show them.
+constexpr std::uint16_t HARD_ERROR_POP_UPS_OFF = 0;
+constexpr std::uint16_t HARD_ERROR_POP_UPS_ON = 1;
+// DosExit: the action that ends every thread of the process.
+constexpr std::uint16_t EXIT_ALL_THREADS = 1;
 
 // DosQHandType results.
 enum HandleType : std::uint16_t {
@@ -34,6 +71,35 @@ enum DeviceAttr : std::uint16_t {
   DEVATTR_STDOUT = 0x0002,
   DEVATTR_NUL = 0x0004,
 };
+
+// DosOpen of the keyboard device: open it if it exists (fail otherwise),
+// read-only, deny none, not inherited, errors to the caller, write-through.
+constexpr char KEYBOARD_DEVICE_NAME[] = "KBD$";
+constexpr std::uint16_t OPEN_IF_EXISTS = 0x0001;
+enum OpenMode : std::uint16_t {
+  OPEN_MODE_READ_ONLY = 0x0000,
+  OPEN_MODE_DENY_NONE = 0x0040,
+  OPEN_MODE_NO_INHERIT = 0x0080,
+  OPEN_MODE_FAIL_ERRORS = 0x2000,
+  OPEN_MODE_WRITE_THROUGH = 0x4000,
+};
+constexpr std::uint16_t OPEN_MODE_KEYBOARD = OPEN_MODE_READ_ONLY | OPEN_MODE_DENY_NONE |
+                                             OPEN_MODE_NO_INHERIT | OPEN_MODE_FAIL_ERRORS |
+                                             OPEN_MODE_WRITE_THROUGH;
+// The action DosOpen reports for a device that was there.
+constexpr std::uint16_t OPEN_ACTION_EXISTED = 1;
+// DosDevIOCtl: the keyboard category and its query of the keyboard type,
+// whose first data word is 0 for a standard keyboard, non-zero for an
+// enhanced one.
+constexpr std::uint16_t KBD_CATEGORY = 4;
+constexpr std::uint16_t KBD_GET_TYPE = 0x77;
+constexpr std::uint16_t KEYBOARD_TYPE_STANDARD = 0;
+constexpr std::uint16_t KEYBOARD_TYPE_ENHANCED = 1;
+
+// DosSetSigHandler: the signals and the action that ignores them.
+constexpr std::uint16_t SIGNAL_CTRL_C = 1;
+constexpr std::uint16_t SIGNAL_CTRL_BREAK = 4;
+constexpr std::uint16_t SIGNAL_ACTION_IGNORE = 1;
 
 // Processor fault vectors for DosSetVec.
 enum FaultVector : std::uint16_t {
@@ -51,9 +117,13 @@ struct KBDKEYINFO {
   std::uint32_t time = 0;
 };
 
+// KbdCharIn's wait flag.
+constexpr std::uint16_t KBD_WAIT = 0;
+constexpr std::uint16_t KBD_NO_WAIT = 1;
+
 struct KBDINFO {
   std::uint16_t cb = 10;
-  std::uint16_t fsMask = 0;  // 0x0004: binary mode
+  std::uint16_t fsMask = 0;  // KBD_BINARY_MODE
   std::uint16_t chTurnAround = 0;
   std::uint16_t fsInterim = 0;
   std::uint16_t fsState = 0;
@@ -62,27 +132,70 @@ constexpr std::uint16_t KBD_BINARY_MODE = 0x0004;
 
 struct VIOMODEINFO {
   std::uint16_t cb = 12;
-  std::uint8_t fbType = 0;
-  std::uint8_t color = 0;
+  std::uint8_t fbType = 0;  // ModeType bits
+  std::uint8_t color = 0;   // ModeColours
   std::uint16_t col = 0;
   std::uint16_t row = 0;
   std::uint16_t hres = 0;
   std::uint16_t vres = 0;
 };
+// The length of the mode record that VioSetMode is given: up to the rows.
+constexpr std::uint16_t VIOMODEINFO_SET_LENGTH = 8;
+
+// Bits of VIOMODEINFO's fbType; all clear is the monochrome adapter's mode.
+enum ModeType : std::uint8_t {
+  FBTYPE_NOT_MONO = 0x01,
+  FBTYPE_GRAPHICS = 0x02,
+  FBTYPE_NO_COLOUR_BURST = 0x04,
+};
+// VIOMODEINFO's color: the number of colour bits.
+enum ModeColours : std::uint8_t {
+  COLOURS_NONE = 0,
+  COLOURS_2 = 1,
+  COLOURS_4 = 2,
+  COLOURS_16 = 4,
+};
 
 struct VIOCONFIGINFO {
   std::uint16_t cb = 10;
-  std::uint16_t adapter = 0;
-  std::uint16_t display = 0;
+  std::uint16_t adapter = 0;  // AdapterType
+  std::uint16_t display = 0;  // DisplayType
   std::uint32_t cbMemory = 0;
+};
+
+enum AdapterType : std::uint16_t {
+  ADAPTER_MONOCHROME = 0,
+  ADAPTER_CGA = 1,  // colour graphics adapter
+  ADAPTER_EGA = 2,  // enhanced graphics adapter
+  ADAPTER_VGA = 3,  // video graphics array
+};
+enum DisplayType : std::uint16_t {
+  DISPLAY_MONOCHROME = 0,
+  DISPLAY_COLOUR = 1,
+  DISPLAY_ENHANCED_COLOUR = 2,
+  DISPLAY_PS2_MONOCHROME = 3,
+  DISPLAY_PS2_COLOUR = 4,
 };
 
 struct VIOCURSORINFO {
   std::uint16_t yStart = 0;
   std::uint16_t cEnd = 0;
   std::uint16_t cx = 0;
-  std::uint16_t attr = 0;  // 0xFFFF: hidden
+  std::uint16_t attr = 0;  // CURSOR_HIDDEN, or the attribute of a visible cursor
 };
+constexpr std::uint16_t CURSOR_HIDDEN = 0xFFFF;
+
+// Cell attributes: light grey on black, and its reverse.
+constexpr std::uint8_t ATTR_NORMAL = 0x07;
+constexpr std::uint8_t ATTR_REVERSE = 0x70;
+
+// VioScrollUp: a line count that clears the whole rectangle, and a bottom row
+// or right column that reaches the edge of the screen.
+constexpr std::uint16_t VIO_CLEAR_LINES = 0xFFFF;
+constexpr std::uint16_t VIO_TO_EDGE = 0xFFFF;
+
+// VioPopUp's options: do not wait for the pop-up screen, open it opaque.
+constexpr std::uint16_t VIO_POPUP_NO_WAIT_OPAQUE = 0;
 
 class Os2Services {
  public:

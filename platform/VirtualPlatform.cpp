@@ -3,33 +3,34 @@
 #include <cstring>
 
 #include "platform/ConsoleWrite.h"
+#include "platform/KeyCodes.h"
 
 namespace valscope {
 
 VirtualPlatform::VirtualPlatform() : screen(80, 25) {
   image.environment = std::string("PATH=/bin\0\0", 11);
   image.commandLineOffset = static_cast<std::uint16_t>(image.environment.size());
-  image.dataAreaSize = 5088;
-  image.stackTop = 5088;
-  image.stackLimit = 3040;
-  mode.fbType = 1;
-  mode.color = 4;
+  image.dataAreaSize = ENTRY_DATA_AREA_SIZE;
+  image.stackTop = ENTRY_STACK_TOP;
+  image.stackLimit = ENTRY_STACK_LIMIT;
+  mode.fbType = FBTYPE_NOT_MONO;
+  mode.color = COLOURS_16;
   mode.col = 80;
   mode.row = 25;
   mode.hres = 640;
   mode.vres = 400;
-  config.adapter = 3;
-  config.display = 4;
+  config.adapter = ADAPTER_VGA;
+  config.display = DISPLAY_PS2_COLOUR;
 }
 
 void VirtualPlatform::RedirectBoth() {
-  handles[0] = VirtualHandle{HANDTYPE_PIPE, 0, false};
-  handles[1] = VirtualHandle{HANDTYPE_FILE, 0, false};
+  handles[STDIN_HANDLE] = VirtualHandle{HANDTYPE_PIPE, 0, false};
+  handles[STDOUT_HANDLE] = VirtualHandle{HANDTYPE_FILE, 0, false};
 }
 
 void VirtualPlatform::ConsoleBoth() {
-  handles[0] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
-  handles[1] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
+  handles[STDIN_HANDLE] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
+  handles[STDOUT_HANDLE] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
 }
 
 void VirtualPlatform::Type(const std::string& text) {
@@ -40,7 +41,7 @@ void VirtualPlatform::Key(std::uint8_t chChar, std::uint8_t chScan) {
   KBDKEYINFO key;
   key.chChar = chChar;
   key.chScan = chScan;
-  key.fbStatus = 0x40;
+  key.fbStatus = KEY_STATUS_FINAL;
   keys.push_back(key);
 }
 
@@ -62,16 +63,16 @@ std::vector<std::string> VirtualPlatform::ScreenLines() const {
 
 std::uint16_t VirtualPlatform::DosReallocSeg(std::uint16_t) {
   calls.emplace_back("DosReallocSeg");
-  return reallocFails ? 8 : NO_ERROR;
+  return reallocFails ? ERROR_NOT_ENOUGH_MEMORY : NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::DosGetMachineMode(std::uint8_t& m) {
-  m = 1;
+  m = MACHINE_MODE_PROTECTED;
   return NO_ERROR;
 }
 
 std::uint16_t VirtualPlatform::DosDevConfig(std::uint8_t& value, std::uint16_t item) {
-  value = item == 3 && coprocessor ? 1 : 0;
+  value = item == DEVCONFIG_COPROCESSOR && coprocessor ? 1 : 0;
   return NO_ERROR;
 }
 
@@ -93,7 +94,7 @@ std::uint16_t VirtualPlatform::DosGetHugeShift(std::uint16_t& shift) {
 std::uint16_t VirtualPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& type,
                                             std::uint16_t& attr) {
   calls.emplace_back("DosQHandType(" + std::to_string(handle) + ")");
-  if (handle > 1 || handles[handle].queryFails) return 6;
+  if (handle > STDOUT_HANDLE || handles[handle].queryFails) return ERROR_INVALID_HANDLE;
   type = handles[handle].type;
   attr = handles[handle].attr;
   return NO_ERROR;
@@ -102,9 +103,10 @@ std::uint16_t VirtualPlatform::DosQHandType(std::uint16_t handle, std::uint16_t&
 std::uint16_t VirtualPlatform::DosOpen(const char* name, std::uint16_t& handle,
                                        std::uint16_t& action, std::uint16_t, std::uint16_t) {
   calls.emplace_back(std::string("DosOpen(") + name + ")");
-  if (keyboardDeviceMissing || std::strcmp(name, "KBD$") != 0) return 110;
+  if (keyboardDeviceMissing || std::strcmp(name, KEYBOARD_DEVICE_NAME) != 0)
+    return ERROR_OPEN_FAILED;
   handle = kKeyboardHandle;
-  action = 1;
+  action = OPEN_ACTION_EXISTED;
   return NO_ERROR;
 }
 
@@ -112,9 +114,9 @@ std::uint16_t VirtualPlatform::DosDevIOCtl(void* data, std::uint16_t dataLength,
                                            std::uint16_t function, std::uint16_t category,
                                            std::uint16_t handle) {
   calls.emplace_back("DosDevIOCtl");
-  if (keyboardQueryFails || handle != kKeyboardHandle || category != 4 || function != 0x77 ||
-      dataLength < 2)
-    return 1;
+  if (keyboardQueryFails || handle != kKeyboardHandle || category != KBD_CATEGORY ||
+      function != KBD_GET_TYPE || dataLength < 2)
+    return ERROR_INVALID_FUNCTION;
   std::memset(data, 0, dataLength);
   std::memcpy(data, &keyboardType, 2);
   return NO_ERROR;
@@ -145,20 +147,22 @@ void VirtualPlatform::DosExit(std::uint16_t, std::uint16_t code) {
 std::uint16_t VirtualPlatform::DosWrite(std::uint16_t handle, const void* buffer,
                                         std::uint16_t length, std::uint16_t& written) {
   written = 0;
-  if (handle != 1) return 6;
+  if (handle != STDOUT_HANDLE) return ERROR_INVALID_HANDLE;
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  const bool console = handles[1].type == HANDTYPE_DEVICE &&
-                       (handles[1].attr & (DEVATTR_STDIN | DEVATTR_STDOUT)) != 0 && hasScreen;
+  const bool console = handles[STDOUT_HANDLE].type == HANDTYPE_DEVICE &&
+                       (handles[STDOUT_HANDLE].attr & (DEVATTR_STDIN | DEVATTR_STDOUT)) != 0 &&
+                       hasScreen;
   if (console) {
     // The screen model is the whole drawing here.
     struct Drawing final : ConsoleDrawing {
       explicit Drawing(VirtualPlatform& v) : vp(v) {}
       void WriteGlyph(std::uint8_t ch, std::uint16_t row, std::uint16_t column) override {
-        vp.screen.WriteCharStrAtt(&ch, 1, row, column, 7);
+        vp.screen.WriteCharStrAtt(&ch, 1, row, column, ATTR_NORMAL);
       }
       void ScrollScreen() override {
         vp.screen.ScrollUp(0, 0, static_cast<std::uint16_t>(vp.screen.Rows() - 1),
-                           static_cast<std::uint16_t>(vp.screen.Columns() - 1), 1, Cell{' ', 7});
+                           static_cast<std::uint16_t>(vp.screen.Columns() - 1), 1,
+                           Cell{' ', ATTR_NORMAL});
       }
       void Ring() override { ++vp.beeps; }
       VirtualPlatform& vp;
@@ -174,7 +178,7 @@ std::uint16_t VirtualPlatform::DosWrite(std::uint16_t handle, const void* buffer
 std::uint16_t VirtualPlatform::DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
                                        std::uint16_t& read) {
   read = 0;
-  if (handle != 0) return 6;
+  if (handle != STDIN_HANDLE) return ERROR_INVALID_HANDLE;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   while (read < length && inputPos_ < input.size())
     bytes[read++] = static_cast<std::uint8_t>(input[inputPos_++]);
@@ -200,13 +204,13 @@ std::uint16_t VirtualPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) 
 
 std::uint16_t VirtualPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
   calls.emplace_back("KbdCharIn(" + std::to_string(wait) + ")");
-  if (!hasScreen) return ERROR_VIO_DETACHED;
-  if (keys.empty() && wait == 0 && !laterKeys.empty()) {
+  if (!hasScreen) return ERROR_KBD_DETACHED;
+  if (keys.empty() && wait == KBD_WAIT && !laterKeys.empty()) {
     keys.push_back(laterKeys.front());
     laterKeys.pop_front();
   }
   if (keys.empty()) {
-    if (wait == 0) throw KeysExhausted{};
+    if (wait == KBD_WAIT) throw KeysExhausted{};
     key = KBDKEYINFO{};
     return NO_ERROR;
   }
@@ -260,7 +264,8 @@ std::uint16_t VirtualPlatform::VioGetCurPos(std::uint16_t& row, std::uint16_t& c
 
 std::uint16_t VirtualPlatform::VioSetCurPos(std::uint16_t row, std::uint16_t column,
                                             std::uint16_t) {
-  return screen.SetCursorPosition(row, column) ? NO_ERROR : 358;
+  if (screen.SetCursorPosition(row, column)) return NO_ERROR;
+  return row >= screen.Rows() ? ERROR_VIO_ROW : ERROR_VIO_COL;
 }
 
 std::uint16_t VirtualPlatform::VioGetCurType(VIOCURSORINFO& cursor, std::uint16_t) {
@@ -270,8 +275,9 @@ std::uint16_t VirtualPlatform::VioGetCurType(VIOCURSORINFO& cursor, std::uint16_
 
 std::uint16_t VirtualPlatform::VioSetCurType(const VIOCURSORINFO& cursor, std::uint16_t) {
   calls.emplace_back("VioSetCurType(" + std::to_string(cursor.yStart) + "," +
-                     std::to_string(cursor.cEnd) + (cursor.attr == 0xFFFF ? ",hidden)" : ")"));
-  screen.SetCursorShape(CursorShape{cursor.yStart, cursor.cEnd, cursor.attr != 0xFFFF});
+                     std::to_string(cursor.cEnd) +
+                     (cursor.attr == CURSOR_HIDDEN ? ",hidden)" : ")"));
+  screen.SetCursorShape(CursorShape{cursor.yStart, cursor.cEnd, cursor.attr != CURSOR_HIDDEN});
   return NO_ERROR;
 }
 

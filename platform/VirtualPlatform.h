@@ -47,7 +47,7 @@ class VirtualPlatform : public Os2Services {
   bool reallocFails = false;
   bool keyboardDeviceMissing = false;
   bool keyboardQueryFails = false;
-  std::uint16_t keyboardType = 1;
+  std::uint16_t keyboardType = KEYBOARD_TYPE_ENHANCED;
   int kbdStatusBusy = 0;  // KbdSetStatus answers 447 this many times first
   std::uint16_t startRow = 0, startColumn = 0;
   VIOCURSORINFO startCursor{6, 7, 0, 0};

@@ -1,13 +1,13 @@
 // The run time of one process: its one-instance records and the units that
 // work on them, owned by one object, so that a whole program can run start to
-// exit on any platform implementation.
+// exit on any platform implementation. Each unit is given only the
+// collaborators it uses; this is the one place that builds and wires them.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/Os2Services.h"
-#include "runtime/ErrorSink.h"
 #include "runtime/arith/StringSpace.h"
 #include "runtime/arith/TempStrings.h"
 #include "runtime/frame/ErrorReport.h"
@@ -22,31 +22,40 @@
 
 namespace valscope {
 
-class Runtime final : public ErrorSink {
+class Runtime final : private ReportEnding {
  public:
   // moduleList: the program's module records, ended by a null entry.
   Runtime(Os2Services& services, const ModuleHeader* const* moduleList);
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  [[noreturn]] void Raise(std::uint16_t code) override { errors.RaiseRuntimeError(code); }
-
   // The first module: the converter.
   const ModuleHeader& Module() const { return *modules[0]; }
 
+  // The units in the order they are built. A unit may be given one that is
+  // built after it, as long as it does not use it while it is built; the
+  // screen mode comes before the console device so that the device can be
+  // given it as its ConsoleScreenMode.
   Os2Services& os;
   const ModuleHeader* const* modules;
   std::vector<std::uint8_t> data;  // the 64 KB data area
   FrameState frame;
+  InputErrorTrap trap;
   ErrorReport errors;
   StringSpace strings;
   TempStrings temps;
   FieldScanner scanner;
-  ConsoleDevice console;
   ScreenMode screen;
+  ConsoleDevice console;
   PrintStatement print;
-  InputStatement input;
   LineEditor editor;
+  InputStatement input;
+
+ private:
+  // The frame's side of a report: its hook lists and exit routine, which
+  // work on the whole run time.
+  void WalkErrorHooks() override;
+  [[noreturn]] void EndRun() override;
 };
 
 }  // namespace valscope

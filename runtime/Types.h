@@ -39,6 +39,7 @@ constexpr PrintEntryCode MakePrintCode(TypeCode type, Separator sep) {
 
 // Run-time error codes raised by the units.
 enum ErrorCode : std::uint16_t {
+  ERR_ILLEGAL_FUNCTION_CALL = 5,  // an overflow trap inside a run-time routine
   ERR_OVERFLOW = 6,
   ERR_OUT_OF_MEMORY = 7,
   ERR_DIVISION_BY_ZERO = 11,

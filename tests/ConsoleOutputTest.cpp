@@ -8,10 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "runtime/input/EditCodes.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {
 namespace {
+
+// Writes characters until the stdout column is the given one, then forgets
+// what they wrote.
+void MoveStdoutColumnTo(Runtime& rt, VirtualPlatform& vp, std::uint8_t column) {
+  while (rt.console.State().stdoutColumn != column) rt.console.WriteChar('x');
+  vp.output.clear();
+}
 
 struct CharCase {
   std::uint8_t startColumn;
@@ -22,19 +30,30 @@ struct CharCase {
 
 TEST(ConsoleOutputChar, WritesTheBytesAndMovesTheStdoutColumn) {
   const std::vector<CharCase> cases = {
-      {5, 0, "", 5},        {1, 7, "\x07", 2},  {8, 9, "\t", 9},    {9, 9, "\t", 17},
-      {1, 9, "\t", 9},      {16, 9, "\t", 17},  {5, 10, "\r\n", 1}, {5, 13, "\r\n", 1},
-      {5, 11, "\x0b", 1},   {5, 12, "\x0c", 1}, {3, 8, "\x08", 4},  {3, 27, "\x1b", 4},
-      {3, 0xFF, "\xFF", 4}, {255, 'A', "A", 0}, {0, 9, "\t", 1},  // after the wrap to 0
+      {5, 0, "", 5},
+      {1, SCREEN_BELL, "\x07", 2},
+      {8, SCREEN_TAB, "\t", 9},
+      {9, SCREEN_TAB, "\t", 17},
+      {1, SCREEN_TAB, "\t", 9},
+      {16, SCREEN_TAB, "\t", 17},
+      {5, SCREEN_LINE_FEED, "\r\n", 1},
+      {5, SCREEN_CARRIAGE_RETURN, "\r\n", 1},
+      {5, SCREEN_VIEW_TOP, "\x0b", 1},
+      {5, SCREEN_CLEAR, "\x0c", 1},
+      {3, SCREEN_BACKSPACE, "\x08", 4},
+      {3, CHAR_ESC, "\x1b", 4},  // no control function
+      {3, RAW_PREFIX, "\xFF", 4},
+      {255, 'A', "A", 0},
+      {0, SCREEN_TAB, "\t", 1},  // after the wrap to 0
   };
   for (const CharCase& c : cases) {
     VirtualPlatform vp;
     vp.RedirectBoth();
     StartedRuntime rt(vp);
-    rt->console.state.stdoutColumn = c.startColumn;
+    MoveStdoutColumnTo(rt.rt(), vp, c.startColumn);
     rt->console.WriteChar(c.c);
     EXPECT_EQ(vp.output, c.bytes) << "character " << int{c.c};
-    EXPECT_EQ(rt->console.state.stdoutColumn, c.column) << "character " << int{c.c};
+    EXPECT_EQ(rt->console.State().stdoutColumn, c.column) << "character " << int{c.c};
     EXPECT_EQ(vp.beeps, 0) << "redirected output makes no sound";
   }
 }
@@ -48,16 +67,28 @@ struct DestinationCase {
   std::uint8_t column;
 };
 
+void PrintTo(const DestinationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Sets the flags through the operations that set them in a run.
+void SetFlags(ConsoleDevice& console, std::uint8_t flags) {
+  if (flags & EditorEcho) console.SetEditorEcho(true);
+  if (flags & EditorRaw) console.SetEditorRaw(true);
+  if (flags & KeyLineBusy) console.BeginKeyLine();
+}
+
 class ConsoleOutputDestination : public ::testing::TestWithParam<DestinationCase> {};
 
 TEST_P(ConsoleOutputDestination, WritesOnlyWhereTheFlagsSay) {
   VirtualPlatform vp;
   vp.RedirectBoth();
   StartedRuntime rt(vp);
-  rt->console.state.Set(GetParam().flags);
+  SetFlags(rt->console, GetParam().flags);
+  ASSERT_EQ(rt->console.State().flags, InputRedirected | OutputRedirected | GetParam().flags);
   for (char c : GetParam().chars) rt->console.WriteChar(static_cast<std::uint8_t>(c));
   EXPECT_EQ(vp.output, GetParam().bytes);
-  EXPECT_EQ(rt->console.state.stdoutColumn, GetParam().column);
+  EXPECT_EQ(rt->console.State().stdoutColumn, GetParam().column);
   EXPECT_EQ(vp.ScreenLines()[0], "") << "nothing reaches the screen";
 }
 
@@ -116,7 +147,7 @@ TEST(ConsoleOutputColumn, StdoutColumnWrapsAndTheNextItemStartsANewLine) {
   const std::string line(255, 'a');
   rt->console.WriteString(
       StringDescriptor{255, reinterpret_cast<const std::uint8_t*>(line.data())});
-  EXPECT_EQ(rt->console.state.stdoutColumn, 0);
+  EXPECT_EQ(rt->console.State().stdoutColumn, 0);
   EXPECT_EQ(rt->console.GetColumn(), 255);
 
   const std::string item = "x";
@@ -129,12 +160,11 @@ TEST(ConsoleOutputColumn, GetColumnFollowsTheRedirection) {
   VirtualPlatform vp;
   vp.RedirectBoth();
   StartedRuntime rt(vp);
-  ConsoleState& st = rt->console.state;
-  st.column = 10;
-  st.stdoutColumn = 4;
+  rt->console.SetPosition({1, 10});
+  MoveStdoutColumnTo(rt.rt(), vp, 4);
   EXPECT_EQ(rt->console.GetColumn(), 3);
   EXPECT_EQ(rt->console.GetScreenColumn(), 9);
-  st.Clear(OutputRedirected);
+  rt->console.SetRedirection(true, false);
   EXPECT_EQ(rt->console.GetColumn(), 9);
   EXPECT_EQ(rt->console.GetScreenColumn(), 9);
 }
@@ -148,11 +178,11 @@ TEST(ConsoleOutputEndInputLine, OneLineEndOnTheOutputAndOneOnTheScreenForTheKeyb
     VirtualPlatform vp;
     vp.RedirectBoth();
     if (!c.inputRedirected)
-      vp.handles[0] = {HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
+      vp.handles[STDIN_HANDLE] = {HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
     StartedRuntime rt(vp);
-    ConsoleState& st = rt->console.state;
+    const ConsoleState& st = rt->console.State();
     ASSERT_EQ(st.Has(InputRedirected), c.inputRedirected);
-    st.stdoutColumn = 7;
+    MoveStdoutColumnTo(rt.rt(), vp, 7);
     const int row = st.row;
     rt->console.ConsoleEndInputLine();
     EXPECT_EQ(vp.output, "\r\n") << "input redirected " << c.inputRedirected;
@@ -166,7 +196,7 @@ TEST(ConsoleOutputReport, ReportNewLineMovesToTheNextRowWithoutScrolling) {
   VirtualPlatform vp;
   vp.RedirectBoth();
   StartedRuntime rt(vp);
-  ConsoleState& st = rt->console.state;
+  const ConsoleState& st = rt->console.State();
   struct Case {
     std::uint8_t row, after;
   };
@@ -177,8 +207,7 @@ TEST(ConsoleOutputReport, ReportNewLineMovesToTheNextRowWithoutScrolling) {
   };
   for (const Case& c : cases) {
     vp.output.clear();
-    st.row = c.row;
-    st.column = 10;
+    rt->console.SetPosition({c.row, 10});
     rt->errors.WriteReportNewLine();
     EXPECT_EQ(vp.output, "\r\n");
     EXPECT_EQ(st.row, c.after) << "from row " << int{c.row};

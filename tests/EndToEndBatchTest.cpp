@@ -66,6 +66,10 @@ struct BytesCase {
   std::string expected;  // after the banner
 };
 
+void PrintTo(const BytesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return info.param.name;
@@ -135,6 +139,10 @@ struct ConversionCase {
   const char* line;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* out) {
+  *out << "entry " << c.entry;
+}
+
 class EndToEndConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(EndToEndConversion, PrintsTheConversionLineAndAnEmptyLine) {
@@ -161,6 +169,10 @@ struct RejectedCase {
   const char* entry;
   int emptyLines;  // 1 for a wrong separator or extra text, 2 for a conversion error
 };
+
+void PrintTo(const RejectedCase& c, std::ostream* out) {
+  *out << "entry " << c.entry;
+}
 
 class EndToEndRejected : public ::testing::TestWithParam<RejectedCase> {};
 
@@ -217,6 +229,10 @@ struct UnreadCase {
   std::string unread;
 };
 
+void PrintTo(const UnreadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class EndToEndUnreadInput : public ::testing::TestWithParam<UnreadCase> {};
 
 TEST_P(EndToEndUnreadInput, StaysForTheNextReader) {
@@ -248,6 +264,10 @@ struct InheritedCase {
   std::vector<std::string> variables;  // added to the environment, in order
   std::vector<int> closed;             // of kWatched
 };
+
+void PrintTo(const InheritedCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const int kWatched[] = {2, 3, 5, 19, 20};
 

@@ -24,6 +24,10 @@ const std::vector<std::uint8_t> kOneLongKept = {0x02, 0x00, INPUT_NO_QUESTION | 
                                                 TYPE_LONG};
 const std::string kRedo = "Redo from start\r\n";
 
+std::string TextOf(const StringDescriptor& s) {
+  return std::string(s.text, s.text + s.length);
+}
+
 struct InputCase {
   const char* name;
   std::vector<std::uint8_t> fields;
@@ -32,6 +36,11 @@ struct InputCase {
   std::string output;
   std::vector<Long> values;
 };
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const InputCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InputStatementLines : public ::testing::TestWithParam<InputCase> {};
 
@@ -51,7 +60,7 @@ TEST_P(InputStatementLines, PromptsReadsAndStores) {
   rt->input.Close();
   EXPECT_FALSE(rt->input.Pending());
   EXPECT_EQ(vp.output, c.output);
-  EXPECT_FALSE(rt->errors.TrapArmed());
+  EXPECT_FALSE(rt->trap.Armed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,14 +176,64 @@ TEST(InputStatementTemporaries, FailedAttemptsAndThePromptAreReleased) {
   EXPECT_FALSE(rt->temps.IsTemporary(prompt)) << "the prompt is released after the line";
   EXPECT_EQ(rt->temps.InUse(), 1) << "only the string of the accepted line remains";
 
-  const StringDescriptor* text = nullptr;
+  StringDescriptor text;
   Long value = 0;
   rt->input.Store(TYPE_STRING, &text);
   rt->input.Store(TYPE_LONG, &value);
   rt->input.Close();
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(std::string(text->text, text->text + text->length), "def");
+  EXPECT_EQ(TextOf(text), "def");
   EXPECT_EQ(value, 5);
+}
+
+// A string field's variable gets its own string: the field's temporary is
+// released at the store, and a later statement's redo, which releases the
+// temporaries of its failed attempt, leaves the variable's text alone.
+TEST(InputStatementStringStore, TheVariableKeepsItsTextThroughALaterRedo) {
+  const std::uint8_t oneString[] = {0x02, 0x00, INPUT_NO_QUESTION, TYPE_STRING};
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  vp.input = "abc\rdef,x\rghi\r";
+  StartedRuntime rt(vp);
+  const std::string prompt;
+
+  StringDescriptor kept;
+  rt->input.Run(Text(prompt), InputFieldList{oneString});
+  rt->input.Store(TYPE_STRING, &kept);
+  rt->input.Close();
+  EXPECT_EQ(rt->temps.InUse(), 0) << "the field's temporary is released at the store";
+  EXPECT_TRUE(rt->strings.Contains(kept.text)) << "the text is the variable's own string";
+
+  // "def,x" has a field too many: the redo releases what that attempt made.
+  StringDescriptor later;
+  rt->input.Run(Text(prompt), InputFieldList{oneString});
+  rt->input.Store(TYPE_STRING, &later);
+  rt->input.Close();
+  EXPECT_EQ(vp.output, "abc\r\ndef,x\r\n\r\n" + kRedo + "ghi\r\n");
+  EXPECT_EQ(TextOf(kept), "abc");
+  EXPECT_EQ(TextOf(later), "ghi");
+}
+
+TEST(InputStatementStringStore, StoresGiveBackTheVariablesOldTextAndNoTemporaryStaysInUse) {
+  const std::uint8_t oneString[] = {0x02, 0x00, INPUT_NO_QUESTION, TYPE_STRING};
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  // More string inputs in a row than there are temporaries.
+  const int entries = TEMP_STRING_LIMIT + 5;
+  for (int i = 0; i < entries; ++i) vp.input += "entry " + std::to_string(i) + "\r";
+  StartedRuntime rt(vp);
+  const std::string prompt;
+  StringDescriptor variable;
+  std::uint32_t freeAfterFirst = 0;
+  for (int i = 0; i < entries; ++i) {
+    rt->input.Run(Text(prompt), InputFieldList{oneString});
+    rt->input.Store(TYPE_STRING, &variable);
+    rt->input.Close();
+    ASSERT_EQ(TextOf(variable), "entry " + std::to_string(i));
+    ASSERT_EQ(rt->temps.InUse(), 0);
+    // Every entry takes a block of the same size, and the old one is free.
+    if (i == 0) freeAfterFirst = rt->strings.FreeBytes();
+    EXPECT_EQ(rt->strings.FreeBytes(), freeAfterFirst) << "entry " << i;
+  }
 }
 
 TEST(InputStatementClose, WithoutPendingValuesEndsAPrintStatement) {

@@ -6,18 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "runtime/input/EditCodes.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {
 namespace {
 
-const std::string kWordLeft = "\x02", kBreak = "\x03", kEraseToEnd = "\x05", kWordRight = "\x06",
-                  kTab = "\t", kHome = "\x0b", kEnd = "\x0e", kInsert = "\x12", kCtrlU = "\x15",
-                  kEsc = "\x1b", kRight = "\x1c", kLeft = "\x1d", kDel = "\x7f", kBackspace = "\b";
+// The control bytes of redirected input: each is the edit code of its value.
+std::string Bytes(std::initializer_list<std::uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+const std::string kWordLeft = Bytes({EDIT_WORD_LEFT}), kBreak = Bytes({EDIT_BREAK}),
+                  kEraseToEnd = Bytes({EDIT_ERASE_TO_END}), kWordRight = Bytes({EDIT_WORD_RIGHT}),
+                  kTab = Bytes({EDIT_TAB}), kHome = Bytes({EDIT_HOME}), kEnd = Bytes({EDIT_END}),
+                  kInsert = Bytes({EDIT_INSERT}), kCtrlU = Bytes({EDIT_ERASE_LINE}),
+                  kEsc = Bytes({CHAR_ESC}), kRight = Bytes({EDIT_RIGHT}),
+                  kLeft = Bytes({EDIT_LEFT}), kDel = Bytes({EDIT_DELETE}),
+                  kBackspace = Bytes({EDIT_BACKSPACE});
 // Bytes that are typed into the line as they are, and the edit codes that are
 // not in the edit table (Ctrl+G, Ctrl+L, Ctrl+6, Ctrl+-).
-const std::string kCtrlA = "\x01", kCtrlZ = "\x1a", kZero(1, '\0'), k254 = "\xfe", k255 = "\xff";
-const std::string kUnknownCodes = "\x07\x0c\x1e\x1f";
+const std::string kCtrlA = "\x01", kCtrlZ = "\x1a", kZero(1, '\0'), k255 = "\xff";
+const std::string k254 = Bytes({CHAR_NUL_TYPED});
+const std::string kUnknownCodes = Bytes({EDIT_BELL, EDIT_CLEAR, EDIT_UP, EDIT_DOWN});
 
 // "1234567890123..." of the given length.
 std::string Digits(std::size_t n) {
@@ -37,6 +47,11 @@ struct EditCase {
   int beeps;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class LineEditorBatch : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(LineEditorBatch, ReadsTheLines) {
@@ -51,8 +66,8 @@ TEST_P(LineEditorBatch, ReadsTheLines) {
     EXPECT_EQ(LineOf(rt.rt()), expected);
     EXPECT_EQ(rt->editor.Line()[rt->editor.Length()], 0);
     EXPECT_EQ(rt->editor.Position(), rt->editor.Length());
-    EXPECT_FALSE(rt->console.state.Has(EditorEcho));
-    EXPECT_FALSE(rt->console.state.Has(EditorRaw));
+    EXPECT_FALSE(rt->console.State().Has(EditorEcho));
+    EXPECT_FALSE(rt->console.State().Has(EditorRaw));
     written += expected;
   }
   EXPECT_EQ(vp.beeps, c.beeps);

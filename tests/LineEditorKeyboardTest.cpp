@@ -4,22 +4,33 @@
 
 #include <algorithm>
 
+#include "platform/KeyCodes.h"
+#include "runtime/input/EditCodes.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {
 namespace {
 
-// Key records as a PC keyboard gives them.
+// Key records as a PC keyboard gives them: a control key's character is the
+// edit code of the same value, the cursor keys of an enhanced keyboard come
+// with 0xE0, the function and Alt keys with the extended character 0.
 struct K {
   std::uint8_t ch, scan;
 };
-constexpr K kEnter{13, 0x1C}, kBackspace{8, 0x0E}, kTab{9, 0x0F}, kEsc{27, 0x01};
-constexpr K kHome{0xE0, 0x47}, kEnd{0xE0, 0x4F}, kLeft{0xE0, 0x4B}, kRight{0xE0, 0x4D};
-constexpr K kUp{0xE0, 0x48}, kDown{0xE0, 0x50}, kIns{0xE0, 0x52}, kDel{0xE0, 0x53};
-constexpr K kPgUp{0xE0, 0x49}, kPgDn{0xE0, 0x51}, kCtrlLeft{0xE0, 0x73}, kCtrlRight{0xE0, 0x74};
-constexpr K kCtrlEnd{0xE0, 0x75}, kF1{0, 0x3B}, kF12{0, 0x86}, kShiftF1{0, 0x54};
-constexpr K kAltA{0, 0x1E}, kCtrlE{5, 0x12}, kCtrlU{21, 0x16}, kCtrlJ{10, 0x24};
-constexpr K kCtrlA{1, 0x1E}, kUnknown{0xE0, 0x99};
+constexpr std::uint8_t kE0 = KEY_CHAR_ENHANCED_E0, kExt = KEY_CHAR_EXTENDED;
+constexpr K kEnter{EDIT_ENTER, SCAN_ENTER}, kBackspace{EDIT_BACKSPACE, SCAN_BACKSPACE};
+constexpr K kTab{EDIT_TAB, SCAN_TAB}, kEsc{CHAR_ESC, SCAN_ESC};
+constexpr K kHome{kE0, SCAN_HOME}, kEnd{kE0, SCAN_END}, kLeft{kE0, SCAN_LEFT};
+constexpr K kRight{kE0, SCAN_RIGHT}, kUp{kE0, SCAN_UP}, kDown{kE0, SCAN_DOWN};
+constexpr K kIns{kE0, SCAN_INS}, kDel{kE0, SCAN_DEL}, kPgUp{kE0, SCAN_PGUP}, kPgDn{kE0, SCAN_PGDN};
+constexpr K kCtrlLeft{kE0, SCAN_CTRL_LEFT}, kCtrlRight{kE0, SCAN_CTRL_RIGHT};
+constexpr K kCtrlEnd{kE0, SCAN_CTRL_END}, kF1{kExt, SCAN_F1}, kF12{kExt, SCAN_F12};
+constexpr K kShiftF1{kExt, SCAN_SHIFT_F1}, kAltA{kExt, SCAN_A};
+constexpr K kCtrlE{EDIT_ERASE_TO_END, SCAN_E}, kCtrlU{EDIT_ERASE_LINE, SCAN_U};
+constexpr K kCtrlJ{EDIT_LINE_FEED, SCAN_J}, kCtrlG{EDIT_BELL, SCAN_G}, kCtrlL{EDIT_CLEAR, SCAN_L};
+constexpr K kCtrlA{'A' & 0x1F, SCAN_A};  // a control character that is typed into the line
+constexpr K kBreakRecord{kExt, SCAN_NONE};
+constexpr K kUnknown{kE0, SCAN_ALT_PGUP};  // an extended key the editor does not know
 
 struct Editor {
   VirtualPlatform vp;
@@ -54,6 +65,11 @@ struct EditCase {
   std::string line;
   int beeps;
 };
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class Editing : public ::testing::TestWithParam<EditCase> {};
 
@@ -99,13 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"RefusedKeysBeep", "1", {kUp, kDown, kPgUp, kPgDn, kAltA, kShiftF1}, "", "1", 6},
         EditCase{"IgnoredKeysDoNothing", "1", {kF1, kF12, kCtrlJ, kUnknown}, "2", "12", 0},
         EditCase{"CtrlAIsTyped", "", {kCtrlA}, "", "\x01", 0},
-        EditCase{"EditCodesOutsideTheTableBeep", "1", {K{7, 0x22}, K{12, 0x26}}, "", "1", 2}),
+        EditCase{"EditCodesOutsideTheTableBeep", "1", {kCtrlG, kCtrlL}, "", "1", 2}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LineEditorKeyboard, The256thCharacterBeepsAndIsNotAdded) {
   Editor e;
   e.Text(std::string(255, '7'));
-  e.vp.Key(13, 0x1C);
+  e.Keys({kEnter});
   e.Text("8");  // a second line: the saved state of the first must not leak
   const std::string line = e.Read();
   EXPECT_EQ(line, std::string(255, '7'));
@@ -145,15 +161,15 @@ TEST(LineEditorKeyboard, LineWrapsPastTheRightEdgeAndHomeGoesBack) {
   EXPECT_EQ(lines[3], "Value Z" + std::string(73, 'a'));
   EXPECT_EQ(lines[4], std::string(26, 'b'));
   // After Enter the position is where the cursor stood: after "Z".
-  EXPECT_EQ(e.rt->rt().console.state.row, 4);
-  EXPECT_EQ(e.rt->rt().console.state.column, 8);
+  EXPECT_EQ(e.rt->rt().console.State().row, 4);
+  EXPECT_EQ(e.rt->rt().console.State().column, 8);
 }
 
 TEST(LineEditorKeyboard, FilledRowShowsTheCursorAtTheStartOfTheNextRow) {
   Editor e(2);
   e.Text(std::string(74, 'a'));
   e.Read();
-  const ConsoleState& st = e.rt->rt().console.state;
+  const ConsoleState& st = e.rt->rt().console.State();
   EXPECT_EQ(st.row, 4);
   EXPECT_EQ(st.column, 1);
 }
@@ -161,8 +177,8 @@ TEST(LineEditorKeyboard, FilledRowShowsTheCursorAtTheStartOfTheNextRow) {
 TEST(LineEditorKeyboard, KeyWithCharacterAndScanZeroBreaks) {
   Editor e;
   e.Text("12");
-  e.Keys({K{0, 0}});
-  e.vp.LaterKey('x', 0x2D);
+  e.Keys({kBreakRecord});
+  e.vp.LaterKey('x', SCAN_X);
   EXPECT_EQ(ExitCodeOf([&] { e.Read(); }), 0);
   EXPECT_EQ(e.vp.ScreenLines()[0], "Value 12*Break*");
 }
@@ -190,13 +206,11 @@ TEST(LineEditorKeyboard, KeysThatWaitGoInGroupsOfSixteenWithOneRedrawEach) {
 TEST(LineEditorKeyboard, RedirectedOutputGetsTheFinishedLineAtEnter) {
   VirtualPlatform vp;
   vp.ConsoleBoth();
-  vp.handles[1] = VirtualHandle{HANDTYPE_FILE, 0, false};
+  vp.handles[STDOUT_HANDLE] = VirtualHandle{HANDTYPE_FILE, 0, false};
   vp.Type("1234");
-  vp.Key(0xE0, 0x4B);  // Left
-  vp.Key(0xE0, 0x4B);
-  vp.Key(13, 0x1C);
+  for (K k : {kLeft, kLeft, kEnter}) vp.Key(k.ch, k.scan);
   vp.Type("0");
-  vp.Key(13, 0x1C);
+  vp.Key(kEnter.ch, kEnter.scan);
   const Outcome outcome = RunProgram(vp);
   EXPECT_NE(outcome.output.find("\r\nValue 1234\r\n 1234 "), std::string::npos) << outcome.output;
   EXPECT_EQ(vp.ScreenLines()[0], "1234");

@@ -49,13 +49,19 @@ struct PrintCase {
   std::string expected;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const PrintCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PrintStatementBytes : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(PrintStatementBytes, WritesExactlyTheseBytes) {
   VirtualPlatform vp;
   vp.RedirectBoth();
+  vp.mode.col = GetParam().width;  // the width is the screen's, also when redirected
   StartedRuntime rt(vp);
-  rt->console.state.width = GetParam().width;
+  ASSERT_EQ(rt->console.GetWidth(), GetParam().width);
   for (const Item& item : GetParam().items) Print(rt.rt(), item);
   EXPECT_EQ(vp.output, GetParam().expected);
 }
@@ -152,8 +158,9 @@ TEST(PrintStatementFit, ConversionLineMovesTheLastItemOnANarrowLine) {
   for (const Case& c : cases) {
     VirtualPlatform vp;
     vp.RedirectBoth();
+    vp.mode.col = c.width;
     StartedRuntime rt(vp);
-    rt->console.state.width = c.width;
+    ASSERT_EQ(rt->console.GetWidth(), c.width);
     PrintConversionLine(rt.rt(), 1025);
     EXPECT_EQ(vp.output, c.expected) << "width " << int{c.width};
     EXPECT_EQ(rt->temps.InUse(), 0) << "the hexadecimal text is released";
@@ -217,7 +224,7 @@ TEST(PrintStatementEnd, ClearsTheModeFlagsAndReloadsTheDeviceWhenAsked) {
     VirtualPlatform vp;
     vp.RedirectBoth();
     StartedRuntime rt(vp);
-    rt->print.current.GetWidth = [](Runtime&) -> std::uint8_t { return 200; };
+    rt->print.current.GetWidth = [](ConsoleDevice&) -> std::uint8_t { return 200; };
     rt->print.modeFlags = c.flags;
     const std::string text = "x";
     rt->print.PrintItem(MakePrintCode(TYPE_STRING, SEP_END), Text(text));

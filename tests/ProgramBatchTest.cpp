@@ -20,6 +20,11 @@ struct BatchCase {
   std::string expected;  // after the banner
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const BatchCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class Batch : public ::testing::TestWithParam<BatchCase> {};
 
 TEST_P(Batch, WritesExactlyTheseBytes) {

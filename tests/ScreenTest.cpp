@@ -2,13 +2,14 @@
 // the cursor, the mode chosen at start-up, the key line and the reports.
 #include <gtest/gtest.h>
 
+#include "platform/KeyCodes.h"
+#include "runtime/input/EditCodes.h"
 #include "tests/support/ConverterSource.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
 const char* const kBanner1 = kBannerLine1;
 const char* const kBanner2 = kBannerLine2;
 
@@ -24,7 +25,7 @@ VirtualPlatform& AtTerminal(VirtualPlatform& vp, std::uint16_t columns = 80,
 
 void TypeLine(VirtualPlatform& vp, const std::string& line) {
   vp.Type(line);
-  vp.Key(kEnter, 0x1C);
+  vp.Key(EDIT_ENTER, SCAN_ENTER);
 }
 
 TEST(Screen, SessionIn80By25) {
@@ -48,14 +49,14 @@ TEST(Screen, SessionIn80By25) {
   EXPECT_EQ(vp.screen.Shape(), (CursorShape{6, 7, true}));
   EXPECT_EQ(vp.screen.CursorRow(), 9);
   EXPECT_EQ(vp.screen.CursorColumn(), 0);
-  EXPECT_EQ(vp.screen.At(5, 0).attr, 7);
+  EXPECT_EQ(vp.screen.At(5, 0).attr, ATTR_NORMAL);
 }
 
 TEST(Screen, ScrollsTheViewAtItsBottomAndLeavesTheLastRow) {
   VirtualPlatform vp;
   AtTerminal(vp);
   vp.startRow = 20;
-  vp.screen.WriteCharStrAtt(reinterpret_cast<const std::uint8_t*>("KEEP"), 4, 0, 0, 7);
+  vp.screen.WriteCharStrAtt(reinterpret_cast<const std::uint8_t*>("KEEP"), 4, 0, 0, ATTR_NORMAL);
   for (int i = 1; i <= 5; ++i) TypeLine(vp, std::to_string(i));
   TypeLine(vp, "");
   RunProgram(vp);
@@ -74,8 +75,8 @@ TEST(Screen, StartOnTheLastRowScrollsOnceAndStartsOnRow24) {
   VirtualPlatform vp;
   AtTerminal(vp);
   vp.startRow = 24;
-  vp.screen.WriteCharStrAtt(reinterpret_cast<const std::uint8_t*>("old"), 3, 23, 0, 7);
-  vp.screen.WriteCharStrAtt(reinterpret_cast<const std::uint8_t*>("last"), 4, 24, 0, 7);
+  vp.screen.WriteCharStrAtt(reinterpret_cast<const std::uint8_t*>("old"), 3, 23, 0, ATTR_NORMAL);
+  vp.screen.WriteCharStrAtt(reinterpret_cast<const std::uint8_t*>("last"), 4, 24, 0, ATTR_NORMAL);
   TypeLine(vp, "0");
   Runtime rt(vp, kProgramModules);
   try {
@@ -108,10 +109,10 @@ TEST(Screen, ModeThatCannotBeAdoptedIsResetAtTheFirstOutput) {
     vp.startRow = 5;
     TypeLine(vp, "0");
     StartedRuntime rt(vp);
-    EXPECT_EQ(rt->console.state.width, c.width);
-    EXPECT_EQ(rt->console.state.height, c.height);
-    EXPECT_EQ(rt->console.state.viewBottom, c.height - 1);
-    EXPECT_EQ(rt->console.state.resetPending, c.reset) << c.columns << "x" << c.rows;
+    EXPECT_EQ(rt->console.State().width, c.width);
+    EXPECT_EQ(rt->console.State().height, c.height);
+    EXPECT_EQ(rt->console.State().viewBottom, c.height - 1);
+    EXPECT_EQ(rt->console.State().resetPending, c.reset) << c.columns << "x" << c.rows;
     rt->console.WriteChar('A');
     EXPECT_EQ(vp.screen.Columns(), c.width);
     EXPECT_EQ(vp.screen.Rows(), c.height);
@@ -122,10 +123,10 @@ TEST(Screen, ModeThatCannotBeAdoptedIsResetAtTheFirstOutput) {
 TEST(Screen, ColourDisplayOfTypeOneAdoptsNeither43Nor50Rows) {
   VirtualPlatform vp;
   AtTerminal(vp, 80, 43);
-  vp.config.display = 1;
+  vp.config.display = DISPLAY_COLOUR;
   StartedRuntime rt(vp);
-  EXPECT_EQ(rt->console.state.height, 25);
-  EXPECT_TRUE(rt->console.state.resetPending);
+  EXPECT_EQ(rt->console.State().height, 25);
+  EXPECT_TRUE(rt->console.State().resetPending);
 }
 
 TEST(Screen, FullRowHoldsTheColumnOnePastTheWidth) {
@@ -135,14 +136,14 @@ TEST(Screen, FullRowHoldsTheColumnOnePastTheWidth) {
   ConsoleDevice& console = rt->console;
   const std::string row(80, 'x');
   console.WriteString(StringDescriptor{80, reinterpret_cast<const std::uint8_t*>(row.data())});
-  EXPECT_EQ(console.state.row, 1);
-  EXPECT_EQ(console.state.column, 81);
+  EXPECT_EQ(console.State().row, 1);
+  EXPECT_EQ(console.State().column, 81);
   console.NewLine();
-  EXPECT_EQ(console.state.row, 2) << "a full row and a new line move down once";
+  EXPECT_EQ(console.State().row, 2) << "a full row and a new line move down once";
   console.WriteString(StringDescriptor{80, reinterpret_cast<const std::uint8_t*>(row.data())});
   console.WriteChar('y');
-  EXPECT_EQ(console.state.row, 3);
-  EXPECT_EQ(console.state.column, 2);
+  EXPECT_EQ(console.State().row, 3);
+  EXPECT_EQ(console.State().column, 2);
   EXPECT_EQ(vp.ScreenLines()[2], "y");
 }
 
@@ -155,28 +156,34 @@ TEST(Screen, ControlFunctions) {
   auto write = [&](const std::string& text) {
     for (unsigned char c : text) console.WriteChar(c);
   };
+  auto control = [&](std::initializer_list<std::uint8_t> codes) {
+    for (std::uint8_t c : codes) console.WriteChar(c);
+  };
   write("ab\x01");
   EXPECT_EQ(vp.ScreenLines()[4], "ab\x01") << "other control characters are glyphs";
-  write("\a");
+  control({SCREEN_BELL});
   EXPECT_EQ(vp.beeps, 1);
-  EXPECT_EQ(console.state.column, 4) << "the bell does not move";
-  write("\tX");
+  EXPECT_EQ(console.State().column, 4) << "the bell does not move";
+  control({SCREEN_TAB});
+  write("X");
   EXPECT_EQ(vp.ScreenLines()[4], std::string("ab\x01") + "     X");
-  write("\x1d\x1d\x1c");  // left, left, right
-  EXPECT_EQ(console.state.column, 9);
-  write("\x1e");  // up
-  EXPECT_EQ(console.state.row, 4);
-  write("\x1f\x1f");  // down
-  EXPECT_EQ(console.state.row, 6);
-  write("\x0b");  // view top
-  EXPECT_EQ(console.state.row, 1);
-  EXPECT_EQ(console.state.column, 1);
-  write("\x1d\x1e");  // neither leaves the view
-  EXPECT_EQ(console.state.row, 1);
-  EXPECT_EQ(console.state.column, 1);
-  write("\x0c");  // clear the view
+  control({SCREEN_LEFT, SCREEN_LEFT, SCREEN_RIGHT});
+  EXPECT_EQ(console.State().column, 9);
+  control({SCREEN_UP});
+  EXPECT_EQ(console.State().row, 4);
+  control({SCREEN_DOWN, SCREEN_DOWN});
+  EXPECT_EQ(console.State().row, 6);
+  control({SCREEN_VIEW_TOP});
+  EXPECT_EQ(console.State().row, 1);
+  EXPECT_EQ(console.State().column, 1);
+  control({SCREEN_LEFT, SCREEN_UP});  // neither leaves the view
+  EXPECT_EQ(console.State().row, 1);
+  EXPECT_EQ(console.State().column, 1);
+  control({SCREEN_CLEAR});
   for (int r = 0; r < 24; ++r) EXPECT_EQ(vp.ScreenLines()[r], "");
-  write("12\n3");
+  write("12");
+  control({SCREEN_LINE_FEED});
+  write("3");
   EXPECT_EQ(vp.ScreenLines()[0], "12");
   EXPECT_EQ(vp.ScreenLines()[1], "3");
   EXPECT_TRUE(vp.screen.Shape() == (CursorShape{7, 7, false})) << "hidden while writing";
@@ -190,7 +197,7 @@ TEST(Screen, FastPathWritesAStringThatFitsInOneCall) {
   rt->console.WriteString(StringDescriptor{static_cast<std::uint16_t>(text.size()),
                                            reinterpret_cast<const std::uint8_t*>(text.data())});
   EXPECT_EQ(vp.ScreenLines()[0], text);
-  EXPECT_EQ(rt->console.state.column, text.size() + 1);
+  EXPECT_EQ(rt->console.State().column, text.size() + 1);
 }
 
 TEST(Screen, FortyColumnsMoveAnItemThatDoesNotFit) {
@@ -213,10 +220,10 @@ TEST(Screen, KeyLineOnAndOff) {
     VirtualPlatform vp;
     AtTerminal(vp, columns, 25);
     vp.Type("1");
-    vp.Key(20, 0x14);  // Ctrl+T
+    vp.Key(EDIT_KEY_LINE, SCAN_T);  // Ctrl+T
     StartedRuntime rt(vp);
     // Read the line up to the key line's toggle.
-    vp.Key(kEnter, 0x1C);
+    vp.Key(EDIT_ENTER, SCAN_ENTER);
     rt->console.WriteString(StringDescriptor{6, reinterpret_cast<const std::uint8_t*>("Value ")});
     rt->editor.ReadLine();
     const std::string on80 =
@@ -233,8 +240,8 @@ TEST(Screen, BreakShowsTheReportAndTheKeyPrompt) {
   VirtualPlatform vp;
   AtTerminal(vp);
   vp.Type("12");
-  vp.Key(3, 0x2E);  // Ctrl+C
-  vp.LaterKey('x', 0x2D);
+  vp.Key(EDIT_BREAK, SCAN_C);  // Ctrl+C
+  vp.LaterKey('x', SCAN_X);
   const Outcome outcome = RunProgram(vp);
   EXPECT_EQ(outcome.exitCode, 0);
   const auto lines = vp.ScreenLines();
@@ -252,12 +259,12 @@ TEST(Screen, ErrorReportWaitsForAKeyOnlyWhenSomeoneWatches) {
        {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
     VirtualPlatform vp;
     AtTerminal(vp);
-    if (c.inputRedirected) vp.handles[0] = VirtualHandle{HANDTYPE_PIPE, 0, false};
-    if (c.outputRedirected) vp.handles[1] = VirtualHandle{HANDTYPE_FILE, 0, false};
+    if (c.inputRedirected) vp.handles[STDIN_HANDLE] = VirtualHandle{HANDTYPE_PIPE, 0, false};
+    if (c.outputRedirected) vp.handles[STDOUT_HANDLE] = VirtualHandle{HANDTYPE_FILE, 0, false};
     // A break ends the run with a report in every case.
-    vp.input = "\x03";
-    vp.Key(3, 0x2E);
-    vp.LaterKey('x', 0x2D);
+    vp.input = std::string(1, EDIT_BREAK);
+    vp.Key(EDIT_BREAK, SCAN_C);
+    vp.LaterKey('x', SCAN_X);
     RunProgram(vp);
     const bool waited =
         std::find(vp.calls.begin(), vp.calls.end(), "DosSleep(500)") != vp.calls.end();
@@ -288,7 +295,7 @@ TEST(Screen, DetachedProcessEndsWithError68AtTheFirstScreenOutput) {
 TEST(Screen, RedirectedOutputWithTheKeyboardEchoesOnTheScreen) {
   VirtualPlatform vp;
   AtTerminal(vp);
-  vp.handles[1] = VirtualHandle{HANDTYPE_FILE, 0, false};
+  vp.handles[STDOUT_HANDLE] = VirtualHandle{HANDTYPE_FILE, 0, false};
   vp.startRow = 2;
   TypeLine(vp, "255");
   TypeLine(vp, "0");

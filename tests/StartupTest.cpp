@@ -26,17 +26,17 @@ TEST(Startup, CallsTheServicesInOrder) {
       "KbdSetStatus busy", "DosSleep(0)",          "KbdSetStatus busy", "DosSleep(0)",
       "KbdSetStatus(4)",   "DosSetSigHandler(4,1)"};
   EXPECT_EQ(vp.calls, expected);
-  EXPECT_TRUE(rt->frame.enhancedKeyboard);
-  EXPECT_FALSE(rt->frame.detached);
-  EXPECT_EQ(rt->frame.fpu.control, 0x1330);
-  EXPECT_EQ(rt->console.state.flags & (InputRedirected | OutputRedirected), 0);
+  EXPECT_TRUE(rt->frame.facts.enhancedKeyboard);
+  EXPECT_FALSE(rt->frame.facts.detached);
+  EXPECT_EQ(rt->frame.fpu.control, FPU_CONTROL_WORD);
+  EXPECT_EQ(rt->console.State().flags & (InputRedirected | OutputRedirected), 0);
 }
 
 TEST(Startup, DetachedProcessSkipsConsoleAndKeyboard) {
   VirtualPlatform vp;
   vp.hasScreen = false;
   StartedRuntime rt(vp);
-  EXPECT_TRUE(rt->frame.detached);
+  EXPECT_TRUE(rt->frame.facts.detached);
   EXPECT_FALSE(Called(vp, "DosOpen(KBD$)"));
   EXPECT_FALSE(Called(vp, "KbdSetStatus(4)"));
   EXPECT_FALSE(Called(vp, "DosSetSigHandler(1,1)"));
@@ -56,7 +56,7 @@ TEST(Startup, KeyboardTypeNeverFailsTheStart) {
     vp.keyboardQueryFails = c.queryFails;
     vp.keyboardType = c.type;
     StartedRuntime rt(vp);
-    EXPECT_EQ(rt->frame.enhancedKeyboard, c.enhanced);
+    EXPECT_EQ(rt->frame.facts.enhancedKeyboard, c.enhanced);
     EXPECT_EQ(Called(vp, "DosClose(30)"), c.closed);
     EXPECT_EQ(Called(vp, "DosDevIOCtl"), !c.missing);
   }
@@ -77,13 +77,13 @@ TEST(Startup, ClassifiesTheStandardHandles) {
       {{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, true}, true},  // query refused
   };
   for (const Case& c : cases) {
-    for (int handle : {0, 1}) {
+    for (std::uint16_t handle : {STDIN_HANDLE, STDOUT_HANDLE}) {
       VirtualPlatform vp;
       vp.ConsoleBoth();
       vp.handles[handle] = c.handle;
       StartedRuntime rt(vp);
-      const std::uint8_t flag = handle == 0 ? InputRedirected : OutputRedirected;
-      EXPECT_EQ(rt->console.state.Has(flag), c.redirected)
+      const std::uint8_t flag = handle == STDIN_HANDLE ? InputRedirected : OutputRedirected;
+      EXPECT_EQ(rt->console.State().Has(flag), c.redirected)
           << "handle " << handle << " type " << c.handle.type << " attr " << c.handle.attr;
     }
   }
@@ -92,8 +92,8 @@ TEST(Startup, ClassifiesTheStandardHandles) {
 TEST(Startup, NullDeviceInputOfADetachedProcessCountsAsTheConsole) {
   VirtualPlatform vp;
   vp.hasScreen = false;
-  vp.handles[0] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_NUL, false};
-  vp.handles[1] = VirtualHandle{HANDTYPE_FILE, 0, false};
+  vp.handles[STDIN_HANDLE] = VirtualHandle{HANDTYPE_DEVICE, DEVATTR_NUL, false};
+  vp.handles[STDOUT_HANDLE] = VirtualHandle{HANDTYPE_FILE, 0, false};
   const Outcome outcome = RunProgram(vp);
   // The keyboard is needed but there is none.
   EXPECT_NE(outcome.output.find("Error 68 occurred in module VALSCOPE"), std::string::npos);
@@ -146,6 +146,11 @@ struct FailureCase {
   std::uint16_t exitCode;
   bool terminatorRan;
 };
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class StartupFailure : public ::testing::TestWithParam<FailureCase> {};
 

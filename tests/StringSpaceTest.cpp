@@ -150,6 +150,10 @@ struct Damage {
   std::function<void(std::vector<std::uint8_t>&, StringDescriptor&)> apply;
 };
 
+void PrintTo(const Damage& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class StringSpaceDamage : public StringSpaceTest, public testing::WithParamInterface<Damage> {};
 
 TEST_P(StringSpaceDamage, RaisesInternalStringSpaceError) {

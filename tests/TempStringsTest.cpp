@@ -139,5 +139,42 @@ TEST_F(TempStringsTest, CompactionAfterReleasesKeepsSurvivingText) {
   EXPECT_EQ(TextOf(*keep2), "keep two");
 }
 
+// The string assignment: the variable's own copy, the temporary released,
+// the old text given back, any other source left alone.
+TEST_F(TempStringsTest, AssignGivesTheVariableItsOwnCopy) {
+  StringDescriptor variable;
+  const std::uint32_t freeBefore = area.space.FreeBytes();
+  const StringDescriptor* temp = Make("FF");
+  area.temps.Assign(variable, temp);
+  EXPECT_EQ(TextOf(variable), "FF");
+  EXPECT_TRUE(area.space.Contains(variable.text));
+  EXPECT_EQ(area.temps.InUse(), 0) << "the temporary source is released";
+
+  static const std::uint8_t constantText[] = "constant";
+  const StringDescriptor constant{8, constantText};
+  area.temps.Assign(variable, &constant);
+  EXPECT_EQ(TextOf(variable), "constant");
+  EXPECT_TRUE(area.space.Contains(variable.text));
+  EXPECT_EQ(TextOf(constant), "constant");
+
+  area.temps.Assign(variable, &variable);
+  EXPECT_EQ(TextOf(variable), "constant") << "a string assigned to itself keeps its text";
+
+  const StringDescriptor empty;
+  area.temps.Assign(variable, &empty);
+  EXPECT_EQ(variable.length, 0);
+  EXPECT_EQ(area.space.FreeBytes(), freeBefore) << "every old text was given back";
+}
+
+TEST_F(TempStringsTest, AssignWithoutRoomRaisesOutOfStringSpace) {
+  // The copy needs room beside its source: the first fits, the second not.
+  const std::string big(25000, 'x');
+  StringDescriptor first, second;
+  area.temps.Assign(first, Make(big));
+  const StringDescriptor* source = Make(big);
+  EXPECT_EQ(CodeRaisedBy([&] { area.temps.Assign(second, source); }), ERR_OUT_OF_STRING_SPACE);
+  EXPECT_EQ(TextOf(first), big);
+}
+
 }  // namespace
 }  // namespace valscope

@@ -17,6 +17,24 @@ const StringDescriptor* TempStrings::Create(const std::uint8_t* text, std::uint1
   }
   if (slot == nullptr) errors_.Raise(ERR_STRING_FORMULA_TOO_COMPLEX);
 
+  CopyInto(slot->descriptor, text, length);
+  slot->level = level_;
+  slot->inUse = true;
+  ++inUse_;
+  return &slot->descriptor;
+}
+
+void TempStrings::Assign(StringDescriptor& variable, const StringDescriptor* source) {
+  // The text is taken before the variable's old text is freed, which may be
+  // the source itself.
+  const std::vector<std::uint8_t> text(source->text, source->text + source->length);
+  space_.Free(variable);
+  CopyInto(variable, text.data(), static_cast<std::uint16_t>(text.size()));
+  Release(source);
+}
+
+void TempStrings::CopyInto(StringDescriptor& owner, const std::uint8_t* text,
+                           std::uint16_t length) {
   // Making room may compact the space and move the source when it is the
   // text of another string there, so such a source is copied out first.
   std::vector<std::uint8_t> staged;
@@ -24,15 +42,11 @@ const StringDescriptor* TempStrings::Create(const std::uint8_t* text, std::uint1
     staged.assign(text, text + length);
     text = staged.data();
   }
-  if (!space_.Allocate(slot->descriptor, length)) errors_.Raise(ERR_OUT_OF_STRING_SPACE);
+  if (!space_.Allocate(owner, length)) errors_.Raise(ERR_OUT_OF_STRING_SPACE);
   if (length > 0) {
     // The descriptor hands out read-only text; the room behind it is ours.
-    std::memcpy(const_cast<std::uint8_t*>(slot->descriptor.text), text, length);
+    std::memcpy(const_cast<std::uint8_t*>(owner.text), text, length);
   }
-  slot->level = level_;
-  slot->inUse = true;
-  ++inUse_;
-  return &slot->descriptor;
 }
 
 bool TempStrings::IsTemporary(const StringDescriptor* s) const {

@@ -1,6 +1,7 @@
 // Temporary strings: string results owned by the run time until the statement
 // that consumes them releases them. At most 20 exist at a time; their text
-// lives in the string space.
+// lives in the string space. The string assignment, which gives a variable
+// its own copy of a string, consumes a temporary too.
 #pragma once
 
 #include <array>
@@ -23,6 +24,12 @@ class TempStrings {
   // has no room for the text.
   const StringDescriptor* Create(const std::uint8_t* text, std::uint16_t length);
 
+  // The string assignment: the variable gets its own copy of the source's
+  // text in the string space (its old text is freed first), and a temporary
+  // source is released. The variable's descriptor must stay where it is while
+  // it owns text. Raises ErrorCode 14 when the string space has no room.
+  void Assign(StringDescriptor& variable, const StringDescriptor* source);
+
   bool IsTemporary(const StringDescriptor* s) const;
   // Frees s when it is a temporary; any other string is left alone.
   void Release(const StringDescriptor* s);
@@ -35,6 +42,9 @@ class TempStrings {
   void SetLevel(std::uint16_t level) { level_ = level; }
 
  private:
+  // Gives owner room for a copy of the text and copies it.
+  void CopyInto(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length);
+
   struct Slot {
     StringDescriptor descriptor;
     std::uint16_t level = 0;

@@ -1,9 +1,10 @@
 #include "runtime/frame/ErrorReport.h"
 
-#include "runtime/Runtime.h"
+#include <cstdlib>
+
 #include "runtime/Types.h"
 #include "runtime/frame/MessageTable.h"
-#include "runtime/frame/Termination.h"
+#include "runtime/output/ConsoleDevice.h"
 
 namespace valscope {
 namespace {
@@ -13,54 +14,52 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 }  // namespace
 
 void ErrorReport::RaiseRuntimeError(std::uint16_t code) {
-  if (trapArmed_) throw TrappedError{code};
-  FrameState& frame = rt_.frame;
-  frame.currentError = code;
-  frame.errorHooks.Walk(rt_);
-  frame.fpu.Reset();
+  if (trap_.Armed()) throw TrappedError{code};
+  frame_.currentError = code;
+  ending_.WalkErrorHooks();
+  frame_.fpu.Reset();
   OpenPopUpWhenDetached();
   WriteReportNewLine();
   WriteReportText(ErrorText(code));
   if (code < 0x9800) WriteLocation(code);
   WriteReportNewLine();
-  frame.endHooks.Walk(rt_);
-  RunExit(rt_, 0);
+  ending_.EndRun();
+  std::abort();  // EndRun does not return, whatever implements it
 }
 
 void ErrorReport::ReportBreak() {
   OpenPopUpWhenDetached();
-  rt_.os.KbdFlushBuffer(0);
-  rt_.frame.currentError = MSG_BREAK;
+  os_.KbdFlushBuffer(KBD_HANDLE);
+  frame_.currentError = MSG_BREAK;
   WriteReportText(*MessageText(MSG_BREAK));
-  rt_.frame.endHooks.Walk(rt_);
-  RunExit(rt_, 0);
+  ending_.EndRun();
+  std::abort();  // EndRun does not return, whatever implements it
 }
 
 void ErrorReport::OpenPopUpWhenDetached() {
-  if (!rt_.frame.detached) return;
-  std::uint16_t options = 0;
-  rt_.os.VioPopUp(options, 0);
+  if (!frame_.facts.detached) return;
+  std::uint16_t options = VIO_POPUP_NO_WAIT_OPAQUE;
+  os_.VioPopUp(options, VIO_HANDLE);
 }
 
 // " in module VALSCOPE at address SSSS:OOOO"; internal codes from 0x9400 on
 // leave out the " in ".
 void ErrorReport::WriteLocation(std::uint16_t code) {
-  const ModuleHeader& module = rt_.Module();
   if (code < 0x9400) WriteReportText(*MessageText(MSG_IN));
   WriteReportText(*MessageText(MSG_MODULE));
-  WriteReportText(std::string_view(module.name, sizeof module.name));
+  WriteReportText(std::string_view(module_.name, sizeof module_.name));
   WriteReportText(*MessageText(MSG_AT_ADDRESS));
   auto hex4 = [this](std::uint16_t value) {
     for (int shift = 12; shift >= 0; shift -= 4) WriteReportChar(kHexDigits[(value >> shift) & 15]);
   };
-  hex4(rt_.frame.location.segment);
+  hex4(frame_.location.segment);
   WriteReportChar(':');
-  hex4(rt_.frame.location.offset);
+  hex4(frame_.location.offset);
 }
 
 void ErrorReport::WriteReportChar(std::uint8_t c) {
   std::uint16_t written = 0;
-  rt_.os.DosWrite(1, &c, 1, written);
+  os_.DosWrite(STDOUT_HANDLE, &c, 1, written);
 }
 
 void ErrorReport::WriteReportText(std::string_view text) {
@@ -68,9 +67,9 @@ void ErrorReport::WriteReportText(std::string_view text) {
 }
 
 void ErrorReport::WriteReportNewLine() {
-  WriteReportChar(13);
-  WriteReportChar(10);
-  rt_.console.NextRow();
+  WriteReportChar('\r');
+  WriteReportChar('\n');
+  console_.NextRow();
 }
 
 }  // namespace valscope

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Os2Services.h"
+#include "runtime/ErrorSink.h"
+#include "runtime/frame/FrameState.h"
+#include "runtime/frame/ModuleHeader.h"
+
 namespace valscope {
 
-class Runtime;
+class ConsoleDevice;
 
 // What a raised code turns into while the input statement's trap is armed;
 // only the input statement catches it, around its one field conversion.
@@ -16,17 +21,42 @@ struct TrappedError {
   std::uint16_t code;
 };
 
-class ErrorReport {
+// The input statement's error trap: armed by the statement while it converts
+// one field, consulted by every raise.
+class InputErrorTrap {
  public:
-  explicit ErrorReport(Runtime& rt) : rt_(rt) {}
+  void Arm() { armed_ = true; }
+  void Disarm() { armed_ = false; }
+  bool Armed() const { return armed_; }
 
+ private:
+  bool armed_ = false;
+};
+
+// What a report needs from the frame around it. The frame's hook lists and
+// its exit routine work on the whole run time, so the frame implements this.
+class ReportEnding {
+ public:
+  // ErrorHooks: in this program the release of the temporary strings.
+  virtual void WalkErrorHooks() = 0;
+  // EndHooks, then the exit routine with exit value 0.
+  [[noreturn]] virtual void EndRun() = 0;
+
+ protected:
+  ~ReportEnding() = default;
+};
+
+class ErrorReport final : public ErrorSink, public BreakReport {
+ public:
+  // module: the converter, whose name the location text gives. console: the
+  // device whose position a report's line end moves.
+  ErrorReport(FrameState& frame, const InputErrorTrap& trap, const ModuleHeader& module,
+              Os2Services& os, ConsoleDevice& console, ReportEnding& ending)
+      : frame_(frame), trap_(trap), module_(module), os_(os), console_(console), ending_(ending) {}
+
+  [[noreturn]] void Raise(std::uint16_t code) override { RaiseRuntimeError(code); }
   [[noreturn]] void RaiseRuntimeError(std::uint16_t code);
-  [[noreturn]] void ReportBreak();
-
-  // The input statement's error trap, armed while one field is converted.
-  void ArmTrap() { trapArmed_ = true; }
-  void DisarmTrap() { trapArmed_ = false; }
-  bool TrapArmed() const { return trapArmed_; }
+  [[noreturn]] void ReportBreak() override;
 
   // Report text goes to standard output with the system's write call, one
   // byte per call, whatever the console device does.
@@ -38,8 +68,12 @@ class ErrorReport {
   void WriteLocation(std::uint16_t code);
   void OpenPopUpWhenDetached();
 
-  Runtime& rt_;
-  bool trapArmed_ = false;
+  FrameState& frame_;
+  const InputErrorTrap& trap_;
+  const ModuleHeader& module_;
+  Os2Services& os_;
+  ConsoleDevice& console_;
+  ReportEnding& ending_;
 };
 
 }  // namespace valscope

@@ -25,6 +25,16 @@ struct CallSite {
   std::uint16_t offset = 0;
 };
 
+// Bit 0 of an inherited handle's flag byte: the handle is open.
+constexpr std::uint8_t HANDLE_FLAG_OPEN = 0x01;
+
+// What start-up finds out about the process's console, read by the units
+// that use the screen or the keyboard.
+struct ProcessFacts {
+  bool detached = false;          // no screen of its own; reports go to a pop-up
+  bool enhancedKeyboard = false;  // the keyboard reports a non-zero type
+};
+
 struct FloatingPointUnit {
   bool present = false;
   std::uint16_t control = 0x037F;
@@ -33,8 +43,7 @@ struct FloatingPointUnit {
 
 struct FrameState {
   std::uint16_t currentError = 0;
-  bool detached = false;
-  bool enhancedKeyboard = false;
+  ProcessFacts facts;
   std::array<std::uint8_t, 40> handleFlags{};
   std::uint16_t combinedOptions = 0;
   std::uint16_t hugeShift = 0;

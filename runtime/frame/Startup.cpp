@@ -12,10 +12,15 @@ namespace valscope {
 namespace {
 
 constexpr std::string_view kHandleVariable = "_C_FILE_INFO=";
-constexpr std::uint16_t kSignalCtrlC = 1;
-constexpr std::uint16_t kSignalCtrlBreak = 4;
-constexpr std::uint16_t kSignalIgnore = 1;
 constexpr std::uint16_t kStackFrameReserve = 10;
+
+// Points a processor fault vector at a handler and records which one it is;
+// the number DosSetVec is given names the handler.
+void InstallFaultHandler(Runtime& rt, FaultVector vector, FaultHandler handler) {
+  rt.os.DosSetVec(vector, static_cast<std::uint16_t>(handler));
+  if (vector == VECTOR_DIVIDE) rt.frame.divideHandler = handler;
+  if (vector == VECTOR_OVERFLOW) rt.frame.overflowHandler = handler;
+}
 
 // Start-up step 10, slot 1: the option flags of all modules, hard-error
 // pop-ups off, the run time's fault handlers, and the console.
@@ -24,21 +29,21 @@ void PrepareConsoleAndSystem(Runtime& rt) {
   frame.combinedOptions = 0;
   for (const ModuleHeader* const* m = rt.modules; *m != nullptr; ++m)
     frame.combinedOptions = static_cast<std::uint16_t>(frame.combinedOptions | (*m)->optionFlags);
-  rt.os.DosError(0);
-  rt.os.DosSetVec(VECTOR_DIVIDE, 1);
-  rt.os.DosSetVec(VECTOR_OVERFLOW, 1);
-  frame.divideHandler = FaultHandler::Runtime;
-  frame.overflowHandler = FaultHandler::Runtime;
-  if (frame.detached) return;
+  rt.os.DosError(HARD_ERROR_POP_UPS_OFF);
+  InstallFaultHandler(rt, VECTOR_DIVIDE, FaultHandler::Runtime);
+  InstallFaultHandler(rt, VECTOR_OVERFLOW, FaultHandler::Runtime);
+  if (frame.facts.detached) return;
 
   // The keyboard type; a device that cannot be opened or queried leaves the
   // keyboard counted as not enhanced.
   std::uint16_t handle = 0, action = 0;
-  if (rt.os.DosOpen("KBD$", handle, action, 0x0001, 0x60C0) == NO_ERROR) {
+  if (rt.os.DosOpen(KEYBOARD_DEVICE_NAME, handle, action, OPEN_IF_EXISTS, OPEN_MODE_KEYBOARD) ==
+      NO_ERROR) {
     std::uint8_t parameter = 0;
     std::uint8_t info[6] = {};
-    if (rt.os.DosDevIOCtl(info, sizeof info, &parameter, 0x77, 4, handle) == NO_ERROR)
-      frame.enhancedKeyboard = (info[0] | info[1]) != 0;
+    if (rt.os.DosDevIOCtl(info, sizeof info, &parameter, KBD_GET_TYPE, KBD_CATEGORY, handle) ==
+        NO_ERROR)
+      frame.facts.enhancedKeyboard = (info[0] | info[1]) != 0;
     rt.os.DosClose(handle);
   }
   rt.screen.PrepareConsole();
@@ -49,7 +54,7 @@ void PrepareConsoleAndSystem(Runtime& rt) {
 void SetStringSpaceBounds(Runtime& rt) {
   FrameState& frame = rt.frame;
   rt.os.DosGetHugeShift(frame.hugeShift);
-  if (frame.dataAreaSize < frame.stackTop) rt.Raise(ERR_INTERNAL_DATA_AREA);
+  if (frame.dataAreaSize < frame.stackTop) rt.errors.RaiseRuntimeError(ERR_INTERNAL_DATA_AREA);
   frame.stringSpaceBegin =
       static_cast<std::uint16_t>(std::min<std::uint32_t>(frame.stackTop, STRING_SPACE_END));
   frame.stringSpaceEnd = STRING_SPACE_END;
@@ -58,30 +63,30 @@ void SetStringSpaceBounds(Runtime& rt) {
 // Slot 4: standard output and input are the console or redirected; Ctrl+C is
 // ignored as a signal and the keyboard goes into binary mode.
 void ClassifyHandlesAndSetUpKeyboard(Runtime& rt) {
-  ConsoleState& console = rt.console.state;
+  const bool detached = rt.frame.facts.detached;
+  bool redirected[2] = {false, false};  // by handle
   std::uint16_t inputAttr = 0;
-  for (std::uint16_t handle : {std::uint16_t{1}, std::uint16_t{0}}) {
+  for (std::uint16_t handle : {STDOUT_HANDLE, STDIN_HANDLE}) {
     std::uint16_t type = 0, attr = 0;
-    const std::uint8_t flag = handle == 1 ? OutputRedirected : InputRedirected;
     // A handle whose type cannot be queried is taken as redirected.
     const bool queried = rt.os.DosQHandType(handle, type, attr) == NO_ERROR;
-    if (!queried || type == HANDTYPE_FILE || type == HANDTYPE_PIPE ||
-        (attr & (DEVATTR_STDIN | DEVATTR_STDOUT)) == 0)
-      console.Set(flag);
-    if (handle == 0 && queried) inputAttr = attr;
+    redirected[handle] = !queried || type == HANDTYPE_FILE || type == HANDTYPE_PIPE ||
+                         (attr & (DEVATTR_STDIN | DEVATTR_STDOUT)) == 0;
+    if (handle == STDIN_HANDLE && queried) inputAttr = attr;
   }
-  if (rt.frame.detached && (inputAttr & DEVATTR_NUL)) console.Clear(InputRedirected);
+  if (detached && (inputAttr & DEVATTR_NUL)) redirected[STDIN_HANDLE] = false;
+  rt.console.SetRedirection(redirected[STDIN_HANDLE], redirected[STDOUT_HANDLE]);
 
-  if (rt.frame.detached) return;
-  rt.os.DosSetSigHandler(kSignalCtrlC, kSignalIgnore);
+  if (detached) return;
+  rt.os.DosSetSigHandler(SIGNAL_CTRL_C, SIGNAL_ACTION_IGNORE);
   KBDINFO info;
   info.fsMask = KBD_BINARY_MODE;
-  while (rt.os.KbdSetStatus(info, 0) == ERROR_KBD_FOCUS) rt.os.DosSleep(0);
+  while (rt.os.KbdSetStatus(info, KBD_HANDLE) == ERROR_KBD_FOCUS) rt.os.DosSleep(0);
 }
 
 void SetUpStringSpace(Runtime& rt) {
   if (!rt.strings.Setup(rt.frame.stringSpaceBegin, rt.frame.stringSpaceEnd))
-    rt.Raise(ERR_OUT_OF_MEMORY);
+    rt.errors.RaiseRuntimeError(ERR_OUT_OF_MEMORY);
 }
 
 void ResetFloatingPoint(Runtime& rt) {
@@ -90,11 +95,11 @@ void ResetFloatingPoint(Runtime& rt) {
 
 void TerminateConsole(Runtime& rt) {
   if (rt.frame.currentError != 0) TerminationKeyWait(rt);
-  if (rt.console.state.Has(ScreenReady)) rt.screen.RestoreConsole();
+  if (rt.console.State().Has(ScreenReady)) rt.screen.RestoreConsole();
 }
 
 void HardErrorPopUpsOn(Runtime& rt) {
-  rt.os.DosError(1);
+  rt.os.DosError(HARD_ERROR_POP_UPS_ON);
 }
 
 void ReleaseTemporaries(Runtime& rt) {
@@ -121,7 +126,7 @@ void InitializeArithmetic(Runtime& rt) {
 void InitializeScreen(Runtime& rt) {
   rt.frame.startHooksA.Fill(1, &PrepareConsoleAndSystem);
   rt.frame.terminateHooks.Fill(2, &TerminateConsole);
-  InstallConsoleDeviceOps(rt);
+  rt.print.consoleDeviceOps = ConsoleDeviceOps();
 }
 
 void InitializePrint(Runtime& rt) {
@@ -162,9 +167,9 @@ void ReadInheritedHandles(std::string_view env, std::array<std::uint8_t, 40>& fl
 }
 
 void FatalStartupError(Runtime& rt, std::uint16_t n) {
-  if (rt.frame.detached) {
-    std::uint16_t options = 0;
-    rt.os.VioPopUp(options, 0);
+  if (rt.frame.facts.detached) {
+    std::uint16_t options = VIO_POPUP_NO_WAIT_OPAQUE;
+    rt.os.VioPopUp(options, VIO_HANDLE);
   }
   rt.errors.WriteReportText(ErrorText(0x9AFF));
   rt.errors.WriteReportText(ErrorText(static_cast<std::uint16_t>(0x9A00 + n)));
@@ -177,7 +182,8 @@ void ProcessorFault(Runtime& rt, std::uint16_t vector) {
   if (handler == FaultHandler::Startup) FatalStartupError(rt, 3);
   // The converter's own code never faults; a fault inside the run time's own
   // routines raises the run-time code.
-  rt.Raise(vector == VECTOR_DIVIDE ? ERR_DIVISION_BY_ZERO : 5);
+  rt.errors.RaiseRuntimeError(vector == VECTOR_DIVIDE ? ERR_DIVISION_BY_ZERO
+                                                      : ERR_ILLEGAL_FUNCTION_CALL);
 }
 
 void RuntimeStart(Runtime& rt) {
@@ -193,7 +199,7 @@ void RuntimeStart(Runtime& rt) {
   frame.location = CallSite{rt.Module().codeSegment, 0};
   // 2. The data area grows to 64 KB.
   if (frame.dataAreaSize < DATA_AREA_SIZE) {
-    if (rt.os.DosReallocSeg(0) != NO_ERROR) {
+    if (rt.os.DosReallocSeg(SEGMENT_SIZE_64K) != NO_ERROR) {
       frame.exitRoutine = ExitRoutine::Quick;
       FatalStartupError(rt, 9);
     }
@@ -212,13 +218,12 @@ void RuntimeStart(Runtime& rt) {
   // 5. Inherited handles.
   ReadInheritedHandles(frame.environment, frame.handleFlags);
   // 6. Divide errors go to the start-up handler until step 10.
-  rt.os.DosSetVec(VECTOR_DIVIDE, 0);
-  frame.divideHandler = FaultHandler::Startup;
+  InstallFaultHandler(rt, VECTOR_DIVIDE, FaultHandler::Startup);
   // 7. The floating-point unit.
   std::uint8_t coprocessor = 0;
-  rt.os.DosDevConfig(coprocessor, 3);
+  rt.os.DosDevConfig(coprocessor, DEVCONFIG_COPROCESSOR);
   if (coprocessor == 0) FatalStartupError(rt, 2);
-  rt.os.DosSetVec(VECTOR_COPROCESSOR, 1);
+  InstallFaultHandler(rt, VECTOR_COPROCESSOR, FaultHandler::Runtime);
   frame.fpu.present = true;
   frame.fpu.Reset();
   // 8. The initialisers, from the last to the first.
@@ -226,18 +231,18 @@ void RuntimeStart(Runtime& rt) {
     (*it)(rt);
   // 9. No screen of our own: detached.
   VIOMODEINFO mode;
-  frame.detached = rt.os.VioGetMode(mode, 0) == ERROR_VIO_DETACHED;
+  frame.facts.detached = rt.os.VioGetMode(mode, VIO_HANDLE) == ERROR_VIO_DETACHED;
   // 10, 11. The start hooks.
   frame.startHooksA.Walk(rt);
   frame.startHooksB.Walk(rt);
   // 12. Options that may not be combined.
   if ((frame.combinedOptions & MODULE_OPTION_CONFLICT) == MODULE_OPTION_CONFLICT)
-    rt.Raise(ERR_INTERNAL_OPTIONS);
+    rt.errors.RaiseRuntimeError(ERR_INTERNAL_OPTIONS);
   // 13. Ctrl+Break is ignored as a signal.
-  rt.os.DosSetSigHandler(kSignalCtrlBreak, kSignalIgnore);
+  rt.os.DosSetSigHandler(SIGNAL_CTRL_BREAK, SIGNAL_ACTION_IGNORE);
   // 14. The converter's frame, then the converter.
   if (frame.stackTop < frame.stackLimit + module.frameSize + kStackFrameReserve)
-    rt.Raise(ERR_INTERNAL_STACK);
+    rt.errors.RaiseRuntimeError(ERR_INTERNAL_STACK);
   rt.temps.SetLevel(0);
   RuntimeCalls calls(rt);
   module.code(calls);

@@ -19,14 +19,14 @@ void RunExit(Runtime& rt, std::uint16_t exitValue) {
     frame.terminateHooks.Walk(rt);
   }
   for (std::uint16_t handle = 3; handle <= 19; ++handle) {
-    if (frame.handleFlags[handle] & 0x01) rt.os.DosClose(handle);
+    if (frame.handleFlags[handle] & HANDLE_FLAG_OPEN) rt.os.DosClose(handle);
   }
   frame.fpu.present = false;
-  rt.os.Exit(1, exitValue & 0xFF);
+  rt.os.Exit(EXIT_ALL_THREADS, exitValue & 0xFF);
 }
 
 void QuickExit(Runtime& rt, std::uint16_t exitValue) {
-  rt.os.Exit(1, exitValue & 0xFF);
+  rt.os.Exit(EXIT_ALL_THREADS, exitValue & 0xFF);
 }
 
 void ExitInForce(Runtime& rt, std::uint16_t exitValue) {
@@ -35,19 +35,19 @@ void ExitInForce(Runtime& rt, std::uint16_t exitValue) {
 }
 
 void TerminationKeyWait(Runtime& rt) {
-  const ConsoleState& console = rt.console.state;
+  const ConsoleState& console = rt.console.State();
   const bool noPrompt =
-      console.Has(OutputRedirected) || (!rt.frame.detached && console.Has(InputRedirected));
+      console.Has(OutputRedirected) || (!rt.frame.facts.detached && console.Has(InputRedirected));
   if (!noPrompt) {
     rt.errors.WriteReportNewLine();
     rt.errors.WriteReportText(*MessageText(MSG_HIT_ANY_KEY));
     rt.os.DosSleep(500);
-    rt.os.KbdFlushBuffer(0);
+    rt.os.KbdFlushBuffer(KBD_HANDLE);
     KBDKEYINFO key;
-    rt.os.KbdCharIn(key, 0, 0);
+    rt.os.KbdCharIn(key, KBD_WAIT, KBD_HANDLE);
     rt.errors.WriteReportNewLine();
   }
-  rt.os.VioEndPopUp(0);
+  rt.os.VioEndPopUp(VIO_HANDLE);
 }
 
 }  // namespace valscope

@@ -2,52 +2,34 @@
 
 #include <cstring>
 
-#include "runtime/Runtime.h"
 #include "runtime/frame/MessageTable.h"
 
 namespace valscope {
-namespace {
-
-std::size_t SizeOf(TypeCode type) {
-  switch (type) {
-    case TYPE_LONG:
-    case TYPE_SINGLE:
-      return 4;
-    case TYPE_DOUBLE:
-      return 8;
-    default:
-      return 2;
-  }
-}
-
-}  // namespace
-
 void InputStatement::Run(const StringDescriptor& prompt, InputFieldList fields) {
-  ConsoleDevice& console = rt_.console;
   for (;;) {
-    console.WriteString(prompt);
+    console_.WriteString(prompt);
     if (!(fields.Flags() & INPUT_NO_QUESTION)) {
-      console.WriteChar('?');
-      console.WriteChar(' ');
+      console_.WriteChar('?');
+      console_.WriteChar(' ');
     }
-    rt_.editor.ReadLine();
-    if (!(fields.Flags() & INPUT_KEEP_LINE)) console.ConsoleEndInputLine();
+    editor_.ReadLine();
+    if (!(fields.Flags() & INPUT_KEEP_LINE)) console_.ConsoleEndInputLine();
 
     const Attempt attempt = ConvertLine(fields);
     if (attempt == Attempt::Done) break;
     if (attempt == Attempt::Trapped) {
-      console.NewLine();
+      console_.NewLine();
       // The message for a trapped code; this program's table holds none.
       const std::uint16_t id = (trappedCode_ >> 8) == 0
                                    ? static_cast<std::uint16_t>(trappedCode_ + 0x1000)
                                    : trappedCode_;
       if (const auto text = MessageText(id)) {
-        for (char c : *text) console.WriteChar(static_cast<std::uint8_t>(c));
+        for (char c : *text) console_.WriteChar(static_cast<std::uint8_t>(c));
       }
     }
     RedoFromStart();
   }
-  rt_.temps.Release(&prompt);
+  temps_.Release(&prompt);
   next_ = 0;
   pending_ = true;
 }
@@ -55,23 +37,23 @@ void InputStatement::Run(const StringDescriptor& prompt, InputFieldList fields) 
 InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
   values_.clear();
   const std::uint16_t count = static_cast<std::uint16_t>(fields.Count() - 1);
-  const std::uint8_t* position = rt_.editor.Line();
-  const std::uint16_t level = rt_.temps.Level();
+  const std::uint8_t* position = editor_.Line();
+  const std::uint16_t level = temps_.Level();
   for (std::uint16_t field = 0; field < count; ++field) {
     FieldValue value;
     std::uint8_t next = 0;
-    rt_.errors.ArmTrap();
-    rt_.temps.SetLevel(static_cast<std::uint16_t>(level + 1));
+    trap_.Arm();
+    temps_.SetLevel(static_cast<std::uint16_t>(level + 1));
     try {
-      next = rt_.scanner.ScanField(position, fields.Type(field), value);
+      next = scanner_.ScanField(position, fields.Type(field), value);
     } catch (const TrappedError& trapped) {
-      rt_.temps.SetLevel(level);
-      rt_.errors.DisarmTrap();
+      temps_.SetLevel(level);
+      trap_.Disarm();
       trappedCode_ = trapped.code;
       return Attempt::Trapped;
     }
-    rt_.temps.SetLevel(level);
-    rt_.errors.DisarmTrap();
+    temps_.SetLevel(level);
+    trap_.Disarm();
     values_.push_back(value);
     const bool last = field + 1 == count;
     if (last ? next != 0 : next != ',') return Attempt::Redo;
@@ -80,12 +62,11 @@ InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
 }
 
 void InputStatement::RedoFromStart() {
-  ConsoleDevice& console = rt_.console;
-  console.NewLine();
+  console_.NewLine();
   const std::string_view text = *MessageText(MSG_REDO_FROM_START);
-  for (char c : text) console.WriteChar(static_cast<std::uint8_t>(c));
-  console.NewLine();
-  rt_.temps.ReleaseFromLevel(static_cast<std::uint16_t>(rt_.temps.Level() + 1));
+  for (char c : text) console_.WriteChar(static_cast<std::uint8_t>(c));
+  console_.NewLine();
+  temps_.ReleaseFromLevel(static_cast<std::uint16_t>(temps_.Level() + 1));
   values_.clear();
 }
 
@@ -93,27 +74,28 @@ void InputStatement::Store(TypeCode type, void* destination) {
   const FieldValue& value = values_.at(next_++);
   switch (type) {
     case TYPE_INTEGER:
-      std::memcpy(destination, &value.number.integer, SizeOf(type));
+      std::memcpy(destination, &value.number.integer, sizeof value.number.integer);
       break;
     case TYPE_LONG:
-      std::memcpy(destination, &value.number.longValue, SizeOf(type));
+      std::memcpy(destination, &value.number.longValue, sizeof value.number.longValue);
       break;
     case TYPE_SINGLE:
-      std::memcpy(destination, &value.number.single, SizeOf(type));
+      std::memcpy(destination, &value.number.single, sizeof value.number.single);
       break;
     case TYPE_DOUBLE:
-      std::memcpy(destination, &value.number.real, SizeOf(type));
+      std::memcpy(destination, &value.number.real, sizeof value.number.real);
       break;
     case TYPE_STRING:
-      // The variable takes over the field's temporary string.
-      std::memcpy(destination, &value.string, sizeof(void*));
+      // The variable gets its own string; the field's temporary is released,
+      // so it neither stays in use nor goes with a later attempt's release.
+      temps_.Assign(*static_cast<StringDescriptor*>(destination), value.string);
       break;
   }
 }
 
 void InputStatement::Close() {
   if (!pending_) {
-    rt_.print.EndPrintStatement();
+    print_.EndPrintStatement();
     return;
   }
   values_.clear();

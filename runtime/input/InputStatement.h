@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "runtime/Types.h"
+#include "runtime/arith/TempStrings.h"
+#include "runtime/frame/ErrorReport.h"
 #include "runtime/input/FieldScanner.h"
+#include "runtime/input/LineEditor.h"
+#include "runtime/output/ConsoleDevice.h"
+#include "runtime/output/PrintStatement.h"
 
 namespace valscope {
-
-class Runtime;
 
 enum InputFlags : std::uint8_t {
   INPUT_NO_QUESTION = 0x01,
@@ -30,10 +33,23 @@ struct InputFieldList {
 
 class InputStatement {
  public:
-  explicit InputStatement(Runtime& rt) : rt_(rt) {}
+  // console: the statement's device. trap: armed around each field's
+  // conversion. temps: the temporary level, the release of a failed attempt's
+  // temporaries and the string assignment. print: the end of a print
+  // statement, which Close does when no values are pending.
+  InputStatement(ConsoleDevice& console, LineEditor& editor, FieldScanner& scanner,
+                 InputErrorTrap& trap, TempStrings& temps, PrintStatement& print)
+      : console_(console),
+        editor_(editor),
+        scanner_(scanner),
+        trap_(trap),
+        temps_(temps),
+        print_(print) {}
 
   void Run(const StringDescriptor& prompt, InputFieldList fields);
-  // Moves the next value into the variable at destination.
+  // Moves the next value into the variable at destination: the number's
+  // bytes, or for TYPE_STRING the string assignment to the StringDescriptor
+  // there.
   void Store(TypeCode type, void* destination);
   void Close();
 
@@ -45,7 +61,12 @@ class InputStatement {
   Attempt ConvertLine(InputFieldList fields);
   void RedoFromStart();
 
-  Runtime& rt_;
+  ConsoleDevice& console_;
+  LineEditor& editor_;
+  FieldScanner& scanner_;
+  InputErrorTrap& trap_;
+  TempStrings& temps_;
+  PrintStatement& print_;
   std::vector<FieldValue> values_;
   std::size_t next_ = 0;
   bool pending_ = false;

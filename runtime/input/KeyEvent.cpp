@@ -1,104 +1,99 @@
 #include "runtime/input/KeyEvent.h"
 
+#include "platform/KeyCodes.h"
+#include "runtime/input/EditCodes.h"
+
 namespace valscope {
 namespace {
 
-KeyEvent Char(std::uint8_t c) {
+constexpr KeyEvent Char(std::uint8_t c) {
   return {KeyEvent::Character, c};
 }
-KeyEvent Edit(std::uint8_t code) {
+constexpr KeyEvent Edit(LineEditCode code) {
   return {KeyEvent::EditCode, code};
 }
 constexpr KeyEvent kRefused{KeyEvent::Refused, 0};
 constexpr KeyEvent kIgnored{KeyEvent::Ignored, 0};
 
-bool IsAltLetterScan(std::uint8_t scan) {
-  static constexpr std::uint8_t kAltLetters[] = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  for (std::uint8_t s : kAltLetters)
-    if (s == scan) return true;
+// The control characters that are edit codes of the same value; every other
+// one from 1 to 31 is typed into the line.
+constexpr LineEditCode kControlEditCodes[] = {
+    EDIT_WORD_LEFT, EDIT_BREAK, EDIT_ERASE_TO_END, EDIT_WORD_RIGHT, EDIT_BELL,
+    EDIT_BACKSPACE, EDIT_TAB,   EDIT_LINE_FEED,    EDIT_HOME,       EDIT_CLEAR,
+    EDIT_ENTER,     EDIT_END,   EDIT_INSERT,       EDIT_KEY_LINE,   EDIT_ERASE_LINE,
+    EDIT_RIGHT,     EDIT_LEFT,  EDIT_UP,           EDIT_DOWN,
+};
+
+// Alt with a letter: the letter's scan code as an extended key.
+constexpr std::uint8_t kAltLetters[] = {
+    SCAN_A, SCAN_B, SCAN_C, SCAN_D, SCAN_E, SCAN_F, SCAN_G, SCAN_H, SCAN_I,
+    SCAN_J, SCAN_K, SCAN_L, SCAN_M, SCAN_N, SCAN_O, SCAN_P, SCAN_Q, SCAN_R,
+    SCAN_S, SCAN_T, SCAN_U, SCAN_V, SCAN_W, SCAN_X, SCAN_Y, SCAN_Z,
+};
+
+// The single extended keys with an event of their own.
+struct ScanEvent {
+  std::uint8_t scan;
+  KeyEvent event;
+};
+constexpr ScanEvent kExtendedKeys[] = {
+    {SCAN_CTRL_LEFT, Edit(EDIT_WORD_LEFT)},
+    {SCAN_CTRL_END, Edit(EDIT_ERASE_TO_END)},
+    {SCAN_CTRL_RIGHT, Edit(EDIT_WORD_RIGHT)},
+    {SCAN_HOME, Edit(EDIT_HOME)},
+    {SCAN_CTRL_HOME, Edit(EDIT_CLEAR)},
+    {SCAN_END, Edit(EDIT_END)},
+    {SCAN_INS, Edit(EDIT_INSERT)},
+    {SCAN_CTRL_PGDN, Edit(EDIT_CTRL_PGDN)},
+    {SCAN_RIGHT, Edit(EDIT_RIGHT)},
+    {SCAN_LEFT, Edit(EDIT_LEFT)},
+    {SCAN_UP, Edit(EDIT_UP)},
+    {SCAN_DOWN, Edit(EDIT_DOWN)},
+    {SCAN_DEL, Edit(EDIT_DELETE)},
+    {SCAN_2, kRefused},    // Ctrl+2
+    {SCAN_TAB, kRefused},  // Shift+Tab
+    {SCAN_PGUP, kRefused},
+    {SCAN_PGDN, kRefused},
+    {SCAN_CTRL_PRTSC, kRefused},
+    {SCAN_CTRL_PGUP, kRefused},
+};
+
+template <typename T, std::size_t N>
+bool Holds(const T (&list)[N], std::uint8_t value) {
+  for (const T& item : list)
+    if (item == value) return true;
   return false;
 }
 
 // An extended key, decided by its scan code.
 KeyEvent TranslateExtended(std::uint8_t scan) {
-  if (scan >= 0x54 && scan <= 0x71) return kRefused;  // Shift, Ctrl, Alt with F1 to F10
-  if (scan >= 0x3B && scan <= 0x44)
-    return {KeyEvent::SoftKey, static_cast<std::uint8_t>(scan - 0x3B + 1)};
-  if (scan == 0x85 || scan == 0x86)
-    return {KeyEvent::SoftKey, static_cast<std::uint8_t>(scan - 0x85 + 11)};
-  if (scan >= 0x87 && scan <= 0x8C) return kRefused;
-  if (IsAltLetterScan(scan)) return kRefused;
-  switch (scan) {
-    case 0x73:
-      return Edit(2);  // Ctrl+Left
-    case 0x75:
-      return Edit(5);  // Ctrl+End
-    case 0x74:
-      return Edit(6);  // Ctrl+Right
-    case 0x47:
-      return Edit(11);  // Home
-    case 0x77:
-      return Edit(12);  // Ctrl+Home
-    case 0x4F:
-      return Edit(14);  // End
-    case 0x52:
-      return Edit(18);  // Ins
-    case 0x76:
-      return Edit(26);  // Ctrl+PgDn
-    case 0x4D:
-      return Edit(28);  // Right
-    case 0x4B:
-      return Edit(29);  // Left
-    case 0x48:
-      return Edit(30);  // Up
-    case 0x50:
-      return Edit(31);  // Down
-    case 0x53:
-      return Edit(127);  // Del
-    case 0x03:
-    case 0x0F:
-    case 0x49:
-    case 0x51:
-    case 0x72:
-    case 0x84:
-      return kRefused;  // Ctrl+2, Shift+Tab, PgUp, PgDn, Ctrl+PrtSc, Ctrl+PgUp
-    default:
-      if (scan >= 0x78 && scan <= 0x83) return kRefused;  // Alt+1 to Alt+=
-      return kIgnored;
-  }
+  if (scan >= SCAN_SHIFT_F1 && scan <= SCAN_ALT_F10) return kRefused;
+  if (scan >= SCAN_F1 && scan <= SCAN_F10)
+    return {KeyEvent::SoftKey, static_cast<std::uint8_t>(scan - SCAN_F1 + 1)};
+  if (scan == SCAN_F11 || scan == SCAN_F12)
+    return {KeyEvent::SoftKey, static_cast<std::uint8_t>(scan - SCAN_F11 + 11)};
+  if (scan >= SCAN_SHIFT_F11 && scan <= SCAN_ALT_F12) return kRefused;
+  if (scan >= SCAN_ALT_1 && scan <= SCAN_ALT_EQUALS) return kRefused;
+  if (Holds(kAltLetters, scan)) return kRefused;
+  for (const ScanEvent& key : kExtendedKeys)
+    if (key.scan == scan) return key.event;
+  return kIgnored;
 }
 
 }  // namespace
 
 KeyEvent TranslateControl(std::uint8_t c) {
-  switch (c) {
-    case 0:
-      return Char(254);
-    case 1:
-    case 4:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-      return Char(c);
-    case 27:
-      return Edit(21);
-    default:
-      return Edit(c);
-  }
+  if (c == 0) return Char(CHAR_NUL_TYPED);
+  if (c == CHAR_ESC) return Edit(EDIT_ERASE_LINE);
+  if (Holds(kControlEditCodes, c)) return {KeyEvent::EditCode, c};
+  return Char(c);
 }
 
 KeyEvent TranslateKey(const KBDKEYINFO& key, bool enhancedKeyboard) {
   const std::uint8_t ch = key.chChar;
-  if (ch == 0 && key.chScan == 0) return Edit(3);
-  if (ch == 0 || (enhancedKeyboard && (ch == 0xE0 || ch == 0xF0)))
+  if (ch == KEY_CHAR_EXTENDED && key.chScan == SCAN_NONE) return Edit(EDIT_BREAK);
+  if (ch == KEY_CHAR_EXTENDED ||
+      (enhancedKeyboard && (ch == KEY_CHAR_ENHANCED_E0 || ch == KEY_CHAR_ENHANCED_F0)))
     return TranslateExtended(key.chScan);
   if (ch >= 1 && ch <= 31) return TranslateControl(ch);
   return Char(ch);

@@ -1,9 +1,11 @@
 #include "runtime/input/LineEditor.h"
 
+#include <cstdlib>
 #include <cstring>
 
-#include "runtime/Runtime.h"
 #include "runtime/Types.h"
+#include "runtime/input/EditCodes.h"
+#include "runtime/output/ScreenControl.h"
 
 namespace valscope {
 namespace {
@@ -12,45 +14,70 @@ bool IsWordChar(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Edit codes that end insert mode before their action.
-bool EndsInsertMode(std::uint8_t code) {
-  switch (code) {
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 10:
-    case 11:
-    case 13:
-    case 14:
-    case 21:
-    case 28:
-    case 29:
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr bool kEndsInsert = true;
+constexpr bool kKeepsInsert = false;
 
 }  // namespace
 
+// What the editor does with a key event that is no typed character: the soft
+// keys and the refused keys by their kind, the edit codes by their code. The
+// entries marked kEndsInsert switch insert mode off before their action.
+struct LineEditor::KeyAction {
+  KeyEvent::Kind kind;
+  std::uint8_t code;  // the edit code; 0 for the other kinds
+  bool endsInsertMode;
+  void (LineEditor::*run)();
+};
+
+const LineEditor::KeyAction& LineEditor::ActionFor(KeyEvent event) {
+  static constexpr KeyAction kActions[] = {
+      // No soft key has a text in this program.
+      {KeyEvent::SoftKey, 0, kKeepsInsert, &LineEditor::Nothing},
+      {KeyEvent::Refused, 0, kKeepsInsert, &LineEditor::Beep},
+      {KeyEvent::EditCode, EDIT_WORD_LEFT, kEndsInsert, &LineEditor::WordLeft},
+      {KeyEvent::EditCode, EDIT_BREAK, kEndsInsert, &LineEditor::Break},
+      {KeyEvent::EditCode, EDIT_ERASE_TO_END, kEndsInsert, &LineEditor::EraseToEnd},
+      {KeyEvent::EditCode, EDIT_WORD_RIGHT, kEndsInsert, &LineEditor::WordRight},
+      {KeyEvent::EditCode, EDIT_LINE_FEED, kEndsInsert, &LineEditor::Nothing},
+      {KeyEvent::EditCode, EDIT_HOME, kEndsInsert, &LineEditor::ToStart},
+      {KeyEvent::EditCode, EDIT_ENTER, kEndsInsert, &LineEditor::EndOfLine},
+      {KeyEvent::EditCode, EDIT_END, kEndsInsert, &LineEditor::ToEnd},
+      {KeyEvent::EditCode, EDIT_ERASE_LINE, kEndsInsert, &LineEditor::EraseLine},
+      {KeyEvent::EditCode, EDIT_RIGHT, kEndsInsert, &LineEditor::Right},
+      {KeyEvent::EditCode, EDIT_LEFT, kEndsInsert, &LineEditor::Left},
+      {KeyEvent::EditCode, EDIT_BACKSPACE, kKeepsInsert, &LineEditor::Backspace},
+      {KeyEvent::EditCode, EDIT_TAB, kKeepsInsert, &LineEditor::Tab},
+      {KeyEvent::EditCode, EDIT_INSERT, kKeepsInsert, &LineEditor::SwitchInsertMode},
+      {KeyEvent::EditCode, EDIT_KEY_LINE, kKeepsInsert, &LineEditor::ToggleKeyLine},
+      {KeyEvent::EditCode, EDIT_DELETE, kKeepsInsert, &LineEditor::DeleteUnderCursor},
+  };
+  // The other edit codes (Ctrl+G, Ctrl+L, Ctrl+PgDn, Up, Down) sound the beep.
+  static constexpr KeyAction kOtherEditCode{KeyEvent::EditCode, 0, kKeepsInsert, &LineEditor::Beep};
+  for (const KeyAction& action : kActions) {
+    if (action.kind == event.kind &&
+        (event.kind != KeyEvent::EditCode || action.code == event.value))
+      return action;
+  }
+  return kOtherEditCode;
+}
+
 bool LineEditor::CursorOps() const {
-  const ConsoleState& st = rt_.console.state;
+  const ConsoleState& st = console_.State();
   return !(st.Has(InputRedirected) && st.Has(OutputRedirected));
 }
 
 void LineEditor::ReadLine() {
-  ConsoleDevice& console = rt_.console;
   length_ = position_ = 0;
   line_[0] = 0;
   insert_ = false;
   done_ = false;
   typeAheadCount_ = 0;
-  console.state.Set(EditorEcho | EditorRaw);
+  console_.SetEditorEcho(true);
+  console_.SetEditorRaw(true);
   ShowWrapPosition();
   const bool cursorOps = CursorOps();
-  const bool keyboard = !console.state.Has(InputRedirected);
-  if (cursorOps) console.HideCursor();
+  const bool keyboard = !console_.State().Has(InputRedirected);
+  if (cursorOps) console_.HideCursor();
   while (!done_) {
     if (keyboard) {
       if (!savedKey_) {
@@ -59,12 +86,12 @@ void LineEditor::ReadLine() {
       }
       if (!savedKey_) FlushTypeAhead();
     }
-    if (cursorOps) insert_ ? console.ShowInsertCursor() : console.ShowCursor();
+    if (cursorOps) insert_ ? console_.ShowInsertCursor() : console_.ShowCursor();
     const KeyEvent event = keyboard ? ReadKey(true) : ReadRedirected();
-    if (cursorOps) console.HideCursor();
+    if (cursorOps) console_.HideCursor();
     Act(event);
   }
-  if (cursorOps) console.RefreshCursor();
+  if (cursorOps) console_.RefreshCursor();
 }
 
 KeyEvent LineEditor::ReadKey(bool wait) {
@@ -73,18 +100,18 @@ KeyEvent LineEditor::ReadKey(bool wait) {
     savedKey_.reset();
     return key;
   }
-  if (rt_.frame.detached) rt_.Raise(ERR_NO_CONSOLE);
+  if (facts_.detached) errors_.Raise(ERR_NO_CONSOLE);
   for (;;) {
     KBDKEYINFO key;
-    if (rt_.os.KbdCharIn(key, wait ? 0 : 1, 0) == ERROR_KBD_FOCUS) {
-      rt_.os.DosSleep(0);
+    if (os_.KbdCharIn(key, wait ? KBD_WAIT : KBD_NO_WAIT, KBD_HANDLE) == ERROR_KBD_FOCUS) {
+      os_.DosSleep(0);
       continue;
     }
     if (key.fbStatus == 0) {
       if (!wait) return KeyEvent{};
       continue;
     }
-    const KeyEvent event = TranslateKey(key, rt_.frame.enhancedKeyboard);
+    const KeyEvent event = TranslateKey(key, facts_.enhancedKeyboard);
     if (event.kind == KeyEvent::Ignored && wait) continue;
     return event;
   }
@@ -96,114 +123,47 @@ KeyEvent LineEditor::ReadKey(bool wait) {
 KeyEvent LineEditor::ReadRedirected() {
   std::uint8_t byte = 0;
   std::uint16_t read = 0;
-  rt_.os.DosRead(0, &byte, 1, read);
+  os_.DosRead(STDIN_HANDLE, &byte, 1, read);
   if (read == 0) EndOfInput();
   const bool afterCarriageReturn = lastByteWasCarriageReturn_;
-  lastByteWasCarriageReturn_ = byte == 13;
-  if (byte == 10 && !afterCarriageReturn) return KeyEvent{KeyEvent::EditCode, 13};
+  lastByteWasCarriageReturn_ = byte == EDIT_ENTER;
+  if (byte == EDIT_LINE_FEED && !afterCarriageReturn)
+    return KeyEvent{KeyEvent::EditCode, EDIT_ENTER};
   return TranslateByte(byte);
 }
 
+// A typed character joins the waiting group; every other event puts the
+// group into the line first and then acts. Ignored keys do nothing at all.
 void LineEditor::Act(KeyEvent event) {
-  switch (event.kind) {
-    case KeyEvent::Character:
-      AddTypeAhead(event.value);
-      break;
-    case KeyEvent::SoftKey:
-      FlushTypeAhead();
-      break;
-    case KeyEvent::Refused:
-      FlushTypeAhead();
-      rt_.console.Beep();
-      break;
-    case KeyEvent::EditCode:
-      FlushTypeAhead();
-      if (EndsInsertMode(event.value)) insert_ = false;
-      EditAction(event.value);
-      break;
-    case KeyEvent::Ignored:
-    case KeyEvent::None:
-      break;
+  if (event.kind == KeyEvent::Character) {
+    AddTypeAhead(event.value);
+    return;
   }
+  if (event.kind == KeyEvent::Ignored || event.kind == KeyEvent::None) return;
+  FlushTypeAhead();
+  const KeyAction& action = ActionFor(event);
+  if (action.endsInsertMode) insert_ = false;
+  (this->*action.run)();
 }
 
-void LineEditor::EditAction(std::uint8_t code) {
-  switch (code) {
-    case 2:
-      WordLeft();
-      break;
-    case 3:
-      Break();
-    case 5:
-      RecordRedraw();
-      length_ = position_;
-      line_[length_] = 0;
-      Redraw();
-      break;
-    case 6:
-      WordRight();
-      break;
-    case 10:
-      break;
-    case 11:
-      ToStart();
-      break;
-    case 13:
-      EndOfLine();
-      break;
-    case 14:
-      ToEnd();
-      break;
-    case 21:
-      RecordRedraw();
-      redrawFrom_ = 0;
-      position_ = length_ = 0;
-      line_[0] = 0;
-      Redraw();
-      break;
-    case 28:
-      Right();
-      break;
-    case 29:
-      Left();
-      break;
-    case 8:
-      Backspace();
-      break;
-    case 9:
-      Tab();
-      break;
-    case 18:
-      insert_ = !insert_;
-      break;
-    case 20:
-      rt_.screen.ToggleKeyLine();
-      break;
-    case 127:
-      DeleteUnderCursor();
-      break;
-    default:
-      rt_.console.Beep();
-      break;
-  }
-}
-
+// Under raw output the character 255 is the console's prefix; twice it is
+// the character itself.
 void LineEditor::EchoChar(std::uint8_t c) {
-  rt_.console.WriteChar(c);
-  if (c == 0xFF) rt_.console.WriteChar(c);
+  console_.WriteChar(c);
+  if (c == RAW_PREFIX) console_.WriteChar(c);
 }
 
 void LineEditor::CursorLeft() {
   if (!CursorOps()) return;
-  ConsoleState& st = rt_.console.state;
-  if (st.column > 1)
-    rt_.console.PlaceCursor(st.row, static_cast<std::uint8_t>(st.column - 1));
-  else if (st.row > 1)
-    rt_.console.PlaceCursor(static_cast<std::uint8_t>(st.row - 1), st.width);
+  const ConsolePosition at = console_.Position();
+  if (at.column > 1)
+    console_.PlaceCursor(at.row, static_cast<std::uint8_t>(at.column - 1));
+  else if (at.row > 1)
+    console_.PlaceCursor(static_cast<std::uint8_t>(at.row - 1), console_.GetWidth());
 }
 
 void LineEditor::ShowWrapPosition() {
-  if (rt_.console.GetScreenColumn() != rt_.console.state.width) return;
+  if (console_.GetScreenColumn() != console_.GetWidth()) return;
   EchoChar(position_ < length_ ? line_[position_] : ' ');
   CursorLeft();
 }
@@ -223,7 +183,7 @@ void LineEditor::Insert(const std::uint8_t* chars, std::uint16_t n) {
   RecordRedraw();
   if (insert_) {
     if (length_ + n > LINE_MAX_LENGTH) {
-      rt_.console.Beep();
+      console_.Beep();
       return;
     }
     std::memmove(line_ + position_ + n, line_ + position_, length_ - position_ + 1u);
@@ -232,7 +192,7 @@ void LineEditor::Insert(const std::uint8_t* chars, std::uint16_t n) {
     const int beyond = n - (length_ - position_);
     if (beyond > 0) {
       if (length_ + beyond > LINE_MAX_LENGTH) {
-        rt_.console.Beep();
+        console_.Beep();
         return;
       }
       std::memset(line_ + length_, ' ', static_cast<std::size_t>(beyond));
@@ -339,32 +299,61 @@ void LineEditor::Tab() {
   Insert(blanks, static_cast<std::uint16_t>(8 - position_ % 8));
 }
 
+void LineEditor::EraseToEnd() {
+  RecordRedraw();
+  length_ = position_;
+  line_[length_] = 0;
+  Redraw();
+}
+
+void LineEditor::EraseLine() {
+  RecordRedraw();
+  redrawFrom_ = 0;
+  position_ = length_ = 0;
+  line_[0] = 0;
+  Redraw();
+}
+
+void LineEditor::SwitchInsertMode() {
+  insert_ = !insert_;
+}
+
+void LineEditor::ToggleKeyLine() {
+  console_.ToggleKeyLine();
+}
+
+void LineEditor::Beep() {
+  console_.Beep();
+}
+
 void LineEditor::EndOfLine() {
-  ConsoleState& st = rt_.console.state;
-  st.Clear(EditorEcho);
-  const std::uint8_t row = st.row, column = st.column;
+  console_.SetEditorEcho(false);
+  const ConsolePosition at = console_.Position();
   // With standard output redirected the whole line follows the prompt there:
   // the editor goes to the start without writing the tail after the cursor
   // (which would land in the output before the line), then to the end, whose
   // redraw writes the complete line.
-  if (st.Has(OutputRedirected)) position_ = 0;
+  if (console_.State().Has(OutputRedirected)) position_ = 0;
   ToEnd();
   done_ = true;
-  st.row = row;
-  st.column = column;
-  st.Clear(EditorRaw);
+  console_.SetPosition(at);
+  console_.SetEditorRaw(false);
 }
 
 void LineEditor::Break() {
-  rt_.console.state.Clear(EditorEcho | EditorRaw);
+  console_.SetEditorEcho(false);
+  console_.SetEditorRaw(false);
   ToEnd();
-  rt_.errors.ReportBreak();
+  breaks_.ReportBreak();
+  std::abort();  // the report does not return, whatever implements it
 }
 
 void LineEditor::EndOfInput() {
-  rt_.console.state.Clear(EditorEcho | EditorRaw);
+  console_.SetEditorEcho(false);
+  console_.SetEditorRaw(false);
   ToEnd();
-  rt_.Raise(ERR_INPUT_PAST_END);
+  errors_.Raise(ERR_INPUT_PAST_END);
+  std::abort();  // the report does not return, whatever implements it
 }
 
 }  // namespace valscope

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/Os2Services.h"
+#include "runtime/ErrorSink.h"
+#include "runtime/frame/FrameState.h"
 #include "runtime/input/KeyEvent.h"
+#include "runtime/output/ConsoleDevice.h"
 
 namespace valscope {
-
-class Runtime;
 
 // The longest line (POSIX already names a macro LINE_MAX).
 constexpr std::uint16_t LINE_MAX_LENGTH = 255;
@@ -18,7 +20,12 @@ constexpr std::uint8_t TYPE_AHEAD_MAX = 16;
 
 class LineEditor {
  public:
-  explicit LineEditor(Runtime& rt) : rt_(rt) {}
+  // console: echo, cursor and key line. os: the keyboard and redirected
+  // standard input. facts: whether there is a keyboard, and whether it is an
+  // enhanced one. breaks: Ctrl+C. errors: ErrorCodes 62 and 68.
+  LineEditor(ConsoleDevice& console, Os2Services& os, const ProcessFacts& facts,
+             BreakReport& breaks, ErrorSink& errors)
+      : console_(console), os_(os), facts_(facts), breaks_(breaks), errors_(errors) {}
 
   // Fills the line buffer with a complete line.
   void ReadLine();
@@ -29,11 +36,13 @@ class LineEditor {
   bool InsertMode() const { return insert_; }
 
  private:
+  struct KeyAction;
+  static const KeyAction& ActionFor(KeyEvent event);
+
   bool CursorOps() const;
   KeyEvent ReadKey(bool wait);
   KeyEvent ReadRedirected();
   void Act(KeyEvent event);
-  void EditAction(std::uint8_t code);
 
   void EchoChar(std::uint8_t c);
   void CursorLeft();
@@ -54,11 +63,21 @@ class LineEditor {
   void Backspace();
   void DeleteUnderCursor();
   void Tab();
+  void EraseToEnd();
+  void EraseLine();
+  void SwitchInsertMode();
+  void ToggleKeyLine();
+  void Beep();
+  void Nothing() {}
   void EndOfLine();
   [[noreturn]] void Break();
   [[noreturn]] void EndOfInput();
 
-  Runtime& rt_;
+  ConsoleDevice& console_;
+  Os2Services& os_;
+  const ProcessFacts& facts_;
+  BreakReport& breaks_;
+  ErrorSink& errors_;
   std::uint8_t line_[LINE_MAX_LENGTH + 1] = {};
   std::uint16_t length_ = 0;
   std::uint16_t position_ = 0;

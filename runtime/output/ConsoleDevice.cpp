@@ -2,27 +2,25 @@
 
 #include <algorithm>
 
-#include "runtime/Runtime.h"
-#include "runtime/Types.h"
-
 namespace valscope {
 namespace {
 
 constexpr std::uint16_t kBeepFrequency = 800;
 constexpr std::uint16_t kBeepDuration = 250;
 
+// The characters below 32 that act on the screen outside raw output.
 bool IsScreenControl(std::uint8_t c) {
   switch (c) {
-    case 7:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
+    case SCREEN_BELL:
+    case SCREEN_TAB:
+    case SCREEN_LINE_FEED:
+    case SCREEN_VIEW_TOP:
+    case SCREEN_CLEAR:
+    case SCREEN_CARRIAGE_RETURN:
+    case SCREEN_RIGHT:
+    case SCREEN_LEFT:
+    case SCREEN_UP:
+    case SCREEN_DOWN:
       return true;
     default:
       return false;
@@ -30,59 +28,50 @@ bool IsScreenControl(std::uint8_t c) {
 }
 
 // While the key line is drawn, control characters show as these glyphs.
+struct Substitute {
+  std::uint8_t control;
+  std::uint8_t glyph;
+};
+constexpr Substitute kKeyLineSubstitutes[] = {
+    {SCREEN_BELL, GLYPH_NOTES},          {SCREEN_BACKSPACE, GLYPH_SQUARE},
+    {SCREEN_TAB, GLYPH_ARROW_RIGHT},     {SCREEN_LINE_FEED, GLYPH_ARROW_LEFT},
+    {SCREEN_VIEW_TOP, GLYPH_HOUSE},      {SCREEN_CLEAR, GLYPH_BAR},
+    {SCREEN_RIGHT, GLYPH_POINTER_RIGHT}, {SCREEN_LEFT, GLYPH_POINTER_LEFT},
+    {SCREEN_UP, GLYPH_ARROW_UP},         {SCREEN_DOWN, GLYPH_ARROW_DOWN},
+};
+
 std::uint8_t KeyLineSubstitute(std::uint8_t c) {
-  switch (c) {
-    case 7:
-      return 14;
-    case 8:
-      return 254;
-    case 9:
-      return 26;
-    case 10:
-      return 27;
-    case 11:
-      return 127;
-    case 12:
-      return 22;
-    case 28:
-      return 16;
-    case 29:
-      return 17;
-    case 30:
-      return 24;
-    case 31:
-      return 25;
-    default:
-      return c;
-  }
+  for (const Substitute& s : kKeyLineSubstitutes)
+    if (s.control == c) return s.glyph;
+  return c;
 }
 
 }  // namespace
 
 std::uint8_t ConsoleDevice::GetColumn() const {
   return static_cast<std::uint8_t>(
-      (state.Has(OutputRedirected) ? state.stdoutColumn : state.column) - 1);
+      (state_.Has(OutputRedirected) ? state_.stdoutColumn : state_.column) - 1);
 }
 
 ConsoleDevice::Destination ConsoleDevice::DestinationOf() const {
-  if (!state.Has(OutputRedirected)) return Destination::Screen;
-  if (!state.Has(EditorEcho) && !state.Has(KeyLineBusy)) return Destination::StandardOutput;
-  if (state.Has(EditorEcho) && !state.Has(InputRedirected)) return Destination::Screen;
+  if (!state_.Has(OutputRedirected)) return Destination::Screen;
+  if (!state_.Has(EditorEcho) && !state_.Has(KeyLineBusy)) return Destination::StandardOutput;
+  if (state_.Has(EditorEcho) && !state_.Has(InputRedirected)) return Destination::Screen;
   return Destination::Nowhere;
 }
 
 void ConsoleDevice::WriteChar(std::uint8_t c) {
   bool control = false;
-  if (state.Has(EditorRaw)) {
-    if (state.prefixPending) {
-      state.prefixPending = false;
-      control = c != 0xFF;
-    } else if (c == 0xFF) {
-      state.prefixPending = true;
+  if (state_.Has(EditorRaw)) {
+    if (state_.prefixPending) {
+      state_.prefixPending = false;
+      control = c != RAW_PREFIX;
+    } else if (c == RAW_PREFIX) {
+      state_.prefixPending = true;
       return;
     }
   }
-  if (c == 13) control = true;
+  if (c == SCREEN_CARRIAGE_RETURN) control = true;
 
   switch (DestinationOf()) {
     case Destination::Nowhere:
@@ -95,122 +84,125 @@ void ConsoleDevice::WriteChar(std::uint8_t c) {
   }
   // Outside raw output and the key line, the screen control characters act.
   const bool acts =
-      c < 32 && !state.Has(KeyLineBusy) && !state.Has(EditorRaw) && IsScreenControl(c);
+      c < 32 && !state_.Has(KeyLineBusy) && !state_.Has(EditorRaw) && IsScreenControl(c);
   if (control || acts) {
     ControlFunction(c);
-  } else if (c < 32 && state.Has(KeyLineBusy)) {
+  } else if (c < 32 && state_.Has(KeyLineBusy)) {
     WriteGlyph(KeyLineSubstitute(c));
   } else {
     WriteGlyph(c);
   }
 }
 
+// The character 0 writes nothing; a line feed and a carriage return are both
+// written as the two bytes CR LF.
 void ConsoleDevice::WriteToStandardOutput(std::uint8_t c) {
   if (c == 0) return;
   std::uint16_t written = 0;
-  if (c == 10 || c == 13) {
-    const std::uint8_t crlf[2] = {13, 10};
-    rt_.os.DosWrite(1, &crlf[0], 1, written);
-    rt_.os.DosWrite(1, &crlf[1], 1, written);
+  if (c == SCREEN_LINE_FEED || c == SCREEN_CARRIAGE_RETURN) {
+    const std::uint8_t crlf[2] = {'\r', '\n'};
+    os_.DosWrite(STDOUT_HANDLE, &crlf[0], 1, written);
+    os_.DosWrite(STDOUT_HANDLE, &crlf[1], 1, written);
   } else {
-    rt_.os.DosWrite(1, &c, 1, written);
+    os_.DosWrite(STDOUT_HANDLE, &c, 1, written);
   }
-  if (c >= 10 && c <= 13)
-    state.stdoutColumn = 1;
-  else if (c == 9)
-    state.stdoutColumn = static_cast<std::uint8_t>((state.stdoutColumn + 7) / 8 * 8 + 1);
+  if (c >= SCREEN_LINE_FEED && c <= SCREEN_CARRIAGE_RETURN)
+    state_.stdoutColumn = 1;
+  else if (c == SCREEN_TAB)
+    state_.stdoutColumn = static_cast<std::uint8_t>((state_.stdoutColumn + 7) / 8 * 8 + 1);
   else
-    state.stdoutColumn = static_cast<std::uint8_t>(state.stdoutColumn + 1);
+    state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + 1);
 }
 
 void ConsoleDevice::ControlFunction(std::uint8_t code) {
-  const bool inView = state.row >= state.viewTop && state.row <= state.viewBottom;
+  ConsoleState& st = state_;
+  const bool inView = st.row >= st.viewTop && st.row <= st.viewBottom;
   switch (code) {
-    case 7:
+    case SCREEN_BELL:
       Beep();
       break;
-    case 8:
-      if (state.column > 1) {
-        --state.column;
+    case SCREEN_BACKSPACE:
+      if (st.column > 1) {
+        --st.column;
         EnsureScreen();
         const std::uint8_t blank = ' ';
-        rt_.os.VioWrtCharStrAtt(&blank, 1, state.row - 1, state.column - 1, state.textAttr, 0);
+        os_.VioWrtCharStrAtt(&blank, 1, st.row - 1, st.column - 1, st.textAttr, VIO_HANDLE);
       }
       break;
-    case 9:
+    case SCREEN_TAB:
       do WriteGlyph(' ');
-      while ((state.column - 1) % 8 != 0);
+      while ((st.column - 1) % 8 != 0);
       break;
-    case 10:
-    case 13:
+    case SCREEN_LINE_FEED:
+    case SCREEN_CARRIAGE_RETURN:
       ScreenNewLine();
       break;
-    case 11:
-      state.row = state.viewTop;
-      state.column = 1;
+    case SCREEN_VIEW_TOP:
+      st.row = st.viewTop;
+      st.column = 1;
       break;
-    case 12: {
+    case SCREEN_CLEAR: {
       EnsureScreen();
-      const std::uint8_t fill[2] = {' ', state.fillAttr};
-      rt_.os.VioScrollUp(state.viewTop - 1, 0, state.viewBottom - 1, state.width - 1, 65535, fill,
-                         0);
-      rt_.screen.RedrawKeyLine();
-      state.row = state.viewTop;
-      state.column = 1;
+      const std::uint8_t fill[2] = {' ', st.fillAttr};
+      os_.VioScrollUp(st.viewTop - 1, 0, st.viewBottom - 1, st.width - 1, VIO_CLEAR_LINES, fill,
+                      VIO_HANDLE);
+      screenMode_.RedrawKeyLine();
+      st.row = st.viewTop;
+      st.column = 1;
       break;
     }
-    case 21:
-      rt_.screen.ToggleKeyLine();
+    case SCREEN_KEY_LINE:
+      screenMode_.ToggleKeyLine();
       break;
-    case 28:
-      if (state.column < state.width) {
-        ++state.column;
-      } else if (inView && state.row < state.viewBottom) {
-        ++state.row;
-        state.column = 1;
+    case SCREEN_RIGHT:
+      if (st.column < st.width) {
+        ++st.column;
+      } else if (inView && st.row < st.viewBottom) {
+        ++st.row;
+        st.column = 1;
       } else {
-        state.column = state.width;
+        st.column = st.width;
       }
       break;
-    case 29:
-      if (state.column > 1) {
-        --state.column;
-      } else if (inView && state.row > state.viewTop) {
-        --state.row;
-        state.column = state.width;
+    case SCREEN_LEFT:
+      if (st.column > 1) {
+        --st.column;
+      } else if (inView && st.row > st.viewTop) {
+        --st.row;
+        st.column = st.width;
       }
       break;
-    case 30:
-      if (inView && state.row > state.viewTop) --state.row;
+    case SCREEN_UP:
+      if (inView && st.row > st.viewTop) --st.row;
       break;
-    case 31:
-      if (inView && state.row < state.viewBottom) ++state.row;
+    case SCREEN_DOWN:
+      if (inView && st.row < st.viewBottom) ++st.row;
       break;
     default:
       return;  // not a control function: nothing at all
   }
-  PlaceCursor(state.row, state.column);
+  PlaceCursor(st.row, st.column);
 }
 
 void ConsoleDevice::WriteGlyph(std::uint8_t c) {
-  if (state.column > state.width) ScreenNewLine();
+  if (state_.column > state_.width) ScreenNewLine();
   EnsureScreen();
-  rt_.os.VioWrtCharStrAtt(&c, 1, state.row - 1, state.column - 1, state.textAttr, 0);
-  rt_.os.VioSetCurPos(state.row - 1, state.column, 0);
-  ++state.column;
+  os_.VioWrtCharStrAtt(&c, 1, state_.row - 1, state_.column - 1, state_.textAttr, VIO_HANDLE);
+  os_.VioSetCurPos(state_.row - 1, state_.column, VIO_HANDLE);
+  ++state_.column;
   RefreshCursor();
 }
 
 void ConsoleDevice::WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
   if (n == 0) return;
-  const bool fits = !state.Has(OutputRedirected) && !state.Has(EditorRaw) &&
-                    !state.Has(PrinterCopy) && state.column - 1 + n <= state.width &&
+  const bool fits = !state_.Has(OutputRedirected) && !state_.Has(EditorRaw) &&
+                    !state_.Has(PrinterCopy) && state_.column - 1 + n <= state_.width &&
                     std::none_of(s.text, s.text + n, [](std::uint8_t c) { return c < 32; });
   if (fits) {
     EnsureScreen();
-    rt_.os.VioWrtCharStrAtt(s.text, n, state.row - 1, state.column - 1, state.textAttr, 0);
-    rt_.os.VioSetCurPos(state.row - 1, static_cast<std::uint16_t>(state.column - 1 + n), 0);
-    state.column = static_cast<std::uint8_t>(state.column + n);
+    os_.VioWrtCharStrAtt(s.text, n, state_.row - 1, state_.column - 1, state_.textAttr, VIO_HANDLE);
+    os_.VioSetCurPos(state_.row - 1, static_cast<std::uint16_t>(state_.column - 1 + n), VIO_HANDLE);
+    state_.column = static_cast<std::uint8_t>(state_.column + n);
     RefreshCursor();
     return;
   }
@@ -220,7 +212,7 @@ void ConsoleDevice::WriteStringPrefix(const StringDescriptor& s, std::uint16_t n
 void ConsoleDevice::WriteBytes(const std::uint8_t* p, std::uint16_t n) {
   // Outside raw output, a character bound for standard output is only its
   // bytes: WriteChar would come to the same call for each one.
-  if (!state.Has(EditorRaw) && DestinationOf() == Destination::StandardOutput) {
+  if (!state_.Has(EditorRaw) && DestinationOf() == Destination::StandardOutput) {
     for (std::uint16_t i = 0; i < n; ++i) WriteToStandardOutput(p[i]);
     return;
   }
@@ -229,18 +221,18 @@ void ConsoleDevice::WriteBytes(const std::uint8_t* p, std::uint16_t n) {
 
 void ConsoleDevice::ConsoleEndInputLine() {
   NewLine();
-  if (state.Has(OutputRedirected) && !state.Has(InputRedirected)) {
-    state.Clear(OutputRedirected);
+  if (state_.Has(OutputRedirected) && !state_.Has(InputRedirected)) {
+    state_.Clear(OutputRedirected);
     NewLine();
-    state.Set(OutputRedirected);
+    state_.Set(OutputRedirected);
   }
 }
 
 bool ConsoleDevice::NextRow() {
-  state.column = 1;
-  if (state.row == state.height) state.row = state.viewBottom;
-  if (state.row != state.viewBottom) {
-    ++state.row;
+  state_.column = 1;
+  if (state_.row == state_.height) state_.row = state_.viewBottom;
+  if (state_.row != state_.viewBottom) {
+    ++state_.row;
     return true;
   }
   return false;
@@ -252,48 +244,93 @@ void ConsoleDevice::ScreenNewLine() {
 
 void ConsoleDevice::ScrollView() {
   EnsureScreen();
-  const std::uint8_t fill[2] = {' ', state.fillAttr};
-  rt_.os.VioScrollUp(state.viewTop - 1, 0, state.viewBottom - 1, state.width - 1, 1, fill, 0);
+  const std::uint8_t fill[2] = {' ', state_.fillAttr};
+  os_.VioScrollUp(state_.viewTop - 1, 0, state_.viewBottom - 1, state_.width - 1, 1, fill,
+                  VIO_HANDLE);
 }
 
 void ConsoleDevice::EnsureScreen() {
-  if (state.Has(ScreenReady)) return;
-  if (rt_.frame.detached) rt_.Raise(ERR_NO_CONSOLE);
-  state.Set(ScreenReady);
-  if (state.resetPending) rt_.screen.ResetScreenMode();
-  if (state.Has(StartedOnLastRow)) ScrollView();
+  if (state_.Has(ScreenReady)) return;
+  if (facts_.detached) errors_.Raise(ERR_NO_CONSOLE);
+  state_.Set(ScreenReady);
+  if (state_.resetPending) screenMode_.ResetScreenMode();
+  if (state_.Has(StartedOnLastRow)) ScrollView();
+}
+
+void ConsoleDevice::SetPosition(ConsolePosition position) {
+  state_.row = position.row;
+  state_.column = position.column;
 }
 
 void ConsoleDevice::PlaceCursor(std::uint8_t row, std::uint8_t column) {
-  state.row = row;
-  state.column = column;
+  SetPosition({row, column});
   HideCursor();
 }
 
 void ConsoleDevice::SetCursor(CursorShapeSet shape) {
   EnsureScreen();
-  rt_.os.VioSetCurPos(state.row - 1, state.column - 1, 0);
-  if (state.shapeSet != shape) {
+  os_.VioSetCurPos(state_.row - 1, state_.column - 1, VIO_HANDLE);
+  if (state_.shapeSet != shape) {
     VIOCURSORINFO info;
     info.yStart = shape.start;
     info.cEnd = shape.end;
     info.cx = 0;
-    info.attr = shape.visible ? 7 : 0xFFFF;
-    rt_.os.VioSetCurType(info, 0);
-    state.shapeSet = shape;
+    info.attr = shape.visible ? ATTR_NORMAL : CURSOR_HIDDEN;
+    os_.VioSetCurType(info, VIO_HANDLE);
+    state_.shapeSet = shape;
   }
 }
 
 void ConsoleDevice::RefreshCursor() {
-  if (state.shapeSet == HIDDEN_CURSOR) return;
-  const std::uint8_t column = state.column;
-  state.column = std::min(state.column, state.width);
+  if (state_.shapeSet == HIDDEN_CURSOR) return;
+  const std::uint8_t column = state_.column;
+  state_.column = std::min(state_.column, state_.width);
   HideCursor();
-  state.column = column;
+  state_.column = column;
 }
 
 void ConsoleDevice::Beep() {
-  rt_.os.DosBeep(kBeepFrequency, kBeepDuration);
+  os_.DosBeep(kBeepFrequency, kBeepDuration);
+}
+
+void ConsoleDevice::SetRedirection(bool input, bool output) {
+  state_.Put(InputRedirected, input);
+  state_.Put(OutputRedirected, output);
+}
+
+void ConsoleDevice::SetEditorEcho(bool on) {
+  state_.Put(EditorEcho, on);
+}
+
+void ConsoleDevice::SetEditorRaw(bool on) {
+  state_.Put(EditorRaw, on);
+}
+
+ConsolePosition ConsoleDevice::BeginKeyLine() {
+  const ConsolePosition back = Position();
+  state_.Set(KeyLineBusy);
+  SetPosition({state_.height, 1});
+  return back;
+}
+
+void ConsoleDevice::EndKeyLine(ConsolePosition back) {
+  PlaceCursor(back.row, back.column);
+  state_.Clear(KeyLineBusy);
+}
+
+void ConsoleDevice::AdoptTextMode(std::uint8_t width, std::uint8_t height, std::uint8_t fillAttr) {
+  state_.textAttr = ATTR_NORMAL;
+  state_.fillAttr = fillAttr;
+  state_.reverseAttr = ATTR_REVERSE;
+  state_.width = width;
+  state_.height = height;
+  state_.viewTop = 1;
+  state_.viewBottom = static_cast<std::uint8_t>(height - 1);
+}
+
+void ConsoleDevice::SetCursorLines(CursorLines normal) {
+  state_.normalCursor = normal;
+  state_.insertCursor.end = normal.end;
 }
 
 }  // namespace valscope

@@ -5,44 +5,93 @@
 
 #include <cstdint>
 
+#include "platform/Os2Services.h"
+#include "runtime/ErrorSink.h"
 #include "runtime/Types.h"
+#include "runtime/frame/FrameState.h"
 #include "runtime/output/ConsoleState.h"
+#include "runtime/output/ScreenControl.h"
 
 namespace valscope {
 
-class Runtime;
+// What the console device needs from the screen mode: the mode reset at the
+// first screen use, and the key line, which control code 12 redraws and
+// control code 21 switches. The screen mode implements it, so the screen mode
+// depends on the device and not the other way round.
+class ConsoleScreenMode {
+ public:
+  virtual void ResetScreenMode() = 0;
+  virtual void RedrawKeyLine() = 0;
+  virtual void ToggleKeyLine() = 0;
+
+ protected:
+  ~ConsoleScreenMode() = default;
+};
 
 class ConsoleDevice {
  public:
-  explicit ConsoleDevice(Runtime& rt) : rt_(rt) {}
+  // facts: whether the process has a screen at all. errors: ErrorCode 68 for
+  // the first screen use without one.
+  ConsoleDevice(Os2Services& os, const ProcessFacts& facts, ErrorSink& errors,
+                ConsoleScreenMode& screenMode)
+      : os_(os), facts_(facts), errors_(errors), screenMode_(screenMode) {}
 
-  ConsoleState state;
+  // The record, to read; it changes only through the operations below.
+  const ConsoleState& State() const { return state_; }
+  ConsolePosition Position() const { return {state_.row, state_.column}; }
 
   // The output device operations.
   std::uint8_t GetColumn() const;
-  std::uint8_t GetWidth() const { return state.width; }
-  void NewLine() { WriteChar(13); }
+  std::uint8_t GetWidth() const { return state_.width; }
+  void NewLine() { WriteChar(SCREEN_CARRIAGE_RETURN); }
   void WriteChar(std::uint8_t c);
   void WriteString(const StringDescriptor& s) { WriteStringPrefix(s, s.length); }
   void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n);
   void WriteBytes(const std::uint8_t* p, std::uint16_t n);
 
   void ConsoleEndInputLine();
-  std::uint8_t GetScreenColumn() const { return static_cast<std::uint8_t>(state.column - 1); }
+  std::uint8_t GetScreenColumn() const { return static_cast<std::uint8_t>(state_.column - 1); }
   // One row down at column 1, without scrolling; false at the view bottom.
   bool NextRow();
+  // Stores the position without touching the screen.
+  void SetPosition(ConsolePosition position);
+  // Stores the position and puts the hidden cursor there.
   void PlaceCursor(std::uint8_t row, std::uint8_t column);
   void SetCursor(CursorShapeSet shape);
   void HideCursor() { SetCursor(HIDDEN_CURSOR); }
-  void ShowCursor() { SetCursor({state.normalCursor.start, state.normalCursor.end, true}); }
-  void ShowInsertCursor() { SetCursor({state.insertCursor.start, state.insertCursor.end, true}); }
+  void ShowCursor() { SetCursor({state_.normalCursor.start, state_.normalCursor.end, true}); }
+  void ShowInsertCursor() { SetCursor({state_.insertCursor.start, state_.insertCursor.end, true}); }
   void RefreshCursor();
   void Beep();
   bool IsTextMode() const { return true; }
-
   // The first operation that changes the screen calls this.
   void EnsureScreen();
-  void ScrollView();
+
+  // Start-up: which standard handles are not the console.
+  void SetRedirection(bool input, bool output);
+
+  // The line editor's echo and raw output (EditorEcho, EditorRaw), and its
+  // switch of the key line (Ctrl+T), which control code 21 also does.
+  void SetEditorEcho(bool on);
+  void SetEditorRaw(bool on);
+  void ToggleKeyLine() { screenMode_.ToggleKeyLine(); }
+
+  // Drawing the key line: from BeginKeyLine, which moves the position to the
+  // start of the last row and returns the one before, to EndKeyLine, which
+  // puts the cursor back there, control characters show as glyphs and
+  // nothing goes to redirected output.
+  ConsolePosition BeginKeyLine();
+  void EndKeyLine(ConsolePosition back);
+
+  // The screen mode's settings. AdoptTextMode takes a text mode's size and
+  // fill attribute, with the view window above the last row and the text
+  // attribute light grey on black. SetCursorLines sets the normal cursor;
+  // the insert cursor ends on the same line.
+  void AdoptTextMode(std::uint8_t width, std::uint8_t height, std::uint8_t fillAttr);
+  void SetCursorLines(CursorLines normal);
+  void ForgetCursorShape() { state_.shapeSet.reset(); }
+  void SetResetPending(bool pending) { state_.resetPending = pending; }
+  void MarkStartedOnLastRow() { state_.Set(StartedOnLastRow); }
 
  private:
   enum class Destination { Screen, StandardOutput, Nowhere };
@@ -51,8 +100,13 @@ class ConsoleDevice {
   void ControlFunction(std::uint8_t code);
   void WriteGlyph(std::uint8_t c);
   void ScreenNewLine();
+  void ScrollView();
 
-  Runtime& rt_;
+  Os2Services& os_;
+  const ProcessFacts& facts_;
+  ErrorSink& errors_;
+  ConsoleScreenMode& screenMode_;
+  ConsoleState state_;
 };
 
 }  // namespace valscope

@@ -1,9 +1,12 @@
 // The console's one record: output position, screen size and view window,
-// attributes, cursor shapes, the text mode in force and the flags.
+// attributes, cursor shapes and the flags. The console device owns it; the
+// other units read it and change it through the device's operations.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+
+#include "platform/Os2Services.h"
 
 namespace valscope {
 
@@ -16,6 +19,12 @@ enum ConsoleFlags : std::uint8_t {
   EditorRaw = 0x20,
   ScreenReady = 0x40,
   StartedOnLastRow = 0x80,
+};
+
+// A console position, 1-based.
+struct ConsolePosition {
+  std::uint8_t row = 1;
+  std::uint8_t column = 1;
 };
 
 struct CursorLines {
@@ -31,25 +40,6 @@ struct CursorShapeSet {
 };
 constexpr CursorShapeSet HIDDEN_CURSOR{7, 7, false};
 
-// One of the three text modes the device works in.
-struct TextModeDescriptor {
-  std::uint8_t adapterMode = 3;
-  std::uint8_t fbType = 1;
-  std::uint8_t colours = 4;
-  std::uint8_t columns = 80;
-  std::uint8_t rows = 25;
-  std::uint8_t attribute = 7;
-  bool mono = false;
-};
-
-struct SavedMode {
-  std::uint8_t screenMode = 0;
-  std::uint8_t colourFlag = 0;
-  std::uint8_t width = 80;
-  std::uint8_t height = 25;
-  bool operator==(const SavedMode&) const = default;
-};
-
 struct ConsoleState {
   std::uint8_t row = 1;
   std::uint8_t column = 1;
@@ -59,25 +49,19 @@ struct ConsoleState {
   std::uint8_t viewBottom = 24;
   std::uint8_t stdoutColumn = 1;
   std::uint8_t flags = 0;
-  std::uint8_t textAttr = 7;
-  std::uint8_t fillAttr = 7;
-  std::uint8_t reverseAttr = 0x70;
+  std::uint8_t textAttr = ATTR_NORMAL;
+  std::uint8_t fillAttr = ATTR_NORMAL;
+  std::uint8_t reverseAttr = ATTR_REVERSE;
   CursorLines normalCursor{7, 7};
   CursorLines insertCursor{4, 7};
-  CursorLines startupCursor{7, 7};
   std::optional<CursorShapeSet> shapeSet;
-  SavedMode savedMode;
-  SavedMode currentMode;
-  TextModeDescriptor descriptor;
-  std::uint8_t adapterType = 3;
-  std::uint8_t displayType = 4;
   bool resetPending = false;
   bool prefixPending = false;
-  bool keyLineOn = false;
 
   bool Has(std::uint8_t flag) const { return (flags & flag) != 0; }
   void Set(std::uint8_t flag) { flags = static_cast<std::uint8_t>(flags | flag); }
   void Clear(std::uint8_t flag) { flags = static_cast<std::uint8_t>(flags & ~flag); }
+  void Put(std::uint8_t flag, bool on) { on ? Set(flag) : Clear(flag); }
 };
 
 }  // namespace valscope

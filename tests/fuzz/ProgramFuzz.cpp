@@ -27,8 +27,8 @@ void SetUp(VirtualPlatform& vp, std::uint8_t choice, const std::uint8_t* keys, s
   static const std::array<Mode, 4> kModes = {{{80, 25}, {40, 25}, {80, 50}, {100, 30}}};
   const VirtualHandle console{HANDTYPE_DEVICE, DEVATTR_STDIN | DEVATTR_STDOUT, false};
   vp.RedirectBoth();
-  if ((choice & 0x01) != 0) vp.handles[0] = console;
-  if ((choice & 0x02) != 0) vp.handles[1] = console;
+  if ((choice & 0x01) != 0) vp.handles[STDIN_HANDLE] = console;
+  if ((choice & 0x02) != 0) vp.handles[STDOUT_HANDLE] = console;
   const Mode mode = kModes[(choice >> 3) & 0x03];
   vp.mode.col = mode.columns;
   vp.mode.row = mode.rows;
