@@ -1,30 +1,33 @@
 BUILD ?= build
-PROGRAM_BUILD ?= build-release
 JOBS ?= $(shell nproc)
+# One build of the program for running, installing, measuring and testing: a
+# CMake Release build (-O2 -DNDEBUG), with the tests where GoogleTest is
+# installed (BUILD_TESTING, on by default).
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 .PHONY: all program build run test clean
 
 all: program
 
-# The program alone, a Release build (-O3 -DNDEBUG), without the tests: a
-# C++20 compiler and CMake are all it needs.
+# The program alone, build/valscope: a C++20 compiler, CMake, pkg-config and
+# the terminfo library are all it needs.
 program:
-	cmake -S . -B $(PROGRAM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-	cmake --build $(PROGRAM_BUILD) -j $(JOBS) --target valscope
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target valscope
 
 run: program
-	./$(PROGRAM_BUILD)/valscope
+	./$(BUILD)/valscope
 
-# The program and the tests (RelWithDebInfo), which need GoogleTest.
+# The program and the tests, which need GoogleTest.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(PROGRAM_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 .PHONY: asan fuzz lint install uninstall
 
@@ -68,28 +71,28 @@ fuzz:
 	done
 
 # clang-format and clang-tidy over the program's sources, with the compile
-# commands of $(PROGRAM_BUILD).
+# commands of $(BUILD).
 LINT_SOURCES = $(shell find runtime platform converter -name '*.cpp' -o -name '*.h') main.cpp
 
 lint:
-	cmake -S . -B $(PROGRAM_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+	$(CONFIGURE)
 	@status=0; \
 	clang-format --dry-run -Werror $(LINT_SOURCES) || status=1; \
 	printf '%s\n' $(filter %.cpp,$(LINT_SOURCES)) | \
-		xargs -P $(JOBS) -n 1 clang-tidy -p $(PROGRAM_BUILD) --quiet --warnings-as-errors='*' \
-		2>$(PROGRAM_BUILD)/clang-tidy.err || status=1; \
-	grep -v 'warnings\? generated\.$$' $(PROGRAM_BUILD)/clang-tidy.err >&2; \
+		xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' \
+		2>$(BUILD)/clang-tidy.err || status=1; \
+	grep -v 'warnings\? generated\.$$' $(BUILD)/clang-tidy.err >&2; \
 	exit $$status
 
 # The Release program, stripped, as bin/valscope and its manual page as
 # share/man/man1/valscope.1 under PREFIX, inside DESTDIR. The files installed
-# are listed, without DESTDIR, in $(PROGRAM_BUILD)/install_manifest.txt;
+# are listed, without DESTDIR, in $(BUILD)/install_manifest.txt;
 # uninstall removes them, inside the same DESTDIR.
 PREFIX ?= /usr/local
-MANIFEST = $(PROGRAM_BUILD)/install_manifest.txt
+MANIFEST = $(BUILD)/install_manifest.txt
 
 install: program
-	DESTDIR="$(DESTDIR)" cmake --install $(PROGRAM_BUILD) --prefix "$(PREFIX)" --strip
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 uninstall:
 	@test -f $(MANIFEST) || { echo "$(MANIFEST): nothing was installed from here" >&2; exit 1; }
@@ -107,7 +110,7 @@ BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 5
 BENCH_LINES ?= 1000000
 
-bench: build
+bench: program
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVALSCOPE_BENCH=ON \
 		>/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks

@@ -20,7 +20,6 @@
 namespace valscope {
 namespace {
 
-
 constexpr std::size_t kStandardOutputBlock = 65536;
 
 bool LocaleIsUtf8() {
@@ -167,7 +166,8 @@ std::uint16_t LinuxPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& t
 
 std::uint16_t LinuxPlatform::DosOpen(const char* name, std::uint16_t& handle, std::uint16_t& action,
                                      std::uint16_t, std::uint16_t) {
-  if (std::strcmp(name, KEYBOARD_DEVICE_NAME) != 0 || !session_.IsScreen()) return ERROR_OPEN_FAILED;
+  if (std::strcmp(name, KEYBOARD_DEVICE_NAME) != 0 || !session_.IsScreen())
+    return ERROR_OPEN_FAILED;
   const int fd = open(options_.terminalPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return ERROR_OPEN_FAILED;
   keyboardHandles_.push_back(fd);

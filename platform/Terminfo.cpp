@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstdint>
+
 namespace valscope::terminfo {
 namespace {
 
@@ -10,7 +12,8 @@ class LoadedEntry final : public Entry {
  public:
   std::optional<std::string> String(const char* name) const override {
     const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::nullopt;
+    // A name that is no string capability comes back as the address -1.
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return std::nullopt;
     return std::string(value);
   }
   int Number(const char* name) const override {
