@@ -66,6 +66,7 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
       standardInput_(options.standardInput),
       standardOutput_(options.standardOutput, kStandardOutputBlock),
       outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1) {
+  if (!outputIsConsole_) CollectStandardOutput(&standardOutput_);
   if (options_.handleSignals) InstallSignalHandlers(*this);
 }
 
@@ -229,20 +230,20 @@ void LinuxPlatform::DosExit(std::uint16_t, std::uint16_t code) {
   _exit(code & 0xFF);
 }
 
-std::uint16_t LinuxPlatform::DosWrite(std::uint16_t handle, const void* buffer,
-                                      std::uint16_t length, std::uint16_t& written) {
+std::uint16_t LinuxPlatform::WriteHandle(std::uint16_t handle, const void* buffer,
+                                         std::uint16_t length, std::uint16_t& written) {
   written = 0;
-  const auto* bytes = static_cast<const char*>(buffer);
   if (handle == STDOUT_HANDLE && !outputIsConsole_) {
-    // The run time's byte a call: collected, in the common case nothing more.
-    CheckStandardOutput(standardOutput_.Append(bytes, length));
+    // The block is full (or the first bytes come): written, then collected.
+    CheckStandardOutput(standardOutput_.Append(static_cast<const char*>(buffer), length));
   } else if (handle == STDOUT_HANDLE) {
     session_.CheckWindow();
     session_.Renderer().ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
     session_.SendDrawn();
   } else {
     FlushAll();  // keeps the order with what standard output has collected
-    if (WriteFully(FdOf(handle), bytes, length) != WriteStatus::Ok) return ERROR_WRITE_FAULT;
+    if (WriteFully(FdOf(handle), static_cast<const char*>(buffer), length) != WriteStatus::Ok)
+      return ERROR_WRITE_FAULT;
   }
   written = length;
   return NO_ERROR;

@@ -59,8 +59,7 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   std::uint16_t DosSetSigHandler(std::uint16_t signal, std::uint16_t action) override;
   std::uint16_t DosSleep(std::uint32_t milliseconds) override;
   [[noreturn]] void DosExit(std::uint16_t action, std::uint16_t code) override;
-  std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t length,
-                         std::uint16_t& written) override;
+
   std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
                         std::uint16_t& read) override;
   std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) override;
@@ -100,6 +99,10 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   void AfterContinue() override;
   void WindowChanged() override;
 
+  // DosWrite's work: a run for redirected standard output that needs the
+  // block written first, and every write to the terminal or another handle.
+  std::uint16_t WriteHandle(std::uint16_t handle, const void* buffer, std::uint16_t length,
+                            std::uint16_t& written) override;
   int FdOf(std::uint16_t handle) const;
   // The position error of a cell outside the screen, else NO_ERROR.
   std::uint16_t PositionError(std::uint16_t row, std::uint16_t column) const;

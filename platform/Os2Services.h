@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/OutputChannel.h"
+
 namespace valscope {
 
 // Return codes. The run time looks only at NO_ERROR, ERROR_KBD_FOCUS and
@@ -227,8 +229,19 @@ class Os2Services {
     DosExit(action, code);
     std::abort();
   }
-  virtual std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t length,
-                                 std::uint16_t& written) = 0;
+  // The door to the kernel for every handle. A run for redirected standard
+  // output that the platform collects in a block (CollectStandardOutput) is
+  // stored there at once, without a further call; every other write is the
+  // platform's WriteHandle.
+  std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t length,
+                         std::uint16_t& written) {
+    if (handle == STDOUT_HANDLE && standardOutput_ != nullptr &&
+        standardOutput_->TryAppend(static_cast<const char*>(buffer), length)) {
+      written = length;
+      return NO_ERROR;
+    }
+    return WriteHandle(handle, buffer, length, written);
+  }
   virtual std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
                                 std::uint16_t& read) = 0;
   virtual std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) = 0;
@@ -260,6 +273,16 @@ class Os2Services {
                                     const std::uint8_t cell[2], std::uint16_t hvio) = 0;
   virtual std::uint16_t VioPopUp(std::uint16_t& wait, std::uint16_t hvio) = 0;
   virtual std::uint16_t VioEndPopUp(std::uint16_t hvio) = 0;
+
+ protected:
+  // DosWrite's work, for the writes that are not stored at once.
+  virtual std::uint16_t WriteHandle(std::uint16_t handle, const void* buffer, std::uint16_t length,
+                                    std::uint16_t& written) = 0;
+  // The block that collects redirected standard output; null: none.
+  void CollectStandardOutput(OutputChannel* channel) { standardOutput_ = channel; }
+
+ private:
+  OutputChannel* standardOutput_ = nullptr;
 };
 
 }  // namespace valscope

@@ -70,6 +70,7 @@ void OutputChannel::FlushFromSignal() const {
 WriteStatus OutputChannel::AppendSlow(const char* bytes, std::size_t size) {
   if (size == 0) return WriteStatus::Ok;
   everUsed_.store(true, std::memory_order_relaxed);
+  room_ = capacity_;
   WriteStatus status = WriteStatus::Ok;
   if (size > capacity_ - used_.load(std::memory_order_relaxed)) status = Flush();
   if (status != WriteStatus::Ok) return status;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -26,6 +27,8 @@ WriteStatus WriteFully(int fd, const char* data, std::size_t size, int* error = 
 
 class OutputChannel {
  public:
+  static constexpr std::size_t kShortRun = 16;
+
   OutputChannel(int fd, std::size_t capacity);
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
@@ -43,19 +46,22 @@ class OutputChannel {
   // the whole block is written straight through.
   WriteStatus Append(const char* bytes, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (size > capacity_ - used || !everUsed_.load(std::memory_order_relaxed)) {
-      return AppendSlow(bytes, size);
-    }
-    if (size == 1) {
-      data_[used] = bytes[0];
-    } else {
-      std::memcpy(data_.get() + used, bytes, size);
-    }
+    if (size > room_ - used) return AppendSlow(bytes, size);
+    CopyRun(data_.get() + used, bytes, size);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
     return WriteStatus::Ok;
   }
   WriteStatus Append(std::string_view bytes) { return Append(bytes.data(), bytes.size()); }
+  // Collects the bytes when they fit in the block as it is, without a write;
+  // false, and nothing collected, otherwise.
+  bool TryAppend(const char* bytes, std::size_t size) {
+    const std::size_t used = used_.load(std::memory_order_relaxed);
+    if (size > room_ - used) return false;
+    CopyRun(data_.get() + used, bytes, size);
+    used_.store(used + size, std::memory_order_release);
+    return true;
+  }
 
   WriteStatus Flush();
   // Writes what is collected with async-signal-safe calls only; errors are
@@ -64,6 +70,29 @@ class OutputChannel {
 
  private:
   WriteStatus AppendSlow(const char* bytes, std::size_t size);
+  // The run time's runs are mostly a few bytes: up to 16 are copied as two
+  // words that may overlap, without a call.
+  static void CopyRun(char* to, const char* from, std::size_t size) {
+    if (size > kShortRun) {
+      std::memcpy(to, from, size);
+    } else if (size >= 8) {
+      CopyWord<std::uint64_t>(to, from);
+      CopyWord<std::uint64_t>(to + size - 8, from + size - 8);
+    } else if (size >= 4) {
+      CopyWord<std::uint32_t>(to, from);
+      CopyWord<std::uint32_t>(to + size - 4, from + size - 4);
+    } else if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+  }
+  template <typename Word>
+  static void CopyWord(char* to, const char* from) {
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    std::memcpy(to, &word, sizeof word);
+  }
 
   int fd_;
   std::size_t capacity_;
@@ -72,6 +101,9 @@ class OutputChannel {
   std::atomic<std::size_t> used_{0};
   std::atomic<std::size_t> sent_{0};
   std::atomic<bool> everUsed_{false};
+  // capacity_ once anything was handed over, 0 before, so that the first
+  // bytes take the way that notes it.
+  std::size_t room_ = 0;
   int lastError_ = 0;
 };
 

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/InputRun.h"
+
 namespace valscope {
 
 enum class InputSource {
@@ -48,16 +50,14 @@ class StandardInput {
   // Bytes looked at and not yet used.
   std::size_t Available() const { return end_ - used_.load(std::memory_order_relaxed); }
 
-  // Uses up to size available bytes; returns how many.
+  // Uses up to size available bytes, up to the end of their run (see
+  // InputRunLength); returns how many.
   std::size_t Take(std::uint8_t* buffer, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     std::size_t n = end_ - used;
     if (n > size) n = size;
-    if (n == 1) {
-      buffer[0] = block_[used];  // the line editor's one byte a call
-    } else if (n > 1) {
-      std::memcpy(buffer, block_.get() + used, n);
-    }
+    n = InputRunLength(block_.get() + used, n);
+    std::memcpy(buffer, block_.get() + used, n);
     used_.store(used + n, std::memory_order_relaxed);
     return n;
   }

@@ -1,8 +1,10 @@
 #include "platform/VirtualPlatform.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ConsoleWrite.h"
+#include "platform/InputRun.h"
 #include "platform/KeyCodes.h"
 
 namespace valscope {
@@ -144,8 +146,8 @@ void VirtualPlatform::DosExit(std::uint16_t, std::uint16_t code) {
   throw ProcessExit{static_cast<std::uint16_t>(code & 0xFF)};
 }
 
-std::uint16_t VirtualPlatform::DosWrite(std::uint16_t handle, const void* buffer,
-                                        std::uint16_t length, std::uint16_t& written) {
+std::uint16_t VirtualPlatform::WriteHandle(std::uint16_t handle, const void* buffer,
+                                           std::uint16_t length, std::uint16_t& written) {
   written = 0;
   if (handle != STDOUT_HANDLE) return ERROR_INVALID_HANDLE;
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
@@ -179,9 +181,11 @@ std::uint16_t VirtualPlatform::DosRead(std::uint16_t handle, void* buffer, std::
                                        std::uint16_t& read) {
   read = 0;
   if (handle != STDIN_HANDLE) return ERROR_INVALID_HANDLE;
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  while (read < length && inputPos_ < input.size())
-    bytes[read++] = static_cast<std::uint8_t>(input[inputPos_++]);
+  const std::size_t available = std::min<std::size_t>(length, input.size() - inputPos_);
+  const auto* next = reinterpret_cast<const std::uint8_t*>(input.data()) + inputPos_;
+  read = static_cast<std::uint16_t>(InputRunLength(next, available));
+  std::memcpy(buffer, next, read);
+  inputPos_ += read;
   return NO_ERROR;
 }
 

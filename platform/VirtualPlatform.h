@@ -86,8 +86,7 @@ class VirtualPlatform : public Os2Services {
   std::uint16_t DosSetSigHandler(std::uint16_t signal, std::uint16_t action) override;
   std::uint16_t DosSleep(std::uint32_t milliseconds) override;
   [[noreturn]] void DosExit(std::uint16_t action, std::uint16_t code) override;
-  std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t length,
-                         std::uint16_t& written) override;
+
   std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
                         std::uint16_t& read) override;
   std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) override;
@@ -114,6 +113,10 @@ class VirtualPlatform : public Os2Services {
                             std::uint16_t hvio) override;
   std::uint16_t VioPopUp(std::uint16_t& wait, std::uint16_t hvio) override;
   std::uint16_t VioEndPopUp(std::uint16_t hvio) override;
+
+ protected:
+  std::uint16_t WriteHandle(std::uint16_t handle, const void* buffer, std::uint16_t length,
+                            std::uint16_t& written) override;
 
  private:
   std::size_t inputPos_ = 0;

@@ -19,33 +19,47 @@ struct LongVariable {
   std::uint16_t offset;
 };
 
+// Told of each call of the converter once the run time has carried it out
+// (before, for EndProgram, which does not return): for a test that follows
+// the converter's calls one by one.
+class CallObserver {
+ public:
+  virtual void Called(const char* operation, std::uint16_t site) = 0;
+
+ protected:
+  ~CallObserver() = default;
+};
+
 class RuntimeCalls {
  public:
   // The offset of the converter's call, the return point that a report names.
   using Site = std::uint16_t;
 
-  explicit RuntimeCalls(Runtime& rt) : rt_(rt) {}
+  explicit RuntimeCalls(Runtime& rt, CallObserver* observer = nullptr)
+      : rt_(rt), observer_(observer) {}
   RuntimeCalls(const RuntimeCalls&) = delete;
   RuntimeCalls& operator=(const RuntimeCalls&) = delete;
-  // Virtual, so that a test can follow the converter's calls one by one.
-  virtual ~RuntimeCalls() = default;
 
-  virtual void PrintItem(PrintEntryCode code, PrintArg item, Site site);
-  virtual void InputStatement(const StringDescriptor& prompt, InputFieldList fields, Site site);
-  virtual void InputStore(TypeCode type, LongVariable variable, Site site);
-  virtual void InputClose(Site site);
-  virtual bool LongCompare(Long left, Long right, Site site);
-  virtual Long LongDivide(Long dividend, Long divisor, Site site);
-  virtual Long LongRemainder(Long dividend, Long divisor, Site site);
-  virtual const StringDescriptor* HexText(Long value, Site site);
-  [[noreturn]] virtual void EndProgram(Site site);
+  void PrintItem(PrintEntryCode code, const PrintArg& item, Site site);
+  void InputStatement(const StringDescriptor& prompt, InputFieldList fields, Site site);
+  void InputStore(TypeCode type, LongVariable variable, Site site);
+  void InputClose(Site site);
+  bool LongCompare(Long left, Long right, Site site);
+  Long LongDivide(Long dividend, Long divisor, Site site);
+  Long LongRemainder(Long dividend, Long divisor, Site site);
+  const StringDescriptor* HexText(Long value, Site site);
+  [[noreturn]] void EndProgram(Site site);
 
   // The current value of a variable.
   Long Value(LongVariable variable) const;
 
  private:
   void Enter(Site site);
+  void Done(const char* operation, Site site) {
+    if (observer_ != nullptr) observer_->Called(operation, site);
+  }
   Runtime& rt_;
+  CallObserver* observer_;
 };
 
 }  // namespace valscope

@@ -27,57 +27,19 @@ void PrintTo(const Call& call, std::ostream* os) {
   *os << call.operation << " at " << std::hex << call.site << ", place " << call.place;
 }
 
-// Follows the converter's calls, each carried out by the run time.
-class CallRecorder final : public RuntimeCalls {
+// Follows the converter's calls, each carried out by the run time, with the
+// place that the run time holds after it.
+class CallRecorder final : public CallObserver {
  public:
-  CallRecorder(Runtime& rt, std::vector<Call>& calls) : RuntimeCalls(rt), rt_(rt), calls_(calls) {}
+  CallRecorder(Runtime& rt, std::vector<Call>& calls) : rt_(rt), calls_(calls) {}
 
-  void PrintItem(PrintEntryCode code, PrintArg item, Site site) override {
-    RuntimeCalls::PrintItem(code, item, site);
-    Record("PrintItem", site);
-  }
-  void InputStatement(const StringDescriptor& prompt, InputFieldList fields, Site site) override {
-    RuntimeCalls::InputStatement(prompt, fields, site);
-    Record("InputStatement", site);
-  }
-  void InputStore(TypeCode type, LongVariable variable, Site site) override {
-    RuntimeCalls::InputStore(type, variable, site);
-    Record("InputStore", site);
-  }
-  void InputClose(Site site) override {
-    RuntimeCalls::InputClose(site);
-    Record("InputClose", site);
-  }
-  bool LongCompare(Long left, Long right, Site site) override {
-    const bool equal = RuntimeCalls::LongCompare(left, right, site);
-    Record("LongCompare", site);
-    return equal;
-  }
-  Long LongDivide(Long dividend, Long divisor, Site site) override {
-    const Long quotient = RuntimeCalls::LongDivide(dividend, divisor, site);
-    Record("LongDivide", site);
-    return quotient;
-  }
-  Long LongRemainder(Long dividend, Long divisor, Site site) override {
-    const Long remainder = RuntimeCalls::LongRemainder(dividend, divisor, site);
-    Record("LongRemainder", site);
-    return remainder;
-  }
-  const StringDescriptor* HexText(Long value, Site site) override {
-    const StringDescriptor* text = RuntimeCalls::HexText(value, site);
-    Record("HexText", site);
-    return text;
-  }
-  // Never returns: the place is taken once the run has ended.
-  [[noreturn]] void EndProgram(Site site) override {
-    calls_.push_back(Call{"EndProgram", site, 0});
-    RuntimeCalls::EndProgram(site);
+  void Called(const char* operation, std::uint16_t site) override {
+    // EndProgram does not return: its place is taken once the run has ended.
+    const bool ends = std::string(operation) == "EndProgram";
+    calls_.push_back(Call{operation, site, ends ? std::uint16_t{0} : rt_.frame.location.offset});
   }
 
  private:
-  void Record(const char* operation, Site site) {
-    calls_.push_back(Call{operation, site, rt_.frame.location.offset});
-  }
   Runtime& rt_;
   std::vector<Call>& calls_;
 };
@@ -90,7 +52,8 @@ std::vector<Call> CallsFor(const std::string& input) {
   StartedRuntime started(vp);
   std::vector<Call> calls;
   CallRecorder recorder(started.rt(), calls);
-  EXPECT_EQ(ExitCodeOf([&] { ConverterLoop(recorder); }), 0);
+  RuntimeCalls converterCalls(started.rt(), &recorder);
+  EXPECT_EQ(ExitCodeOf([&] { ConverterLoop(converterCalls); }), 0);
   if (!calls.empty() && calls.back().operation == "EndProgram")
     calls.back().place = started->frame.location.offset;
   return calls;

@@ -42,6 +42,7 @@ void StringSpace::SetWord(std::uint32_t offset, std::uint32_t value) {
 
 bool StringSpace::Setup(std::uint16_t begin, std::uint16_t end) {
   owners_.clear();
+  ownerCount_ = 0;
   begin_ = end_ = 0;
   const std::uint32_t first = RoundUpEven(begin);
   const std::uint32_t last = RoundDownEven(end);
@@ -79,9 +80,7 @@ bool StringSpace::BlocksConsistent() const {
     }
     offset += size;
   }
-  std::size_t owners = 0;
-  for (const StringDescriptor* owner : owners_) owners += owner != nullptr ? 1 : 0;
-  return owners == usedBlocks;
+  return ownerCount_ == usedBlocks;
 }
 
 void StringSpace::CheckBlocks() {
@@ -89,6 +88,7 @@ void StringSpace::CheckBlocks() {
 }
 
 std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
+  ++ownerCount_;
   for (std::size_t ref = 0; ref < owners_.size(); ++ref) {
     if (owners_[ref] == nullptr) {
       owners_[ref] = &owner;
@@ -178,8 +178,13 @@ void StringSpace::Free(StringDescriptor& owner) {
     // Text in the space that this descriptor does not own: a stale copy.
     if (ref == owners_.size()) errors_.Raise(ERR_INTERNAL_STRING_SPACE);
     const auto offset = static_cast<std::uint32_t>(owner.text - data_) - USED_OVERHEAD;
-    SetWord(offset, Word(offset) & ~USED_FLAG);
+    // The freed block takes in a free block right after it, so that freeing
+    // and taking again keeps the blocks few and the walks short.
+    std::uint32_t size = Word(offset) & ~USED_FLAG;
+    if (offset + size < end_ && (Word(offset + size) & USED_FLAG) == 0) size += Word(offset + size);
+    SetWord(offset, size);
     owners_[ref] = nullptr;
+    --ownerCount_;
   }
   owner.length = 0;
   owner.text = EmptyText();

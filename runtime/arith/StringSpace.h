@@ -62,6 +62,7 @@ class StringSpace {
   std::uint32_t end_ = 0;
   // Owners of the blocks in use, by reference number; empty entries are free.
   std::vector<StringDescriptor*> owners_;
+  std::size_t ownerCount_ = 0;  // the entries that are not empty
 };
 
 }  // namespace valscope

@@ -1,6 +1,7 @@
 #include "runtime/input/FieldScanner.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace valscope {
 namespace {
@@ -24,9 +25,8 @@ void SkipBlanks(const std::uint8_t*& position) {
 
 // Where the scanner stops looking: 255 characters on, or the zero byte.
 const std::uint8_t* NumberLimit(const std::uint8_t* start) {
-  int length = 0;
-  while (length < NUMBER_CHAR_LIMIT && start[length] != 0) ++length;
-  return start + length;
+  const void* end = std::memchr(start, 0, NUMBER_CHAR_LIMIT);
+  return end != nullptr ? static_cast<const std::uint8_t*>(end) : start + NUMBER_CHAR_LIMIT;
 }
 
 // To the nearest whole number, ties to the even one.

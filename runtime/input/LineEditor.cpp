@@ -1,5 +1,6 @@
 #include "runtime/input/LineEditor.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,13 @@
 
 namespace valscope {
 namespace {
+
+// Blanks that cover the characters a line has lost.
+constexpr auto kBlanks = [] {
+  std::array<std::uint8_t, LINE_MAX_LENGTH> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
 
 bool IsWordChar(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -87,6 +95,7 @@ void LineEditor::ReadLine() {
       if (!savedKey_) FlushTypeAhead();
     }
     if (cursorOps) insert_ ? console_.ShowInsertCursor() : console_.ShowCursor();
+    if (!keyboard && !cursorOps) TakeTypedRun();
     const KeyEvent event = keyboard ? ReadKey(true) : ReadRedirected();
     if (cursorOps) console_.HideCursor();
     Act(event);
@@ -120,16 +129,37 @@ KeyEvent LineEditor::ReadKey(bool wait) {
 // One byte of redirected input. A line feed that does not follow a carriage
 // return ends the line as a carriage return does, so that text with Unix line
 // ends reads line by line; after a carriage return it does nothing.
+//
+// The bytes come in runs: a read of redirected standard input ends after a
+// control character at the latest, and every character of the line and of
+// the run's end is one the editor uses, so none is taken that the editor
+// does not use.
 KeyEvent LineEditor::ReadRedirected() {
-  std::uint8_t byte = 0;
-  std::uint16_t read = 0;
-  os_.DosRead(STDIN_HANDLE, &byte, 1, read);
-  if (read == 0) EndOfInput();
+  if (runPosition_ == runLength_) {
+    std::uint16_t read = 0;
+    os_.DosRead(STDIN_HANDLE, run_, sizeof run_, read);
+    if (read == 0) EndOfInput();
+    runLength_ = read;
+    runPosition_ = 0;
+  }
+  const std::uint8_t byte = run_[runPosition_++];
   const bool afterCarriageReturn = lastByteWasCarriageReturn_;
   lastByteWasCarriageReturn_ = byte == EDIT_ENTER;
   if (byte == EDIT_LINE_FEED && !afterCarriageReturn)
     return KeyEvent{KeyEvent::EditCode, EDIT_ENTER};
   return TranslateByte(byte);
+}
+
+// The characters of redirected input that follow one another in the run
+// read last join the waiting group at once, as one by one they would: each
+// joins the group, which goes into the line whenever it already holds 16.
+// (Without the screen on either side nothing is shown meanwhile.)
+void LineEditor::TakeTypedRun() {
+  while (runPosition_ < runLength_ && run_[runPosition_] >= 32) {
+    if (typeAheadCount_ == TYPE_AHEAD_MAX) FlushTypeAhead();
+    typeAhead_[typeAheadCount_++] = run_[runPosition_++];
+    lastByteWasCarriageReturn_ = false;
+  }
 }
 
 // A typed character joins the waiting group; every other event puts the
@@ -151,6 +181,17 @@ void LineEditor::Act(KeyEvent event) {
 void LineEditor::EchoChar(std::uint8_t c) {
   console_.WriteChar(c);
   if (c == RAW_PREFIX) console_.WriteChar(c);
+}
+
+// EchoChar of each character in order; a run without the prefix character is
+// handed to the console in one piece.
+void LineEditor::EchoRun(const std::uint8_t* p, std::uint16_t n) {
+  if (n == 0) return;
+  if (std::memchr(p, RAW_PREFIX, n) == nullptr) {
+    console_.WriteBytes(p, n);
+    return;
+  }
+  for (std::uint16_t i = 0; i < n; ++i) EchoChar(p[i]);
 }
 
 void LineEditor::CursorLeft() {
@@ -213,10 +254,11 @@ void LineEditor::RecordRedraw() {
 
 void LineEditor::Redraw() {
   for (std::uint16_t i = redrawFrom_; i < redrawPosition_; ++i) CursorLeft();
-  for (std::uint16_t i = redrawFrom_; i < length_; ++i) EchoChar(line_[i]);
+  if (redrawFrom_ < length_)
+    EchoRun(line_ + redrawFrom_, static_cast<std::uint16_t>(length_ - redrawFrom_));
   if (redrawLength_ > length_) {
     const std::uint16_t lost = static_cast<std::uint16_t>(redrawLength_ - length_);
-    for (std::uint16_t i = 0; i < lost; ++i) EchoChar(' ');
+    EchoRun(kBlanks.data(), lost);
     for (std::uint16_t i = 0; i < lost; ++i) CursorLeft();
   }
   if (position_ < length_) {

@@ -42,9 +42,11 @@ class LineEditor {
   bool CursorOps() const;
   KeyEvent ReadKey(bool wait);
   KeyEvent ReadRedirected();
+  void TakeTypedRun();
   void Act(KeyEvent event);
 
   void EchoChar(std::uint8_t c);
+  void EchoRun(const std::uint8_t* p, std::uint16_t n);
   void CursorLeft();
   void ShowWrapPosition();
   void AddTypeAhead(std::uint8_t c);
@@ -90,6 +92,10 @@ class LineEditor {
   std::uint16_t redrawLength_ = 0;
   std::optional<KeyEvent> savedKey_;
   bool lastByteWasCarriageReturn_ = false;
+  // The run of redirected input read last, and how much of it is used.
+  std::uint8_t run_[LINE_MAX_LENGTH + 1] = {};
+  std::uint16_t runLength_ = 0;
+  std::uint16_t runPosition_ = 0;
 };
 
 }  // namespace valscope

@@ -26,7 +26,7 @@ bool IsNumberBlank(std::uint8_t c) {
 class NumberCursor {
  public:
   NumberCursor(const std::uint8_t* start, const std::uint8_t* limit, bool decimal)
-      : start_(start), position_(start), last_(start), limit_(limit), decimal_(decimal) {}
+      : position_(start), last_(start), limit_(limit), decimal_(decimal) {}
 
   // The next character, uppercased; 0 at the limit, where it does not move.
   std::uint8_t Next() {
@@ -63,11 +63,9 @@ class NumberCursor {
     return false;
   }
 
-  void Restart() { position_ = last_ = start_; }
   const std::uint8_t* Position() const { return position_; }
 
  private:
-  const std::uint8_t* start_;
   const std::uint8_t* position_;
   const std::uint8_t* last_;
   const std::uint8_t* limit_;
@@ -133,9 +131,9 @@ struct DecimalMantissa {
   }
 };
 
-// Reads digits and points up to the first character that ends the mantissa.
-DecimalMantissa ReadMantissa(NumberCursor& cursor) {
-  DecimalMantissa m;
+// Reads digits and points up to the first character that ends the mantissa,
+// going on from what m holds.
+void ReadMantissa(NumberCursor& cursor, DecimalMantissa& m) {
   for (;;) {
     const std::uint8_t c = cursor.Next();
     if (c >= '0' && c <= '9') {
@@ -145,7 +143,7 @@ DecimalMantissa ReadMantissa(NumberCursor& cursor) {
     } else {
       // A second point ends the mantissa; with no digit read it belongs to it.
       if (c != '.' || m.anyDigit) cursor.Unread();
-      return m;
+      return;
     }
   }
 }
@@ -180,6 +178,16 @@ void SetRealReading(ScanResult& result, DecimalMantissa m, int exponent, bool ne
     result.real = 0.0;
     return;
   }
+  // A whole number whose digits were all stored and that lies below 2^53 is
+  // its own double: the scaling below comes within far less than half a unit
+  // of a double's last place of it, so it rounds to exactly that number.
+  constexpr std::uint64_t kExactDoubleLimit = std::uint64_t{1} << 53;
+  if (exponent == 0 && !m.point && m.stored == m.beforePoint - m.leadingZeros &&
+      m.mantissa < kExactDoubleLimit) {
+    const double whole = static_cast<double>(m.mantissa);
+    result.real = negative ? -whole : whole;
+    return;
+  }
   for (; m.stored < kMantissaDigits; ++m.stored) m.mantissa *= 10;
   const int scale = std::clamp(exponent + m.beforePoint - m.leadingZeros - kMantissaDigits,
                                kSmallestScale, kLargestScale);
@@ -194,16 +202,21 @@ void SetRealReading(ScanResult& result, DecimalMantissa m, int exponent, bool ne
   result.real = negative ? -magnitude : magnitude;
 }
 
+// The integer reading and the real reading in one pass: both start with the
+// sign and the digits up to the first character that is no digit, which is
+// where the integer reading ends; the real reading goes on from there with
+// the point, the digits after it and the exponent.
 ScanResult ReadDecimal(NumberCursor& cursor) {
   ScanResult result;
-  bool negative = cursor.ReadSign();
+  const bool negative = cursor.ReadSign();
   Accumulation digits;
-  for (int digit; (digit = cursor.NextDigit(10)) >= 0;) digits.Add(10, digit);
+  DecimalMantissa mantissa;
+  for (int digit; (digit = cursor.NextDigit(10)) >= 0;) {
+    digits.Add(10, digit);
+    mantissa.AddDigit(digit);
+  }
   SetIntegerReading(result, digits, negative);
-
-  cursor.Restart();
-  negative = cursor.ReadSign();
-  const DecimalMantissa mantissa = ReadMantissa(cursor);
+  ReadMantissa(cursor, mantissa);
   bool letterSeen = false;
   const int exponent = ReadExponent(cursor, letterSeen);
   SetRealReading(result, mantissa, exponent, negative);
@@ -219,8 +232,14 @@ struct WideBits {
   bool sticky = false;
 
   void Add(int digit, int bitsPerDigit) {
+    const auto bits = static_cast<std::uint64_t>(digit);
+    // While the top 64 bits have room for the whole digit, it goes in at once.
+    if ((top >> (64 - bitsPerDigit)) == 0) {
+      top = (top << bitsPerDigit) | bits;
+      return;
+    }
     for (int bit = bitsPerDigit - 1; bit >= 0; --bit) {
-      const std::uint64_t value = (static_cast<std::uint64_t>(digit) >> bit) & 1u;
+      const std::uint64_t value = (bits >> bit) & 1u;
       if ((top >> 63) == 0) {
         top = (top << 1) | value;
       } else {

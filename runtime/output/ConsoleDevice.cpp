@@ -1,9 +1,15 @@
 #include "runtime/output/ConsoleDevice.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace valscope {
 namespace {
+
+// The most bytes that one DosWrite of a run for standard output carries.
+constexpr std::size_t kStandardOutputRun = 512;
+// What a line feed or a carriage return writes to standard output.
+constexpr std::uint8_t kLineEnd[2] = {'\r', '\n'};
 
 constexpr std::uint16_t kBeepFrequency = 800;
 constexpr std::uint16_t kBeepDuration = 250;
@@ -39,6 +45,35 @@ constexpr Substitute kKeyLineSubstitutes[] = {
     {SCREEN_RIGHT, GLYPH_POINTER_RIGHT}, {SCREEN_LEFT, GLYPH_POINTER_LEFT},
     {SCREEN_UP, GLYPH_ARROW_UP},         {SCREEN_DOWN, GLYPH_ARROW_DOWN},
 };
+
+// Whether any of the bytes is below 32, a word at a time: a byte below 32 is
+// one that subtracting 32 takes below zero while its own top bit is clear.
+// Words that overlap cover a run that is no multiple of the word's size.
+template <typename Word>
+bool WordHasControlCharacter(const std::uint8_t* p) {
+  constexpr Word kThirtyTwos = static_cast<Word>(0x2020202020202020u);
+  constexpr Word kTopBits = static_cast<Word>(0x8080808080808080u);
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return ((word - kThirtyTwos) & ~word & kTopBits) != 0;
+}
+
+bool HasControlCharacter(const std::uint8_t* p, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      if (WordHasControlCharacter<std::uint64_t>(p + i)) return true;
+    }
+    return WordHasControlCharacter<std::uint64_t>(p + n - 8);
+  }
+  if (n >= 4) {
+    return WordHasControlCharacter<std::uint32_t>(p) ||
+           WordHasControlCharacter<std::uint32_t>(p + n - 4);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] < 32) return true;
+  }
+  return false;
+}
 
 std::uint8_t KeyLineSubstitute(std::uint8_t c) {
   for (const Substitute& s : kKeyLineSubstitutes)
@@ -94,24 +129,57 @@ void ConsoleDevice::WriteChar(std::uint8_t c) {
   }
 }
 
-// The character 0 writes nothing; a line feed and a carriage return are both
-// written as the two bytes CR LF.
 void ConsoleDevice::WriteToStandardOutput(std::uint8_t c) {
-  if (c == 0) return;
-  std::uint16_t written = 0;
   if (c == SCREEN_LINE_FEED || c == SCREEN_CARRIAGE_RETURN) {
-    const std::uint8_t crlf[2] = {'\r', '\n'};
-    os_.DosWrite(STDOUT_HANDLE, &crlf[0], 1, written);
-    os_.DosWrite(STDOUT_HANDLE, &crlf[1], 1, written);
-  } else {
-    os_.DosWrite(STDOUT_HANDLE, &c, 1, written);
-  }
-  if (c >= SCREEN_LINE_FEED && c <= SCREEN_CARRIAGE_RETURN)
+    std::uint16_t written = 0;
+    os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
     state_.stdoutColumn = 1;
-  else if (c == SCREEN_TAB)
-    state_.stdoutColumn = static_cast<std::uint8_t>((state_.stdoutColumn + 7) / 8 * 8 + 1);
-  else
-    state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + 1);
+    return;
+  }
+  WriteRunToStandardOutput(&c, 1);
+}
+
+// A run of characters bound for standard output goes in one DosWrite: each
+// character as its byte, except that 0 writes nothing and a line feed and a
+// carriage return are both written as the two bytes CR LF. The stdout column
+// follows each character as if it had been written alone.
+void ConsoleDevice::WriteRunToStandardOutput(const std::uint8_t* p, std::size_t n) {
+  // Text without control characters, the common run, is its own bytes.
+  if (n > kStandardOutputRun || HasControlCharacter(p, n)) {
+    WriteExpandedRun(p, n);
+    return;
+  }
+  std::uint16_t written = 0;
+  os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written);
+  state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
+}
+
+// A run with control characters: the text between them goes as it is, each
+// line feed or carriage return as CR LF, and 0 not at all.
+void ConsoleDevice::WriteExpandedRun(const std::uint8_t* p, std::size_t n) {
+  std::uint16_t written = 0;
+  std::uint8_t column = state_.stdoutColumn;
+  std::size_t text = 0;  // the start of the text not yet written
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t c = p[i];
+    const bool lineEnd = c == SCREEN_LINE_FEED || c == SCREEN_CARRIAGE_RETURN;
+    if (lineEnd || c == 0 || i - text == kStandardOutputRun) {
+      if (i > text)
+        os_.DosWrite(STDOUT_HANDLE, p + text, static_cast<std::uint16_t>(i - text), written);
+      text = lineEnd || c == 0 ? i + 1 : i;
+      if (lineEnd) os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
+      if (c == 0) continue;
+    }
+    if (c >= SCREEN_LINE_FEED && c <= SCREEN_CARRIAGE_RETURN)
+      column = 1;
+    else if (c == SCREEN_TAB)
+      column = static_cast<std::uint8_t>((column + 7) / 8 * 8 + 1);
+    else
+      column = static_cast<std::uint8_t>(column + 1);
+  }
+  if (n > text)
+    os_.DosWrite(STDOUT_HANDLE, p + text, static_cast<std::uint16_t>(n - text), written);
+  state_.stdoutColumn = column;
 }
 
 void ConsoleDevice::ControlFunction(std::uint8_t code) {
@@ -195,6 +263,12 @@ void ConsoleDevice::WriteGlyph(std::uint8_t c) {
 
 void ConsoleDevice::WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
   if (n == 0) return;
+  // Redirected output outside the editor and the key line: the bytes.
+  if ((state_.flags & (OutputRedirected | EditorEcho | KeyLineBusy | EditorRaw)) ==
+      OutputRedirected) {
+    WriteRunToStandardOutput(s.text, n);
+    return;
+  }
   const bool fits = !state_.Has(OutputRedirected) && !state_.Has(EditorRaw) &&
                     !state_.Has(PrinterCopy) && state_.column - 1 + n <= state_.width &&
                     std::none_of(s.text, s.text + n, [](std::uint8_t c) { return c < 32; });
@@ -210,10 +284,14 @@ void ConsoleDevice::WriteStringPrefix(const StringDescriptor& s, std::uint16_t n
 }
 
 void ConsoleDevice::WriteBytes(const std::uint8_t* p, std::uint16_t n) {
-  // Outside raw output, a character bound for standard output is only its
-  // bytes: WriteChar would come to the same call for each one.
-  if (!state_.Has(EditorRaw) && DestinationOf() == Destination::StandardOutput) {
-    for (std::uint16_t i = 0; i < n; ++i) WriteToStandardOutput(p[i]);
+  // Away from the screen, WriteChar does the same for every character of a
+  // run that the raw prefix plays no part in: standard output gets its bytes,
+  // nowhere gets nothing. Such a run goes at once.
+  const Destination destination = DestinationOf();
+  if (destination != Destination::Screen &&
+      (!state_.Has(EditorRaw) ||
+       (!state_.prefixPending && std::memchr(p, RAW_PREFIX, n) == nullptr))) {
+    if (destination == Destination::StandardOutput) WriteRunToStandardOutput(p, n);
     return;
   }
   for (std::uint16_t i = 0; i < n; ++i) WriteChar(p[i]);

@@ -3,6 +3,7 @@
 // output position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Os2Services.h"
@@ -97,6 +98,8 @@ class ConsoleDevice {
   enum class Destination { Screen, StandardOutput, Nowhere };
   Destination DestinationOf() const;
   void WriteToStandardOutput(std::uint8_t c);
+  void WriteRunToStandardOutput(const std::uint8_t* p, std::size_t n);
+  [[gnu::noinline]] void WriteExpandedRun(const std::uint8_t* p, std::size_t n);
   void ControlFunction(std::uint8_t code);
   void WriteGlyph(std::uint8_t c);
   void ScreenNewLine();

@@ -4,6 +4,7 @@
 #include "runtime/output/NumberLayout.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/output/NumberText.h"
 
@@ -69,6 +70,18 @@ void PutExponentForm(TextWriter& out, const DigitString& number, TypeCode type) 
 }  // namespace
 
 std::size_t LayOutNumber(const NumericValue& value, char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]) {
+  // A whole number's digits are exact and at most 10, within both precisions,
+  // and its exponent is not negative: the fixed form is the sign and all the
+  // decimal digits of the magnitude, which are written at once.
+  if (value.type == TYPE_LONG || value.type == TYPE_INTEGER) {
+    const std::int32_t whole = value.type == TYPE_LONG ? value.longValue : value.integer;
+    const std::uint32_t magnitude =
+        whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
+    buffer[0] = whole < 0 ? '-' : ' ';
+    const int count = WholeNumberDigits(magnitude, buffer + 1);
+    buffer[count + 1] = '\0';
+    return static_cast<std::size_t>(count + 1);
+  }
   const DigitString number = NumberText(value);
   const int precision = PrecisionOf(value.type);
   TextWriter out(buffer);

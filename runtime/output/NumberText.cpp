@@ -3,6 +3,7 @@
 // fraction in exact integer arithmetic.
 #include "runtime/output/NumberText.h"
 
+#include <bit>
 #include <cstring>
 
 #include "runtime/output/Extended.h"
@@ -57,18 +58,14 @@ DigitString IntegerText(std::int32_t value) {
   DigitString number;
   if (value == 0) return number;  // blank, "0", exponent 0
   number.sign = value < 0 ? '-' : ' ';
-  std::uint32_t magnitude =
+  const std::uint32_t magnitude =
       value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  int count = WholeNumberDigits(magnitude, number.digits);
   int exponent = 0;
-  while (magnitude % 10 == 0) {
-    magnitude /= 10;
+  while (number.digits[count - 1] == '0') {  // the first digit is never 0
+    --count;
     ++exponent;
   }
-  char reversed[10];
-  int count = 0;
-  for (; magnitude != 0; magnitude /= 10)
-    reversed[count++] = static_cast<char>('0' + magnitude % 10);
-  for (int i = 0; i < count; ++i) number.digits[i] = reversed[count - 1 - i];
   number.digits[count] = '\0';
   number.count = count;
   number.exponent = exponent;
@@ -76,6 +73,49 @@ DigitString IntegerText(std::int32_t value) {
 }
 
 }  // namespace
+
+int WholeNumberDigits(std::uint32_t magnitude, char* out) {
+  // The digits of 00 to 99, two at a time, written from the right.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  // The count of digits: from the count of bits, which gives it or one more.
+  static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
+  const int bits = std::bit_width(magnitude | 1u);
+  int count = (bits * 1233) >> 12;  // about bits × log10(2)
+  if (magnitude >= kPowers[count]) ++count;
+  char* at = out + count;
+  const auto pairAt = [&at](std::uint32_t pair) {
+    *--at = kPairs[2 * pair + 1];
+    *--at = kPairs[2 * pair];
+  };
+  if (magnitude >= 100000000) {
+    // The low eight digits as four pairs that do not wait for one another.
+    const std::uint32_t low = magnitude % 100000000;
+    magnitude /= 100000000;
+    const std::uint32_t lowHalf = low % 10000;
+    const std::uint32_t highHalf = low / 10000;
+    pairAt(lowHalf % 100);
+    pairAt(lowHalf / 100);
+    pairAt(highHalf % 100);
+    pairAt(highHalf / 100);
+  }
+  while (magnitude >= 100) {
+    const std::uint32_t pair = magnitude % 100;
+    magnitude /= 100;
+    *--at = kPairs[2 * pair + 1];
+    *--at = kPairs[2 * pair];
+  }
+  if (magnitude >= 10) {
+    *--at = kPairs[2 * magnitude + 1];
+    *--at = kPairs[2 * magnitude];
+  } else {
+    *--at = static_cast<char>('0' + magnitude);
+  }
+  return count;
+}
 
 int PrecisionOf(TypeCode type) {
   return type < TYPE_DOUBLE ? 7 : kMaxDigits;

@@ -31,4 +31,8 @@ void RoundDigits(DigitString& number, int precision);
 // Sign, digits and exponent e such that the value is digits × 10^e.
 DigitString NumberText(const NumericValue& value);
 
+// The decimal digits of a whole number, most significant first, no leading
+// zeros (0 gives "0"), written at out; returns their count, 1 to 10.
+int WholeNumberDigits(std::uint32_t magnitude, char* out);
+
 }  // namespace valscope
