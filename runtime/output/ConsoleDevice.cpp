@@ -6,8 +6,6 @@
 namespace valscope {
 namespace {
 
-// The most bytes that one DosWrite of a run for standard output carries.
-constexpr std::size_t kStandardOutputRun = 512;
 // What a line feed or a carriage return writes to standard output.
 constexpr std::uint8_t kLineEnd[2] = {'\r', '\n'};
 
@@ -46,35 +44,6 @@ constexpr Substitute kKeyLineSubstitutes[] = {
     {SCREEN_UP, GLYPH_ARROW_UP},         {SCREEN_DOWN, GLYPH_ARROW_DOWN},
 };
 
-// Whether any of the bytes is below 32, a word at a time: a byte below 32 is
-// one that subtracting 32 takes below zero while its own top bit is clear.
-// Words that overlap cover a run that is no multiple of the word's size.
-template <typename Word>
-bool WordHasControlCharacter(const std::uint8_t* p) {
-  constexpr Word kThirtyTwos = static_cast<Word>(0x2020202020202020u);
-  constexpr Word kTopBits = static_cast<Word>(0x8080808080808080u);
-  Word word;
-  std::memcpy(&word, p, sizeof word);
-  return ((word - kThirtyTwos) & ~word & kTopBits) != 0;
-}
-
-bool HasControlCharacter(const std::uint8_t* p, std::size_t n) {
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-      if (WordHasControlCharacter<std::uint64_t>(p + i)) return true;
-    }
-    return WordHasControlCharacter<std::uint64_t>(p + n - 8);
-  }
-  if (n >= 4) {
-    return WordHasControlCharacter<std::uint32_t>(p) ||
-           WordHasControlCharacter<std::uint32_t>(p + n - 4);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] < 32) return true;
-  }
-  return false;
-}
-
 std::uint8_t KeyLineSubstitute(std::uint8_t c) {
   for (const Substitute& s : kKeyLineSubstitutes)
     if (s.control == c) return s.glyph;
@@ -82,11 +51,6 @@ std::uint8_t KeyLineSubstitute(std::uint8_t c) {
 }
 
 }  // namespace
-
-std::uint8_t ConsoleDevice::GetColumn() const {
-  return static_cast<std::uint8_t>(
-      (state_.Has(OutputRedirected) ? state_.stdoutColumn : state_.column) - 1);
-}
 
 ConsoleDevice::Destination ConsoleDevice::DestinationOf() const {
   if (!state_.Has(OutputRedirected)) return Destination::Screen;
@@ -137,21 +101,6 @@ void ConsoleDevice::WriteToStandardOutput(std::uint8_t c) {
     return;
   }
   WriteRunToStandardOutput(&c, 1);
-}
-
-// A run of characters bound for standard output goes in one DosWrite: each
-// character as its byte, except that 0 writes nothing and a line feed and a
-// carriage return are both written as the two bytes CR LF. The stdout column
-// follows each character as if it had been written alone.
-void ConsoleDevice::WriteRunToStandardOutput(const std::uint8_t* p, std::size_t n) {
-  // Text without control characters, the common run, is its own bytes.
-  if (n > kStandardOutputRun || HasControlCharacter(p, n)) {
-    WriteExpandedRun(p, n);
-    return;
-  }
-  std::uint16_t written = 0;
-  os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written);
-  state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
 }
 
 // A run with control characters: the text between them goes as it is, each
@@ -261,12 +210,10 @@ void ConsoleDevice::WriteGlyph(std::uint8_t c) {
   RefreshCursor();
 }
 
-void ConsoleDevice::WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
+void ConsoleDevice::WriteStringPrefixElsewhere(const StringDescriptor& s, std::uint16_t n) {
   if (n == 0) return;
-  // Redirected output outside the editor and the key line: the bytes.
-  if ((state_.flags & (OutputRedirected | EditorEcho | KeyLineBusy | EditorRaw)) ==
-      OutputRedirected) {
-    WriteRunToStandardOutput(s.text, n);
+  if (BoundForStandardOutput()) {
+    WriteExpandedRun(s.text, n);
     return;
   }
   const bool fits = !state_.Has(OutputRedirected) && !state_.Has(EditorRaw) &&

@@ -42,12 +42,23 @@ class ConsoleDevice {
   ConsolePosition Position() const { return {state_.row, state_.column}; }
 
   // The output device operations.
-  std::uint8_t GetColumn() const;
+  std::uint8_t GetColumn() const {
+    return static_cast<std::uint8_t>(
+        (state_.Has(OutputRedirected) ? state_.stdoutColumn : state_.column) - 1);
+  }
   std::uint8_t GetWidth() const { return state_.width; }
   void NewLine() { WriteChar(SCREEN_CARRIAGE_RETURN); }
   void WriteChar(std::uint8_t c);
   void WriteString(const StringDescriptor& s) { WriteStringPrefix(s, s.length); }
-  void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n);
+  void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
+    // The common case of a batch run, text without control characters for
+    // redirected output, is its bytes and the column moved by their count.
+    if (BoundForStandardOutput() && n <= kStandardOutputRun && !HasControlCharacter(s.text, n)) {
+      WriteTextToStandardOutput(s.text, n);
+      return;
+    }
+    WriteStringPrefixElsewhere(s, n);
+  }
   void WriteBytes(const std::uint8_t* p, std::uint16_t n);
 
   void ConsoleEndInputLine();
@@ -97,8 +108,33 @@ class ConsoleDevice {
  private:
   enum class Destination { Screen, StandardOutput, Nowhere };
   Destination DestinationOf() const;
+  // The most bytes that one DosWrite of a run for standard output carries.
+  static constexpr std::size_t kStandardOutputRun = 512;
+
+  // Redirected output outside the editor's echo, raw output and the key line.
+  bool BoundForStandardOutput() const {
+    return (state_.flags & (OutputRedirected | EditorEcho | KeyLineBusy | EditorRaw)) ==
+           OutputRedirected;
+  }
+  void WriteStringPrefixElsewhere(const StringDescriptor& s, std::uint16_t n);
   void WriteToStandardOutput(std::uint8_t c);
-  void WriteRunToStandardOutput(const std::uint8_t* p, std::size_t n);
+  // A run of characters bound for standard output goes in one DosWrite: each
+  // character as its byte, except that 0 writes nothing and a line feed and a
+  // carriage return are both written as the two bytes CR LF. The stdout
+  // column follows each character as if it had been written alone.
+  void WriteRunToStandardOutput(const std::uint8_t* p, std::size_t n) {
+    if (n <= kStandardOutputRun && !HasControlCharacter(p, n)) {
+      WriteTextToStandardOutput(p, n);
+    } else {
+      WriteExpandedRun(p, n);
+    }
+  }
+  // Text without control characters: its own bytes.
+  void WriteTextToStandardOutput(const std::uint8_t* p, std::size_t n) {
+    std::uint16_t written = 0;
+    os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written);
+    state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
+  }
   [[gnu::noinline]] void WriteExpandedRun(const std::uint8_t* p, std::size_t n);
   void ControlFunction(std::uint8_t code);
   void WriteGlyph(std::uint8_t c);

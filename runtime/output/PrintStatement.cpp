@@ -17,16 +17,6 @@ OutputDeviceOps ConsoleDeviceOps() {
   };
 }
 
-bool FitItem(ConsoleDevice& console, std::uint16_t length) {
-  const std::uint8_t width = console.GetWidth();
-  const std::uint8_t column = console.GetColumn();
-  if (length >= 256 || column > width || width - column < length) {
-    if (column != 0) console.NewLine();
-    return false;
-  }
-  return true;
-}
-
 void PrintStatement::PrintItem(PrintEntryCode code, PrintArg item) {
   currentCode = code;
   const auto type = static_cast<TypeCode>(code & 0xFF);

@@ -38,7 +38,15 @@ OutputDeviceOps ConsoleDeviceOps();
 
 // True when an item of the given length fits in the rest of the console's
 // line; otherwise starts a new line unless the line is empty.
-bool FitItem(ConsoleDevice& console, std::uint16_t length);
+inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
+  const std::uint8_t width = console.GetWidth();
+  const std::uint8_t column = console.GetColumn();
+  if (length >= 256 || column > width || width - column < length) {
+    if (column != 0) console.NewLine();
+    return false;
+  }
+  return true;
+}
 
 // A print item: a number, or a string by its descriptor.
 struct PrintArg {

@@ -3,7 +3,9 @@
 // stand in for control characters while the key line is drawn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace valscope {
 
@@ -39,5 +41,34 @@ enum KeyLineGlyph : std::uint8_t {
   GLYPH_HOUSE = 127,
   GLYPH_SQUARE = 254,
 };
+
+// Whether any of the bytes is below 32, a word at a time: a byte below 32 is
+// one that subtracting 32 takes below zero while its own top bit is clear.
+// Words that overlap cover a run that is no multiple of the word's size.
+template <typename Word>
+inline bool WordHasControlCharacter(const std::uint8_t* p) {
+  constexpr Word kThirtyTwos = static_cast<Word>(0x2020202020202020u);
+  constexpr Word kTopBits = static_cast<Word>(0x8080808080808080u);
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return ((word - kThirtyTwos) & ~word & kTopBits) != 0;
+}
+
+inline bool HasControlCharacter(const std::uint8_t* p, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      if (WordHasControlCharacter<std::uint64_t>(p + i)) return true;
+    }
+    return WordHasControlCharacter<std::uint64_t>(p + n - 8);
+  }
+  if (n >= 4) {
+    return WordHasControlCharacter<std::uint32_t>(p) ||
+           WordHasControlCharacter<std::uint32_t>(p + n - 4);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] < 32) return true;
+  }
+  return false;
+}
 
 }  // namespace valscope
