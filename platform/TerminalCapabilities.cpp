@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/Os2Services.h"
 #include "platform/Terminfo.h"
 
 namespace valscope {
@@ -180,8 +181,8 @@ std::string TerminalCapabilities::ClearScreen() const {
 
 std::string TerminalCapabilities::Attribute(std::uint8_t attr) const {
   std::string out = Expand(sgr0_);
-  if (attr == 0x07) return out;
-  if (attr == 0x70) return out + Expand(rev_);
+  if (attr == ATTR_NORMAL) return out;
+  if (attr == ATTR_REVERSE) return out + Expand(rev_);
   const int foreground = attr & 0x0F;
   const int background = (attr >> 4) & 0x07;
   if (Has(setaf_) && Has(setab_) && colours_ >= 8) {

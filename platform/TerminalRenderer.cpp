@@ -5,6 +5,7 @@
 
 #include "platform/ConsoleWrite.h"
 #include "platform/Cp437.h"
+#include "platform/Os2Services.h"
 
 namespace valscope {
 namespace {
@@ -216,12 +217,12 @@ void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count
   struct Drawing final : ConsoleDrawing {
     explicit Drawing(TerminalRenderer& r) : renderer(r) {}
     void WriteGlyph(std::uint8_t ch, std::uint16_t row, std::uint16_t column) override {
-      renderer.WriteCharStrAtt(&ch, 1, row, column, 7);
+      renderer.WriteCharStrAtt(&ch, 1, row, column, ATTR_NORMAL);
     }
     void ScrollScreen() override {
       renderer.ScrollUp(0, 0, static_cast<std::uint16_t>(renderer.screen_.Rows() - 1),
                         static_cast<std::uint16_t>(renderer.screen_.Columns() - 1), 1,
-                        Cell{' ', 7});
+                        Cell{' ', ATTR_NORMAL});
     }
     void Ring() override { renderer.Bell(); }
     TerminalRenderer& renderer;
@@ -278,7 +279,7 @@ void TerminalRenderer::AppendEnding() {
     bool blank = true;
     for (std::uint16_t column = 0; column < screen_.Columns(); ++column)
       blank = blank && ShowsNothing(screen_.At(keyLine, column));
-    if (!blank) WriteNCell(Cell{' ', 7}, screen_.Columns(), keyLine, 0);
+    if (!blank) WriteNCell(Cell{' ', ATTR_NORMAL}, screen_.Columns(), keyLine, 0);
   }
   FollowRow(screen_.CursorRow());
   SelectAttribute(7);

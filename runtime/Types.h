@@ -54,6 +54,25 @@ enum ErrorCode : std::uint16_t {
   ERR_INTERNAL_DATA_AREA = 0x9802,
 };
 
+// The ranges of error codes, by how a report reads and how the run ends.
+// Codes from ERR_FIRST_MESSAGE_ID are message ids (their text is the
+// message's); from ERR_FIRST_INTERNAL they read "Internal error"; from
+// ERR_FIRST_WITHOUT_MODULE the report has no " in module" part; from
+// ERR_FIRST_WITHOUT_LOCATION it has no location at all and the terminator
+// runs no hooks.
+constexpr std::uint16_t ERR_FIRST_MESSAGE_ID = 0x8000;
+constexpr std::uint16_t ERR_LAST_MESSAGE_ID = 0x8FFF;
+constexpr std::uint16_t ERR_FIRST_INTERNAL = 0x9000;
+constexpr std::uint16_t ERR_FIRST_WITHOUT_MODULE = 0x9400;
+constexpr std::uint16_t ERR_FIRST_WITHOUT_LOCATION = 0x9800;
+// A failed start-up check n writes the texts of ERR_STARTUP_HEADER and of
+// ERR_STARTUP_BASE + n.
+constexpr std::uint16_t ERR_STARTUP_BASE = 0x9A00;
+constexpr std::uint16_t ERR_STARTUP_HEADER = 0x9AFF;
+// The input statement asks the message table for a trapped code below 256
+// with this added.
+constexpr std::uint16_t ERR_MESSAGE_OF_CODE = 0x1000;
+
 // The entries of the message table, in table order: the MessageId's name, its
 // id and its text. The MessageId enumeration and the message table are both
 // made from this one list.

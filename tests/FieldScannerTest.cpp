@@ -275,7 +275,7 @@ TEST_F(FieldScannerTest, RealReadingKeepsTheScaleOfLongAndSmallNumbers) {
     SCOPED_TRACE(c.entry);
     const Outcome outcome = Scan(c.entry, TYPE_DOUBLE);
     ASSERT_EQ(outcome.error, 0);
-    EXPECT_DOUBLE_EQ(outcome.value.number.real, c.value);
+    EXPECT_EQ(outcome.value.number.real, c.value);  // exactly, to the last unit
   }
   // Below the smallest normal double: a denormal, no error.
   const Outcome tiny = Scan("1E-310", TYPE_DOUBLE);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct ConversionRow {
   Long megaRest;
   std::string hex;
 };
+
+void PrintTo(const ConversionRow& row, std::ostream* out) {
+  *out << row.x;
+}
 
 class ConversionLine : public testing::TestWithParam<ConversionRow> {};
 
@@ -63,6 +68,10 @@ struct DivisionCase {
   Long quotient;
   Long remainder;
 };
+
+void PrintTo(const DivisionCase& c, std::ostream* out) {
+  *out << c.dividend << " / " << c.divisor;
+}
 
 class LongDivision : public testing::TestWithParam<DivisionCase> {};
 

@@ -21,7 +21,7 @@ void ErrorReport::RaiseRuntimeError(std::uint16_t code) {
   OpenPopUpWhenDetached();
   WriteReportNewLine();
   WriteReportText(ErrorText(code));
-  if (code < 0x9800) WriteLocation(code);
+  if (code < ERR_FIRST_WITHOUT_LOCATION) WriteLocation(code);
   WriteReportNewLine();
   ending_.EndRun();
   std::abort();  // EndRun does not return, whatever implements it
@@ -45,7 +45,7 @@ void ErrorReport::OpenPopUpWhenDetached() {
 // " in module VALSCOPE at address SSSS:OOOO"; internal codes from 0x9400 on
 // leave out the " in ".
 void ErrorReport::WriteLocation(std::uint16_t code) {
-  if (code < 0x9400) WriteReportText(*MessageText(MSG_IN));
+  if (code < ERR_FIRST_WITHOUT_MODULE) WriteReportText(*MessageText(MSG_IN));
   WriteReportText(*MessageText(MSG_MODULE));
   WriteReportText(std::string_view(module_.name, sizeof module_.name));
   WriteReportText(*MessageText(MSG_AT_ADDRESS));

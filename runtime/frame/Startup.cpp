@@ -171,8 +171,8 @@ void FatalStartupError(Runtime& rt, std::uint16_t n) {
     std::uint16_t options = VIO_POPUP_NO_WAIT_OPAQUE;
     rt.os.VioPopUp(options, VIO_HANDLE);
   }
-  rt.errors.WriteReportText(ErrorText(0x9AFF));
-  rt.errors.WriteReportText(ErrorText(static_cast<std::uint16_t>(0x9A00 + n)));
+  rt.errors.WriteReportText(ErrorText(ERR_STARTUP_HEADER));
+  rt.errors.WriteReportText(ErrorText(static_cast<std::uint16_t>(ERR_STARTUP_BASE + n)));
   ExitInForce(rt, 255);
 }
 

@@ -14,7 +14,7 @@ void EndProgram(Runtime& rt) {
 
 void RunExit(Runtime& rt, std::uint16_t exitValue) {
   FrameState& frame = rt.frame;
-  if (frame.currentError < 0x9800) {
+  if (frame.currentError < ERR_FIRST_WITHOUT_LOCATION) {
     frame.endHooks.Walk(rt);
     frame.terminateHooks.Walk(rt);
   }

@@ -21,7 +21,7 @@ void InputStatement::Run(const StringDescriptor& prompt, InputFieldList fields) 
       console_.NewLine();
       // The message for a trapped code; this program's table holds none.
       const std::uint16_t id = (trappedCode_ >> 8) == 0
-                                   ? static_cast<std::uint16_t>(trappedCode_ + 0x1000)
+                                   ? static_cast<std::uint16_t>(trappedCode_ + ERR_MESSAGE_OF_CODE)
                                    : trappedCode_;
       if (const auto text = MessageText(id)) {
         for (char c : *text) console_.WriteChar(static_cast<std::uint8_t>(c));
