@@ -11,6 +11,14 @@ constexpr std::uint8_t kKeyLabelWidth = 6;
 constexpr std::uint8_t kAdapterModeMono = 7;
 constexpr std::uint8_t kAdapterModeText40 = 0;
 constexpr std::uint8_t kAdapterModeText80 = 2;
+// The graphics modes: 4 colours (one less without colour burst) and 2 colours.
+constexpr std::uint8_t kAdapterModeGraphics4Colours = 5;
+constexpr std::uint8_t kAdapterModeGraphics2Colours = 6;
+
+// The screen mode of an adapter mode: text, 4-colour or 2-colour graphics.
+constexpr int kScreenModeText = 0;
+constexpr int kScreenModeGraphics4Colours = 1;
+constexpr int kScreenModeGraphics2Colours = 2;
 
 // Vertical resolutions of a 25-row mode that have a cursor of their own.
 constexpr std::uint16_t kResolution350 = 350;
@@ -58,17 +66,23 @@ void ScreenMode::PrepareConsole() {
   VIOMODEINFO mode;
   os_.VioGetMode(mode, VIO_HANDLE);
   // The adapter mode number, the screen mode (0 text) and the colour flag.
+  const int noBurst = (mode.fbType & FBTYPE_NO_COLOUR_BURST) ? 1 : 0;
   int m;
   if (mode.fbType == 0 && mode.color == COLOURS_NONE)
     m = kAdapterModeMono;
   else if (mode.color == COLOURS_2)
-    m = 6;
+    m = kAdapterModeGraphics2Colours;
   else if (mode.color == COLOURS_4)
-    m = (mode.fbType & FBTYPE_NO_COLOUR_BURST) ? 5 : 4;
+    m = kAdapterModeGraphics4Colours - 1 + noBurst;
   else
-    m = (mode.col == 80 ? 3 : 1) - ((mode.fbType & FBTYPE_NO_COLOUR_BURST) ? 1 : 0);
-  int screenMode = (m == 4 || m == 5) ? 1 : (m == 6 ? 2 : 0);
-  std::uint8_t colourFlag = screenMode <= 1 ? static_cast<std::uint8_t>(m & 1) : 0;
+    m = (mode.col == 80 ? kAdapterModeText80 : kAdapterModeText40) + 1 - noBurst;
+  int screenMode = kScreenModeText;
+  if (m == kAdapterModeGraphics4Colours - 1 || m == kAdapterModeGraphics4Colours)
+    screenMode = kScreenModeGraphics4Colours;
+  else if (m == kAdapterModeGraphics2Colours)
+    screenMode = kScreenModeGraphics2Colours;
+  std::uint8_t colourFlag =
+      screenMode <= kScreenModeGraphics4Colours ? static_cast<std::uint8_t>(m & 1) : 0;
 
   VIOCONFIGINFO config;
   os_.VioGetConfig(0, config, VIO_HANDLE);
@@ -97,11 +111,12 @@ void ScreenMode::PrepareConsole() {
   display_ = display;
 
   // The device always works in text; a graphics mode is replaced.
-  if (screenMode == 1) colourFlag ^= 1;
+  if (screenMode == kScreenModeGraphics4Colours) colourFlag ^= 1;
   SelectDescriptor(colourFlag, mode.col, mode.row);
   const ConsoleState& st = console_.State();
 
-  const bool resetPending = screenMode != 0 || mode.col != st.width || mode.row != st.height;
+  const bool resetPending =
+      screenMode != kScreenModeText || mode.col != st.width || mode.row != st.height;
   console_.SetResetPending(resetPending);
   savedMode_ = SavedMode{colourFlag, st.width, st.height};
   if (st.height == 25) SetNormalCursor(mode.vres);
