@@ -80,6 +80,7 @@ lint:
 	clang-format --dry-run -Werror $(LINT_SOURCES) || status=1; \
 	printf '%s\n' $(filter %.cpp,$(LINT_SOURCES)) | \
 		xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' \
+		--extra-arg=-Wno-ignored-optimization-argument \
 		2>$(BUILD)/clang-tidy.err || status=1; \
 	grep -v 'warnings\? generated\.$$' $(BUILD)/clang-tidy.err >&2; \
 	exit $$status

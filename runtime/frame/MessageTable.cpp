@@ -19,7 +19,8 @@ constexpr std::size_t MessageBlockSize() {
 // ends it.
 constexpr bool MessagesFitTheBlock() {
   for (std::size_t i = 0; i < kMessages.size(); ++i) {
-    if (kMessages[i].id < ERR_FIRST_MESSAGE_ID || kMessages[i].id > ERR_LAST_MESSAGE_ID) return false;
+    if (kMessages[i].id < ERR_FIRST_MESSAGE_ID || kMessages[i].id > ERR_LAST_MESSAGE_ID)
+      return false;
     if (kMessages[i].text.find('\0') != std::string_view::npos) return false;
     for (std::size_t j = 0; j < i; ++j) {
       if (kMessages[j].id == kMessages[i].id) return false;
@@ -85,7 +86,8 @@ std::optional<std::string_view> MessageText(std::uint16_t id) {
 
 std::string ErrorText(std::uint16_t code) {
   if (code >= ERR_FIRST_INTERNAL) return std::string(*MessageText(MSG_INTERNAL_ERROR));
-  if (code >= ERR_FIRST_MESSAGE_ID) return std::string(MessageText(code).value_or(*MessageText(MSG_UNPRINTABLE)));
+  if (code >= ERR_FIRST_MESSAGE_ID)
+    return std::string(MessageText(code).value_or(*MessageText(MSG_UNPRINTABLE)));
   const auto low = static_cast<std::uint8_t>(code & 0xFF);
   if (!HasErrorNumberText(low)) return std::string(*MessageText(MSG_UNPRINTABLE));
   std::string text(*MessageText(MSG_ERROR_NN));

@@ -79,8 +79,9 @@ std::size_t LayOutNumber(const NumericValue& value, char (&buffer)[NUMBER_TEXT_B
         whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
     buffer[0] = whole < 0 ? '-' : ' ';
     const int count = WholeNumberDigits(magnitude, buffer + 1);
-    buffer[count + 1] = '\0';
-    return static_cast<std::size_t>(count + 1);
+    const std::size_t length = static_cast<std::size_t>(count) + 1;
+    buffer[length] = '\0';
+    return length;
   }
   const DigitString number = NumberText(value);
   const int precision = PrecisionOf(value.type);

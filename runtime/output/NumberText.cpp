@@ -4,6 +4,7 @@
 #include "runtime/output/NumberText.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "runtime/output/Extended.h"
@@ -88,8 +89,9 @@ int WholeNumberDigits(std::uint32_t magnitude, char* out) {
   if (magnitude >= kPowers[count]) ++count;
   char* at = out + count;
   const auto pairAt = [&at](std::uint32_t pair) {
-    *--at = kPairs[2 * pair + 1];
-    *--at = kPairs[2 * pair];
+    const std::size_t first = 2 * std::size_t{pair};
+    *--at = kPairs[first + 1];
+    *--at = kPairs[first];
   };
   if (magnitude >= 100000000) {
     // The low eight digits as four pairs that do not wait for one another.
@@ -103,14 +105,11 @@ int WholeNumberDigits(std::uint32_t magnitude, char* out) {
     pairAt(highHalf / 100);
   }
   while (magnitude >= 100) {
-    const std::uint32_t pair = magnitude % 100;
+    pairAt(magnitude % 100);
     magnitude /= 100;
-    *--at = kPairs[2 * pair + 1];
-    *--at = kPairs[2 * pair];
   }
   if (magnitude >= 10) {
-    *--at = kPairs[2 * magnitude + 1];
-    *--at = kPairs[2 * magnitude];
+    pairAt(magnitude);
   } else {
     *--at = static_cast<char>('0' + magnitude);
   }
