@@ -1,5 +1,6 @@
 #include "runtime/input/LineEditor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -155,9 +156,17 @@ KeyEvent LineEditor::ReadRedirected() {
 // joins the group, which goes into the line whenever it already holds 16.
 // (Without the screen on either side nothing is shown meanwhile.)
 void LineEditor::TakeTypedRun() {
+  // Groups of at most TYPE_AHEAD_MAX, as the characters would join one by one.
   while (runPosition_ < runLength_ && run_[runPosition_] >= 32) {
     if (typeAheadCount_ == TYPE_AHEAD_MAX) FlushTypeAhead();
-    typeAhead_[typeAheadCount_++] = run_[runPosition_++];
+    std::uint16_t end = runPosition_;
+    const std::uint16_t limit = std::min<std::uint16_t>(
+        runLength_, static_cast<std::uint16_t>(runPosition_ + TYPE_AHEAD_MAX - typeAheadCount_));
+    while (end < limit && run_[end] >= 32) ++end;
+    const auto n = static_cast<std::uint16_t>(end - runPosition_);
+    std::memcpy(typeAhead_ + typeAheadCount_, run_ + runPosition_, n);
+    typeAheadCount_ = static_cast<std::uint8_t>(typeAheadCount_ + n);
+    runPosition_ = end;
     lastByteWasCarriageReturn_ = false;
   }
 }
