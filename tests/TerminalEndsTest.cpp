@@ -4,7 +4,13 @@
 // the cursor visible in its own shape), and the process ends as the signal
 // or the failure says.
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 
@@ -49,6 +55,7 @@ TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
   ASSERT_TRUE(pty.WaitFor([](const std::string& out) {
     return WithoutSequences(out).find(kKeyLine) != std::string::npos && out.ends_with(" q");
   })) << Printable(pty.Output());
+  ASSERT_TRUE(pty.WaitForKeyWait());
   const std::size_t mark = pty.Output().size();
   ASSERT_EQ(::kill(pty.Pid(), c.signal), 0);
   if (c.ends) {
@@ -105,6 +112,82 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, ::testing::ValuesIn(SignalCase
                          [](const ::testing::TestParamInfo<SignalCase>& param) {
                            return param.param.name;
                          });
+
+#if defined(__x86_64__)
+// Whether the child's descriptor is a terminal device (its pty or /dev/tty).
+bool IsTerminal(pid_t pid, long fd) {
+  char link[256] = {};
+  const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+  return n > 0 && (std::string(link).starts_with("/dev/pts/") || std::string(link) == "/dev/tty");
+}
+
+// Lets the traced child run from its stop at exec, the terminal served the
+// while, until it comes back from a write(2) to the terminal once `armed`
+// holds; there it stays stopped. False when it ends or the time passes first.
+bool RunToTerminalWrite(PtySession& pty, pid_t pid, const std::function<bool()>& armed) {
+  const Clock::time_point deadline = Clock::now() + kChildTimeLimit;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
+  const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL;
+  if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(options)) != 0) {
+    return false;
+  }
+  long passOn = 0;
+  while (Clock::now() < deadline) {
+    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(passOn)) != 0) return false;
+    passOn = 0;
+    for (int got = 0; (got = ::waitpid(pid, &status, WNOHANG)) == 0;) {
+      if (Clock::now() >= deadline) return false;
+      pty.Serve(1);
+    }
+    if (!WIFSTOPPED(status)) return false;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      passOn = WSTOPSIG(status);  // a signal on its way to the child
+      continue;
+    }
+    user_regs_struct regs{};
+    if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0) return false;
+    const bool returning = static_cast<long>(regs.rax) != -ENOSYS;
+    if (returning && regs.orig_rax == SYS_write && static_cast<long>(regs.rax) > 0 && armed() &&
+        IsTerminal(pid, static_cast<long>(regs.rdi))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A signal that comes the moment a write to the terminal has returned, before
+// the program has noted it as written: what that write sent is not sent again.
+TEST(TerminalSignalAfterAWrite, SendsNothingTwice) {
+  PtySession pty(80, 25);
+  ASSERT_TRUE(pty.IsOpen());
+  pty.AnswerWith({kCursorQuestion, CursorReport(25)});
+  pty.AnswerWith({kKeyboardQuestion, kNoEnhancement});
+  ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
+  setup.traced = true;
+  ASSERT_TRUE(pty.Start(setup));
+  const std::string converted = " 1      0 K : 1      0 M : 1     1";
+  bool typed = false;
+  ASSERT_TRUE(RunToTerminalWrite(pty, pty.Pid(), [&] {
+    if (!typed && pty.Output().find("Value ") != std::string::npos) {
+      pty.Type("1\r");
+      typed = true;
+      return false;  // the write that comes next is the conversion's
+    }
+    return typed;
+  })) << Printable(pty.Output());
+  ASSERT_EQ(::kill(pty.Pid(), SIGTERM), 0);
+  ASSERT_EQ(::ptrace(PTRACE_DETACH, pty.Pid(), nullptr, nullptr), 0);
+  const ExitStatus status = pty.Finish();
+  EXPECT_EQ(status.signal, SIGTERM);
+  const std::string& out = pty.Output();
+  const std::size_t first = out.find(converted);
+  ASSERT_NE(first, std::string::npos) << Printable(out);
+  EXPECT_EQ(out.find(converted, first + 1), std::string::npos)
+      << "the conversion line sent twice: " << Printable(out);
+}
+#endif
 
 // Standard input the terminal, standard output a handle that cannot be
 // written: the run says so on standard error, gives the terminal back and

@@ -13,6 +13,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -170,6 +171,22 @@ class PtySession {
     return Finish();
   }
 
+  // The program sleeps in poll(2), as it does while it waits for a key, and
+  // not between a write and what follows it.
+  bool WaitsInPoll() const {
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    std::ifstream stat(proc + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    std::ifstream wchan(proc + "/wchan");
+    std::string where;
+    wchan >> where;
+    return state == "S" && where.find("poll") != std::string::npos;
+  }
+  bool WaitForKeyWait() {
+    return WaitFor([&](const std::string&) { return WaitsInPoll(); });
+  }
+
   // Everything the program has sent to the terminal so far.
   const std::string& Output() const { return output_; }
   // What has been typed at the terminal and not read by anyone (whole lines
@@ -186,6 +203,11 @@ class PtySession {
     return bytes;
   }
 
+  // One round of the terminal's work without looking at the child (which a
+  // test may be tracing): what has come in, then the answers that are due.
+  // True when bytes came.
+  bool Serve(int waitMs) { return Pump(waitMs); }
+
  private:
   struct Pending {
     Clock::time_point at;
@@ -193,8 +215,6 @@ class PtySession {
     bool sent = false;
   };
 
-  // One round: what has come in, then the answers that are due. True when
-  // bytes came.
   bool Pump(int waitMs) {
     for (const Pending& p : pending_) {
       if (!p.sent) {
