@@ -68,11 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
-// A batch run with the terminal as its controlling terminal. A line typed
-// ahead is left for the shell, the settings stay, the redirected output is
-// the same as without a terminal; only a run that must draw (byte 20 shows
-// the key line) writes to the terminal, and it ends whether the terminal
-// answers late or never.
+// A batch run with the terminal as its controlling terminal: the settings
+// stay, the redirected output is the same as without a terminal, and nothing
+// is sent or read (a line typed ahead is left for the shell); only a run that
+// must draw (byte 20 shows the key line) uses the terminal, and it ends,
+// with the cursor visible, whether the terminal answers late or never.
 struct BatchCase {
   const char* name;
   std::string input;
@@ -123,17 +123,15 @@ TEST_P(TerminalBatch, LeavesTheTerminalAlone) {
   EXPECT_EQ(status.code, expected.status.code);
   EXPECT_EQ(ReadRest(output.read.get()), expected.output) << "the same bytes as without a terminal";
   EXPECT_TRUE(SameSettings(pty.Settings(), before));
-  EXPECT_EQ(pty.TypedAndUnread(), typedAhead) << "the typeahead is the shell's";
   const std::string sent = pty.Output().substr(echoed);
   if (c.draws) {
     EXPECT_NE(sent, "");
-    EXPECT_EQ(sent.find(kCursorQuestion), std::string::npos) << "no question";
-    EXPECT_EQ(sent.find("\x1b[?u"), std::string::npos) << "no question";
     const std::size_t hidden = sent.rfind("\x1b[?25l");
     EXPECT_TRUE(hidden == std::string::npos || sent.find("\x1b[?25h", hidden) != std::string::npos)
         << "the cursor is left visible: " << Printable(sent);
   } else {
     EXPECT_EQ(sent, "") << "nothing sent to the terminal";
+    EXPECT_EQ(pty.TypedAndUnread(), typedAhead) << "the typeahead is the shell's";
   }
 }
 

@@ -134,6 +134,21 @@ TEST_F(TerminalShell, AThousandRunsLeaveNothing) {
   ExpectSettingsKept();
 }
 
+// A batch run whose input holds the byte 20 (Ctrl+T, the key line) uses the
+// terminal, though it shows nothing there (the key line goes where the
+// redirected output does not): the shell's own text stays where it was, and
+// the shell's next line comes right below it.
+TEST_F(TerminalShell, KeyLineByteKeepsTheShellsText) {
+  std::ofstream(dir_ + "/in") << "\x14" << kInput;
+  Type("clear; echo BEFORE-RUN; " + Run("out") + "; echo AFTER-RUN");
+  ASSERT_TRUE(ShellSays("AFTER-RUN"));
+  const auto rows = shell_->Screen();
+  EXPECT_EQ(rows[0], "BEFORE-RUN");
+  EXPECT_EQ(rows[1], "AFTER-RUN");
+  EXPECT_EQ(FileText(dir_ + "/out"), expected_);
+  ExpectSettingsKept();
+}
+
 // The keyboard at the terminal and the output on /dev/full: the run says so
 // and ends with exit code 1, the terminal as it was.
 TEST_F(TerminalShell, FailedWriteIsReported) {
