@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -30,7 +31,8 @@ inline const std::string kCursorQuestion = "\x1b[6n";
 inline const std::string kKeyboardQuestion = "\x1b[?u\x1b[c";
 inline const std::string kOffersEnhancement = "\x1b[?0u\x1b[?62;22c";
 inline const std::string kNoEnhancement = "\x1b[?62;22c";
-// Where a terminal of rows rows reports its cursor: column 1 of that row.
+// The terminal's answer to the cursor question: its cursor's row and column,
+// counted from 1.
 inline std::string CursorReport(int row, int column = 1) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
 }
