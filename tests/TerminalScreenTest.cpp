@@ -1,5 +1,6 @@
 // The built program in a real terminal (tmux): what the user sees, and the
-// terminal given back as it was found.
+// terminal given back as it was found; for each terminal type that tmux is
+// told it is.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,12 +15,19 @@ namespace {
 const std::string kBinary = VALSCOPE_BINARY;
 const char* const kBanner1 = kBannerLine1;
 
+// The terminal types whose sequences tmux understands as its own.
+const char* const kTerminalTypes[] = {"xterm-256color", "tmux-256color"};
+
+// The shell command in the type's environment.
+std::string InType(const std::string& term, const std::string& command) {
+  return "env TERM=" + term + " LC_ALL=C.UTF-8 sh -c " + Quote(command);
+}
+
 // A shell that clears the window, runs the program and then reports the
 // terminal's settings, so a test can compare them with those before.
-std::string Wrapped(const std::string& dir) {
-  return "env LC_ALL=C.UTF-8 sh -c " +
-         Quote("stty -g > " + dir + "/before; printf '\\033[H\\033[2J'; " + kBinary +
-               "; echo $? > " + dir + "/status; stty -g > " + dir + "/after; sleep 30");
+std::string Wrapped(const std::string& term, const std::string& dir) {
+  return InType(term, "stty -g > " + dir + "/before; printf '\\033[H\\033[2J'; " + kBinary +
+                          "; echo $? > " + dir + "/status; stty -g > " + dir + "/after; sleep 30");
 }
 
 std::string Slurp(const std::string& path) {
@@ -29,7 +37,7 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-class TerminalScreen : public ::testing::Test {
+class TerminalScreen : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -42,11 +50,15 @@ class TerminalScreen : public ::testing::Test {
   bool WaitForFile(TmuxSession& s, const std::string& name) {
     return s.WaitFor([&] { return !Slurp(dir_ + "/" + name).empty(); });
   }
+  std::string Wrapped() const { return valscope::test::Wrapped(GetParam(), dir_); }
+  std::string InType(const std::string& command) const {
+    return valscope::test::InType(GetParam(), command);
+  }
   std::string dir_;
 };
 
-TEST_F(TerminalScreen, SessionIn80By25) {
-  TmuxSession s(80, 25, Wrapped(dir_));
+TEST_P(TerminalScreen, SessionIn80By25) {
+  TmuxSession s(80, 25, Wrapped());
   ASSERT_TRUE(s.WaitForText("Value"));
   EXPECT_EQ(s.Row(0), kBanner1);
   s.Text("255");
@@ -72,8 +84,8 @@ TEST_F(TerminalScreen, SessionIn80By25) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
-TEST_F(TerminalScreen, StartOnTheLastRowScrollsTheViewOnce) {
-  TmuxSession s(80, 25, "env LC_ALL=C.UTF-8 sh -c " + Quote("seq 40; " + kBinary + "; sleep 30"));
+TEST_P(TerminalScreen, StartOnTheLastRowScrollsTheViewOnce) {
+  TmuxSession s(80, 25, InType("seq 40; " + kBinary + "; sleep 30"));
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(23) == "Value"; }));
   EXPECT_EQ(s.Row(20), "40");
   EXPECT_EQ(s.Row(21), kBanner1);
@@ -81,8 +93,8 @@ TEST_F(TerminalScreen, StartOnTheLastRowScrollsTheViewOnce) {
   EXPECT_EQ(s.Row(24), "") << "the last row is the key line";
 }
 
-TEST_F(TerminalScreen, FortyColumnsMoveItemsToTheNextLine) {
-  TmuxSession s(40, 25, Wrapped(dir_));
+TEST_P(TerminalScreen, FortyColumnsMoveItemsToTheNextLine) {
+  TmuxSession s(40, 25, Wrapped());
   ASSERT_TRUE(s.WaitForText("Value"));
   EXPECT_EQ(s.Row(0), "       Input value using <&H> prefix and");
   s.Text("1025");
@@ -93,10 +105,8 @@ TEST_F(TerminalScreen, FortyColumnsMoveItemsToTheNextLine) {
   EXPECT_EQ(rows[6], "401");
 }
 
-TEST_F(TerminalScreen, SizeThatCannotBeAdoptedIsResetTo80By25) {
-  TmuxSession s(
-      100, 30,
-      "env LC_ALL=C.UTF-8 sh -c " + Quote("echo old text; echo more; " + kBinary + "; sleep 30"));
+TEST_P(TerminalScreen, SizeThatCannotBeAdoptedIsResetTo80By25) {
+  TmuxSession s(100, 30, InType("echo old text; echo more; " + kBinary + "; sleep 30"));
   ASSERT_TRUE(s.WaitForText("Value"));
   // Cleared, then drawn from the top left.
   EXPECT_EQ(s.Row(0), kBanner1);
@@ -107,8 +117,8 @@ TEST_F(TerminalScreen, SizeThatCannotBeAdoptedIsResetTo80By25) {
   EXPECT_EQ(s.Row(29), "") << "rows outside the 25-row mode are not drawn";
 }
 
-TEST_F(TerminalScreen, BreakShowsTheKeyPromptAndEndsAfterAKey) {
-  TmuxSession s(80, 25, Wrapped(dir_));
+TEST_P(TerminalScreen, BreakShowsTheKeyPromptAndEndsAfterAKey) {
+  TmuxSession s(80, 25, Wrapped());
   ASSERT_TRUE(s.WaitForText("Value"));
   s.Text("12");
   s.Keys("C-c");
@@ -127,8 +137,8 @@ TEST_F(TerminalScreen, BreakShowsTheKeyPromptAndEndsAfterAKey) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
-TEST_F(TerminalScreen, ControlCharactersShowAsTheirGlyphs) {
-  TmuxSession s(80, 25, Wrapped(dir_));
+TEST_P(TerminalScreen, ControlCharactersShowAsTheirGlyphs) {
+  TmuxSession s(80, 25, Wrapped());
   ASSERT_TRUE(s.WaitForText("Value"));
   s.Keys("C-a");
   ASSERT_TRUE(s.WaitForText("Value \u263A"));  // the glyph of character 1
@@ -138,8 +148,8 @@ TEST_F(TerminalScreen, ControlCharactersShowAsTheirGlyphs) {
   EXPECT_EQ(s.Row(4), "Redo from start");
 }
 
-TEST_F(TerminalScreen, KeyLineOnAndOff) {
-  TmuxSession s(80, 25, Wrapped(dir_));
+TEST_P(TerminalScreen, KeyLineOnAndOff) {
+  TmuxSession s(80, 25, Wrapped());
   ASSERT_TRUE(s.WaitForText("Value"));
   s.Keys("C-t");
   ASSERT_TRUE(s.WaitForText("10"));
@@ -152,12 +162,11 @@ TEST_F(TerminalScreen, KeyLineOnAndOff) {
   ASSERT_TRUE(WaitForFile(s, "after"));
 }
 
-TEST_F(TerminalScreen, RedirectedOutputLeavesTheEchoOnTheScreen) {
+TEST_P(TerminalScreen, RedirectedOutputLeavesTheEchoOnTheScreen) {
   const std::string out = dir_ + "/out";
-  TmuxSession s(
-      80, 25,
-      "env LC_ALL=C.UTF-8 sh -c " + Quote("printf '\\033[H\\033[2J'; " + kBinary + " > " + out +
-                                          "; echo $? > " + dir_ + "/status; sleep 30"));
+  TmuxSession s(80, 25,
+                InType("printf '\\033[H\\033[2J'; " + kBinary + " > " + out + "; echo $? > " +
+                       dir_ + "/status; sleep 30"));
   ASSERT_TRUE(s.WaitFor([&] { return Slurp(out).find("Value ") != std::string::npos; }));
   s.Text("255");
   s.Keys("Enter");
@@ -172,11 +181,10 @@ TEST_F(TerminalScreen, RedirectedOutputLeavesTheEchoOnTheScreen) {
   EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
 }
 
-TEST_F(TerminalScreen, RedirectedInputIsEchoedAndEndsWithoutAKeyPrompt) {
-  TmuxSession s(
-      80, 25,
-      "env LC_ALL=C.UTF-8 sh -c " + Quote("printf '\\033[H\\033[2J'; printf '7\\r' | " + kBinary +
-                                          "; echo $? > " + dir_ + "/status; sleep 30"));
+TEST_P(TerminalScreen, RedirectedInputIsEchoedAndEndsWithoutAKeyPrompt) {
+  TmuxSession s(80, 25,
+                InType("printf '\\033[H\\033[2J'; printf '7\\r' | " + kBinary + "; echo $? > " +
+                       dir_ + "/status; sleep 30"));
   ASSERT_TRUE(WaitForFile(s, "status"));
   EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
   EXPECT_EQ(s.Row(2), "Value 7");
@@ -186,8 +194,8 @@ TEST_F(TerminalScreen, RedirectedInputIsEchoedAndEndsWithoutAKeyPrompt) {
   for (const auto& line : s.Screen()) EXPECT_EQ(line.find("Hit any key"), std::string::npos);
 }
 
-TEST_F(TerminalScreen, SigtermGivesTheTerminalBack) {
-  TmuxSession s(80, 25, Wrapped(dir_));
+TEST_P(TerminalScreen, SigtermGivesTheTerminalBack) {
+  TmuxSession s(80, 25, Wrapped());
   ASSERT_TRUE(s.WaitForText("Value"));
   s.Keys("C-t");
   ASSERT_TRUE(s.WaitForText("10"));
@@ -197,6 +205,13 @@ TEST_F(TerminalScreen, SigtermGivesTheTerminalBack) {
   EXPECT_EQ(Slurp(dir_ + "/after"), Slurp(dir_ + "/before"));
   EXPECT_TRUE(s.CursorVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalScreen, ::testing::ValuesIn(kTerminalTypes),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace valscope::test

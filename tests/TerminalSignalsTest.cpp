@@ -42,7 +42,7 @@ class TerminalSignals : public ::testing::Test {
   // The settings of the terminal before the program, then the program on a
   // cleared window, its exit status and the settings after it.
   std::string Wrapped() const {
-    return "env LC_ALL=C.UTF-8 sh -c " +
+    return "env TERM=tmux-256color LC_ALL=C.UTF-8 sh -c " +
            Quote("stty -g > " + dir_ + "/before; printf '\\033[H\\033[2J'; " + kBinary +
                  "; echo $? > " + dir_ + "/status; stty -g > " + dir_ + "/after; sleep 30");
   }
@@ -67,7 +67,8 @@ class TerminalSignals : public ::testing::Test {
 // cooked terminal with a visible cursor; "fg" brings back its screen over
 // what the shell wrote, and the line being typed goes on.
 TEST_F(TerminalSignals, StopAndContinueUnderJobControl) {
-  TmuxSession s(80, 25, "env LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i");
+  TmuxSession s(80, 25,
+                "env TERM=tmux-256color LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile -i");
   ASSERT_TRUE(s.WaitForText("$"));
   s.Text("stty -g > " + dir_ + "/before; printf '\\033[H\\033[2J'; " + kBinary);
   s.Keys("Enter");

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +141,10 @@ struct ChildSetup {
   std::vector<std::string> environment;          // the child's whole environment
   std::vector<std::pair<int, int>> descriptors;  // {number in the child, fd here}
   bool traced = false;                           // for RunToExitStop
+  // A terminal descriptor of this process that becomes the child's
+  // controlling terminal (-1: none, so /dev/tty cannot be opened).
+  int controllingTerminal = -1;
+  std::vector<int> ignoredSignals = {};  // the child starts with these ignored
 };
 
 // Starts the child in a new session. Returns its process id, or -1.
@@ -164,6 +170,15 @@ inline pid_t Spawn(const ChildSetup& setup) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaction(sig, &byDefault, nullptr);
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  for (int sig : setup.ignoredSignals) sigaction(sig, &ignored, nullptr);
+  // A child that a test ends by a crash signal leaves no core file behind.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  if (setup.controllingTerminal >= 0 && ::ioctl(setup.controllingTerminal, TIOCSCTTY, 0) != 0) {
+    ::_exit(124);
+  }
   // Copy the sources out of the way first, so that a source whose number is
   // also a target is not overwritten before it is used.
   constexpr std::size_t kMaxDescriptors = 16;

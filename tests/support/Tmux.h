@@ -56,6 +56,16 @@ class TmuxSession {
   // Key names as tmux knows them (Home, BSpace, C-c, ...).
   void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
   void Text(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }
+  // Bytes as another terminal would send them for its keys, whatever tmux's own are.
+  void Bytes(const std::string& bytes) {
+    std::string hex;
+    for (const char c : bytes) {
+      char two[4];
+      std::snprintf(two, sizeof two, " %02x", static_cast<unsigned char>(c));
+      hex += two;
+    }
+    Run("send-keys -t t -H" + hex);
+  }
 
   std::vector<std::string> Screen() {
     std::vector<std::string> lines;
@@ -75,13 +85,19 @@ class TmuxSession {
     return v;
   }
   bool CursorVisible() { return Format("#{cursor_flag}") == "1"; }
+  // The cursor as "column,row", 0-based; the pane's size as "columns x rows".
+  std::string Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
+  std::string Size() { return Format("#{pane_width}x#{pane_height}"); }
   bool Dead() { return Format("#{pane_dead}") == "1"; }
   std::string ExitStatus() { return Format("#{pane_dead_status}"); }
   std::string PanePid() { return Format("#{pane_pid}"); }
 
-  // Polls until the condition holds, for up to ten seconds.
-  bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 200; ++i) {
+  // Polls until the condition holds, for up to ten seconds (or the limit
+  // given, for a long job).
+  bool WaitFor(const std::function<bool()>& condition,
+               std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
       if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
