@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace valscope {
@@ -11,17 +12,23 @@ namespace {
 // One write attempt: the count written, or 0 when nothing was written (an
 // interruption, or a full non-blocking descriptor after waiting for room, to
 // be tried again; or an error that ends the write, which sets status and
-// error). Uses async-signal-safe calls only.
-std::size_t WriteOnce(int fd, const char* data, std::size_t size, WriteStatus& status, int& error) {
+// error). inFlight, when given, holds inFlightEnd for exactly as long as the
+// write(2) call and its result are not yet counted by the caller. Uses
+// async-signal-safe calls only.
+std::size_t WriteOnce(int fd, const char* data, std::size_t size, WriteStatus& status, int& error,
+                      std::atomic<std::size_t>* inFlight = nullptr, std::size_t inFlightEnd = 0) {
+  if (inFlight != nullptr) inFlight->store(inFlightEnd, std::memory_order_release);
   const ssize_t n = write(fd, data, size);
   if (n > 0) return static_cast<std::size_t>(n);
-  if (n < 0 && errno == EINTR) return 0;
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+  const int failure = errno;
+  if (inFlight != nullptr) inFlight->store(0, std::memory_order_release);
+  if (n < 0 && failure == EINTR) return 0;
+  if (n < 0 && (failure == EAGAIN || failure == EWOULDBLOCK)) {
     pollfd p{fd, POLLOUT, 0};
     poll(&p, 1, -1);
     return 0;
   }
-  error = n < 0 ? errno : EIO;
+  error = n < 0 ? failure : EIO;
   status = error == EPIPE ? WriteStatus::BrokenPipe : WriteStatus::Failed;
   return 0;
 }
@@ -48,8 +55,12 @@ WriteStatus OutputChannel::Flush() {
   const std::size_t used = used_.load(std::memory_order_relaxed);
   std::size_t sent = sent_.load(std::memory_order_relaxed);
   while (sent < used && status == WriteStatus::Ok) {
-    sent += WriteOnce(fd_, data_.get() + sent, used - sent, status, lastError_);
+    // A signal between the write's return and the new sent mark must not
+    // write the same bytes again: it counts the bytes in flight as written.
+    sent +=
+        WriteOnce(fd_, data_.get() + sent, used - sent, status, lastError_, &inFlightEnd_, used);
     sent_.store(sent, std::memory_order_release);
+    inFlightEnd_.store(0, std::memory_order_release);
   }
   // The used mark goes first: a signal arriving in between then sees nothing.
   used_.store(0, std::memory_order_release);
@@ -62,6 +73,10 @@ void OutputChannel::FlushFromSignal() const {
   int error = 0;
   const std::size_t used = used_.load(std::memory_order_acquire);
   std::size_t sent = sent_.load(std::memory_order_acquire);
+  // A write that the signal came in the middle of (or right after) is the
+  // kernel's: what it took cannot be known here, and sending it twice would
+  // show it twice. What was collected after it still goes.
+  sent = std::max(sent, inFlightEnd_.load(std::memory_order_acquire));
   while (sent < used && status == WriteStatus::Ok) {
     sent += WriteOnce(fd_, data_.get() + sent, used - sent, status, error);
   }

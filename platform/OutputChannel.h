@@ -6,6 +6,7 @@
 // path.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +35,13 @@ class OutputChannel {
   OutputChannel& operator=(const OutputChannel&) = delete;
 
   int Fd() const { return fd_; }
+  // The bytes collected and not yet handed to write(2); a signal handler may
+  // ask too.
   std::size_t Pending() const {
-    return used_.load(std::memory_order_relaxed) - sent_.load(std::memory_order_relaxed);
+    const std::size_t used = used_.load(std::memory_order_acquire);
+    const std::size_t sent = std::max(sent_.load(std::memory_order_acquire),
+                                      inFlightEnd_.load(std::memory_order_acquire));
+    return used > sent ? used - sent : 0;
   }
   // True once any byte has been handed to the channel.
   bool EverUsed() const { return everUsed_.load(std::memory_order_relaxed); }
@@ -100,6 +106,8 @@ class OutputChannel {
   // Bytes [sent_, used_) are collected and not yet written.
   std::atomic<std::size_t> used_{0};
   std::atomic<std::size_t> sent_{0};
+  // While Flush writes: the end of the bytes handed to write(2), else 0.
+  std::atomic<std::size_t> inFlightEnd_{0};
   std::atomic<bool> everUsed_{false};
   // capacity_ once anything was handed over, 0 before, so that the first
   // bytes take the way that notes it.

@@ -15,10 +15,14 @@ std::atomic<SignalResponder*>& Responder() {
 }
 
 // The signals whose default action ends the process, besides SIGPIPE and the
-// real-time ones; the first group ends it because of a fault.
-constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
-constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGTERM,
-                                  SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+// real-time ones. The first group comes from faults of the program itself and
+// is always caught, since it cannot be ignored in a useful way; the others,
+// SIGTRAP and SIGSYS among them, stay ignored when the program was started
+// with them ignored (a fault that raises those is forced by the kernel anyway).
+constexpr int kFaultSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP,   SIGUSR1, SIGUSR2,
+                                  SIGALRM,   SIGTERM, SIGSYS,  SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 
 void SetAction(int number, void (*handler)(int), int flags) {
   struct sigaction action {};

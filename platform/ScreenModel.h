@@ -7,14 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/Os2Services.h"
+
 namespace valscope {
 
 struct Cell {
   std::uint8_t ch = ' ';
-  std::uint8_t attr = 7;
+  std::uint8_t attr = ATTR_NORMAL;
   bool operator==(const Cell&) const = default;
 };
 
+// A cursor on the eighth scan line of a cell, the normal cursor of a mode
+// with 8-line cells.
 struct CursorShape {
   std::uint16_t start = 7;
   std::uint16_t end = 7;

@@ -18,7 +18,7 @@ bool IsTallShape(CursorShape shape) {
 
 // A cell that shows nothing: a blank in the default colours.
 bool ShowsNothing(const Cell& cell) {
-  return (cell.ch == ' ' || cell.ch == 0) && cell.attr == 7;
+  return (cell.ch == ' ' || cell.ch == 0) && cell.attr == ATTR_NORMAL;
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
   screen_.Resize(columns, rows);
   bandTop_ = LowestBandTop();
   // The whole window is cleared, beyond the mode's own area too.
-  SelectAttribute(7);
+  SelectAttribute(ATTR_NORMAL);
   out_ += caps_->ClearScreen();
   cursorKnown_ = false;
   drawn_ = true;
@@ -171,7 +171,7 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
 bool TerminalRenderer::ScrollWindowRows(std::uint16_t top, std::uint16_t bottom,
                                         std::uint16_t lines) {
   if (bottom <= top || !caps_->CanScrollRegion()) return false;
-  SelectAttribute(7);  // the rows that come free are blank in the default colours
+  SelectAttribute(ATTR_NORMAL);  // the rows that come free are blank in the default colours
   SetScrollRegion(top, bottom);
   if (cursorKnown_ && cursorRow_ == bottom) {
     if (cursorColumn_ != 0) out_ += caps_->CarriageReturn();
@@ -239,14 +239,19 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows) {
   termColumns_ = std::max<std::uint16_t>(columns, 1);
   termRows_ = std::max<std::uint16_t>(rows, 1);
   bandTop_ = std::min(bandTop_, LowestBandTop());
-  bandTop_ = BandTopShowing(screen_.CursorRow());
+  // With the cursor on the key line (the key prompt waits there), the rows
+  // right above it hold what the prompt answers, the report: the band shows
+  // them too.
+  std::uint16_t shown = screen_.CursorRow();
+  if (shown == screen_.Rows() - 1 && shown > 0) --shown;
+  bandTop_ = BandTopShowing(shown);
   if (drawn_) DrawAllAgain();
 }
 
 void TerminalRenderer::DrawAllAgain() {
-  out_ += caps_->Attribute(7);
+  out_ += caps_->Attribute(ATTR_NORMAL);
   attrKnown_ = true;
-  attr_ = 7;
+  attr_ = ATTR_NORMAL;
   if (caps_->HasScrollRegion()) out_ += caps_->ScrollRegion(0, termRows_ - 1);
   regionKnown_ = true;
   regionTop_ = 0;
@@ -282,7 +287,7 @@ void TerminalRenderer::AppendEnding() {
     if (!blank) WriteNCell(Cell{' ', ATTR_NORMAL}, screen_.Columns(), keyLine, 0);
   }
   FollowRow(screen_.CursorRow());
-  SelectAttribute(7);
+  SelectAttribute(ATTR_NORMAL);
   if (caps_->HasScrollRegion() && !RegionIsWholeWindow())
     SetScrollRegion(0, static_cast<std::uint16_t>(termRows_ - 1));
   // The shell starts its prompt where the cursor is: at the start of an
@@ -350,7 +355,7 @@ void TerminalRenderer::DrawRow(std::uint16_t row, std::uint16_t first, std::uint
   }
   if (tail <= last) {
     MoveTo(*windowRow, tail);
-    SelectAttribute(7);
+    SelectAttribute(ATTR_NORMAL);
     out_ += erase;
     drawn_ = true;
   }
@@ -367,7 +372,7 @@ void TerminalRenderer::DrawWindowRow(std::uint16_t windowRow, bool clean) {
   if (clean || last + 1 >= termColumns_) return;
   // The rest of the window row is erased.
   MoveTo(windowRow, static_cast<std::uint16_t>(last + 1));
-  SelectAttribute(7);
+  SelectAttribute(ATTR_NORMAL);
   const std::string erase = caps_->EraseToEndOfLine();
   if (!erase.empty()) {
     out_ += erase;

@@ -152,7 +152,7 @@ class TerminalRenderer {
   std::uint16_t cursorRow_ = 0;
   std::uint16_t cursorColumn_ = 0;
   bool attrKnown_ = false;
-  std::uint8_t attr_ = 7;
+  std::uint8_t attr_ = ATTR_NORMAL;
   bool shapeKnown_ = true;
   bool cursorVisible_ = true;
   CursorStyle cursorStyle_ = CursorStyle::Default;

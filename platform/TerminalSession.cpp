@@ -208,7 +208,7 @@ void TerminalSession::PrepareGeneralEnding() {
   // The default colours, the whole window as scroll region (keeping the
   // cursor where it is), the cursor visible on a new row of its own.
   const std::string general =
-      caps.Attribute(7) + caps.WholeScrollRegionKeepingCursor(renderer_->WindowRows()) +
+      caps.Attribute(ATTR_NORMAL) + caps.WholeScrollRegionKeepingCursor(renderer_->WindowRows()) +
       caps.CarriageReturn() + caps.ScrollForward(1) + caps.EraseToEndOfLine() + caps.CursorNormal();
   slot.size = std::min(general.size(), slot.bytes.size());
   std::memcpy(slot.bytes.data(), general.data(), slot.size);

@@ -123,8 +123,10 @@ bool IsTerminal(pid_t pid, long fd) {
 }
 
 // Lets the traced child run from its stop at exec, the terminal served the
-// while, until it comes back from a write(2) to the terminal once `armed`
-// holds; there it stays stopped. False when it ends or the time passes first.
+// while, until it comes back from a write(2) to the terminal that began once
+// `armed` held; there it stays stopped. `armed` is also asked while the
+// terminal is served, since the bytes of a write may reach the master side
+// only then. False when it ends or the time passes first.
 bool RunToTerminalWrite(PtySession& pty, pid_t pid, const std::function<bool()>& armed) {
   const Clock::time_point deadline = Clock::now() + kChildTimeLimit;
   int status = 0;
@@ -134,12 +136,15 @@ bool RunToTerminalWrite(PtySession& pty, pid_t pid, const std::function<bool()>&
     return false;
   }
   long passOn = 0;
+  bool armedAtEntry = false;
   while (Clock::now() < deadline) {
     if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(passOn)) != 0) return false;
     passOn = 0;
     for (int got = 0; (got = ::waitpid(pid, &status, WNOHANG)) == 0;) {
       if (Clock::now() >= deadline) return false;
       pty.Serve(1);
+      // What the terminal got may be read only now, after the write's stop.
+      (void)armed();
     }
     if (!WIFSTOPPED(status)) return false;
     if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
@@ -149,8 +154,12 @@ bool RunToTerminalWrite(PtySession& pty, pid_t pid, const std::function<bool()>&
     user_regs_struct regs{};
     if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0) return false;
     const bool returning = static_cast<long>(regs.rax) != -ENOSYS;
-    if (returning && regs.orig_rax == SYS_write && static_cast<long>(regs.rax) > 0 && armed() &&
-        IsTerminal(pid, static_cast<long>(regs.rdi))) {
+    if (regs.orig_rax != SYS_write) continue;
+    // Only a write that started once `armed` held counts.
+    if (!returning) {
+      armedAtEntry = armed();
+    } else if (armedAtEntry && static_cast<long>(regs.rax) > 0 &&
+               IsTerminal(pid, static_cast<long>(regs.rdi))) {
       return true;
     }
   }

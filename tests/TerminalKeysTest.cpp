@@ -250,13 +250,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(kTerminalTypes),
                      testing::Values(CharacterCase{"Alpha", "α", {"Value α"}},
                                      CharacterCase{"Identical", "≡", {"Value ≡"}},
-                                     // The character 127, which no key sends but its glyph.
-                                     CharacterCase{"House", "⌂", {"Value ⌂"}},
                                      CharacterCase{"EveryCharacterFrom128", kUpperHalf,
                                                    RowsOfLine("Value " + kUpperHalf)})),
     [](const testing::TestParamInfo<std::tuple<const char*, CharacterCase>>& param) {
       return std::string(std::get<1>(param.param).name) + "_" + TypeName(std::get<0>(param.param));
     });
+
+// The glyph of character 127 cannot be typed: 127 from the keyboard is the
+// line editor's Del. Typed, it is dropped, and it deletes nothing.
+TEST(TerminalCharacterHouse, IsDroppedAndDeletesNothing) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession s(80, 25, OnClearedWindow("xterm-256color"));
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(kPromptRow) == "Value"; }));
+  s.Text("12");
+  s.Keys("Left");
+  s.Text("⌂");
+  s.Keys("End");
+  s.Text("3");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(kPromptRow) == "Value 123"; })) << s.Row(kPromptRow);
+  EXPECT_FALSE(s.Dead());
+}
 
 // Ctrl+C with the cursor inside the line: the break report follows the whole
 // line, and the key prompt comes after it.

@@ -5,6 +5,7 @@
 // terminal is the shell's again after each, exactly as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -135,16 +136,27 @@ TEST_F(TerminalShell, AThousandRunsLeaveNothing) {
 }
 
 // A batch run whose input holds the byte 20 (Ctrl+T, the key line) uses the
-// terminal, though it shows nothing there (the key line goes where the
-// redirected output does not): the shell's own text stays where it was, and
-// the shell's next line comes right below it.
+// terminal, though it shows nothing there that lasts. Having asked nothing at
+// start-up, it takes the terminal as one whose cursor is on its last row, as
+// a terminal that does not answer: the shell's text moves up into the
+// scrollback, never written over, and the shell's next line comes on a row of
+// its own below.
 TEST_F(TerminalShell, KeyLineByteKeepsTheShellsText) {
   std::ofstream(dir_ + "/in") << "\x14" << kInput;
   Type("clear; echo BEFORE-RUN; " + Run("out") + "; echo AFTER-RUN");
   ASSERT_TRUE(ShellSays("AFTER-RUN"));
-  const auto rows = shell_->Screen();
-  EXPECT_EQ(rows[0], "BEFORE-RUN");
-  EXPECT_EQ(rows[1], "AFTER-RUN");
+  const std::string history = shell_->History();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, nl; (nl = history.find('\n', start)) != std::string::npos;
+       start = nl + 1) {
+    lines.push_back(history.substr(start, nl - start));
+  }
+  const auto before = std::find(lines.begin(), lines.end(), "BEFORE-RUN");
+  const auto after = std::find(lines.begin(), lines.end(), "AFTER-RUN");
+  ASSERT_TRUE(before != lines.end() && after != lines.end()) << history;
+  ASSERT_LT(before, after) << history;
+  EXPECT_TRUE(std::all_of(before + 1, after, [](const std::string& l) { return l.empty(); }))
+      << "only empty rows between the shell's lines: " << history;
   EXPECT_EQ(FileText(dir_ + "/out"), expected_);
   ExpectSettingsKept();
 }

@@ -75,6 +75,8 @@ class TmuxSession {
       lines.push_back(text.substr(start, nl - start));
     return lines;
   }
+  // The pane's text with its scrollback, a line a row.
+  std::string History() { return Run("capture-pane -t t -p -S -"); }
   std::string Row(std::size_t row) {
     const auto lines = Screen();
     return row < lines.size() ? lines[row] : std::string();
