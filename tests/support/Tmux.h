@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,12 +40,17 @@ inline bool HaveTmux() {
 class TmuxSession {
  public:
   TmuxSession(int columns, int rows, const std::string& command)
-      : socket_("valscope-test-" + std::to_string(getpid()) + "-" + std::to_string(Counter()++)) {
+      : socket_(SocketDirectory() + "/valscope-test-" + std::to_string(getpid()) + "-" +
+                std::to_string(Counter()++)) {
     Run("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " +
         std::to_string(rows) + " " + Quote(command));
     Run("set-option -t t remain-on-exit on");
   }
-  ~TmuxSession() { Run("kill-server"); }
+  // The server goes, and its socket with it, so that runs leave nothing behind.
+  ~TmuxSession() {
+    Run("kill-server");
+    ::unlink(socket_.c_str());
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -114,12 +120,16 @@ class TmuxSession {
   }
 
  private:
+  static std::string SocketDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  }
   static int& Counter() {
     static int counter = 0;
     return counter;
   }
   std::string Run(const std::string& args) {
-    return Shell("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+    return Shell("tmux -S " + Quote(socket_) + " " + args + " 2>/dev/null");
   }
   std::string socket_;
 };
