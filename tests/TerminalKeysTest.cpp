@@ -73,7 +73,9 @@ class TerminalKeys : public ::testing::TestWithParam<std::tuple<const char*, Edi
 };
 
 TEST_P(TerminalKeys, EditedLineIsConverted) {
-  const auto& [term, c] = GetParam();
+  // Named, not a structured binding: the lambdas below use them.
+  const char* const term = std::get<0>(GetParam());
+  const auto& c = std::get<1>(GetParam());
   TmuxSession s(80, 25, OnClearedWindow(term));
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(kPromptRow) == "Value"; }));
   for (const Step& step : c.steps) {
@@ -226,7 +228,9 @@ class TerminalCharacters : public ::testing::TestWithParam<std::tuple<const char
 };
 
 TEST_P(TerminalCharacters, TypedCharacterIsInTheLine) {
-  const auto& [term, c] = GetParam();
+  // Named, not a structured binding: the lambdas below use them.
+  const char* const term = std::get<0>(GetParam());
+  const auto& c = std::get<1>(GetParam());
   TmuxSession s(80, 25, OnClearedWindow(term));
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(kPromptRow) == "Value"; }));
   s.Text(c.typed);

@@ -341,7 +341,9 @@ class TerminalKeyPrompt : public ::testing::TestWithParam<Shrink> {
 };
 
 TEST_P(TerminalKeyPrompt, StaysInViewWithTheReportWhenTheWindowShrinks) {
-  const auto& [first, next] = GetParam();
+  // Named, not a structured binding: the lambdas below use them.
+  const WindowSize& first = GetParam().first;
+  const WindowSize& next = GetParam().next;
   TmuxSession s(first.columns, first.rows,
                 "env TERM=tmux-256color LC_ALL=C.UTF-8 sh -c " +
                     Quote("printf '\\033[H\\033[2J'; " + kBinary + "; sleep 30"));
