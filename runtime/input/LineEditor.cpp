@@ -156,7 +156,6 @@ KeyEvent LineEditor::ReadRedirected() {
 // joins the group, which goes into the line whenever it already holds 16.
 // (Without the screen on either side nothing is shown meanwhile.)
 void LineEditor::TakeTypedRun() {
-  // Groups of at most TYPE_AHEAD_MAX, as the characters would join one by one.
   while (runPosition_ < runLength_ && run_[runPosition_] >= 32) {
     if (typeAheadCount_ == TYPE_AHEAD_MAX) FlushTypeAhead();
     std::uint16_t end = runPosition_;

@@ -218,7 +218,7 @@ void ConsoleDevice::WriteStringPrefixElsewhere(const StringDescriptor& s, std::u
   }
   const bool fits = !state_.Has(OutputRedirected) && !state_.Has(EditorRaw) &&
                     !state_.Has(PrinterCopy) && state_.column - 1 + n <= state_.width &&
-                    std::none_of(s.text, s.text + n, [](std::uint8_t c) { return c < 32; });
+                    !HasControlCharacter(s.text, n);
   if (fits) {
     EnsureScreen();
     os_.VioWrtCharStrAtt(s.text, n, state_.row - 1, state_.column - 1, state_.textAttr, VIO_HANDLE);

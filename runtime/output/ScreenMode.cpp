@@ -11,8 +11,9 @@ constexpr std::uint8_t kKeyLabelWidth = 6;
 constexpr std::uint8_t kAdapterModeMono = 7;
 constexpr std::uint8_t kAdapterModeText40 = 0;
 constexpr std::uint8_t kAdapterModeText80 = 2;
-// The graphics modes: 4 colours (one less without colour burst) and 2 colours.
-constexpr std::uint8_t kAdapterModeGraphics4Colours = 5;
+// The graphics modes: 4 colours, with and without colour burst, and 2 colours.
+constexpr std::uint8_t kAdapterModeGraphics4Colours = 4;
+constexpr std::uint8_t kAdapterModeGraphics4ColoursNoBurst = 5;
 constexpr std::uint8_t kAdapterModeGraphics2Colours = 6;
 
 // The screen mode of an adapter mode: text, 4-colour or 2-colour graphics.
@@ -73,11 +74,11 @@ void ScreenMode::PrepareConsole() {
   else if (mode.color == COLOURS_2)
     m = kAdapterModeGraphics2Colours;
   else if (mode.color == COLOURS_4)
-    m = kAdapterModeGraphics4Colours - 1 + noBurst;
+    m = noBurst ? kAdapterModeGraphics4ColoursNoBurst : kAdapterModeGraphics4Colours;
   else
     m = (mode.col == 80 ? kAdapterModeText80 : kAdapterModeText40) + 1 - noBurst;
   int screenMode = kScreenModeText;
-  if (m == kAdapterModeGraphics4Colours - 1 || m == kAdapterModeGraphics4Colours)
+  if (m == kAdapterModeGraphics4Colours || m == kAdapterModeGraphics4ColoursNoBurst)
     screenMode = kScreenModeGraphics4Colours;
   else if (m == kAdapterModeGraphics2Colours)
     screenMode = kScreenModeGraphics2Colours;
