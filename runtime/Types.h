@@ -138,6 +138,22 @@ struct NumericValue {
     return n;
   }
 
+  // The value as the given type, its member of that type copied alone: the
+  // caller may have written only that member, and a wider copy of the
+  // union would read bytes it never wrote.
+  static NumericValue OfType(TypeCode type, const NumericValue& from) {
+    switch (type) {
+      case TYPE_INTEGER:
+        return OfInteger(from.integer);
+      case TYPE_SINGLE:
+        return OfSingle(from.single);
+      case TYPE_DOUBLE:
+        return OfDouble(from.real);
+      default:
+        return OfLong(from.longValue);
+    }
+  }
+
   // The value as a double; exact for every type.
   double Widen() const {
     switch (type) {

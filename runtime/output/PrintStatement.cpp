@@ -17,7 +17,7 @@ OutputDeviceOps ConsoleDeviceOps() {
   };
 }
 
-void PrintStatement::PrintItem(PrintEntryCode code, PrintArg item) {
+void PrintStatement::PrintItem(PrintEntryCode code, const PrintArg& item) {
   currentCode = code;
   const auto type = static_cast<TypeCode>(code & 0xFF);
   const auto separator = static_cast<Separator>(code >> 8);
@@ -27,8 +27,7 @@ void PrintStatement::PrintItem(PrintEntryCode code, PrintArg item) {
     current.WriteString(console_, s);
     temps_.Release(item.string);
   } else {
-    NumericValue value = item.number;
-    value.type = type;
+    const NumericValue value = NumericValue::OfType(type, item.number);
     std::size_t n = LayOutNumber(value, numberText_);
     numberText_[n++] = ' ';
     scratch_.length = static_cast<std::uint16_t>(n);

@@ -64,7 +64,7 @@ class PrintStatement {
   // temporary string is released.
   PrintStatement(ConsoleDevice& console, TempStrings& temps) : console_(console), temps_(temps) {}
 
-  void PrintItem(PrintEntryCode code, PrintArg item);
+  void PrintItem(PrintEntryCode code, const PrintArg& item);
   void EndPrintStatement();
 
   // The operation slots, filled by the initialisers at start-up: the
