@@ -76,7 +76,7 @@ DigitString IntegerText(std::int32_t value) {
 }  // namespace
 
 int WholeNumberDigits(std::uint32_t magnitude, char* out) {
-  // The digits of 00 to 99, two at a time, written from the right.
+  // The digits of 00 to 99, two at a time.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -86,33 +86,24 @@ int WholeNumberDigits(std::uint32_t magnitude, char* out) {
                                               100000, 1000000, 10000000, 100000000, 1000000000};
   const int bits = std::bit_width(magnitude | 1u);
   int count = (bits * 1233) >> 12;  // about bits × log10(2)
-  if (magnitude >= kPowers[count]) ++count;
-  char* at = out + count;
-  const auto pairAt = [&at](std::uint32_t pair) {
-    const std::size_t first = 2 * std::size_t{pair};
-    *--at = kPairs[first + 1];
-    *--at = kPairs[first];
+  count += magnitude >= kPowers[count] ? 1 : 0;
+
+  // All ten digits with their leading zeros, as five pairs that do not wait
+  // for one another, and the count of them from the right copied out in one
+  // fixed-size copy: the same work for every length, with no branch on it.
+  char all[2 * WHOLE_NUMBER_DIGITS_WRITTEN] = {};
+  const std::uint32_t low = magnitude % 100000000;
+  const std::uint32_t lowHigh = low / 10000;
+  const std::uint32_t lowLow = low % 10000;
+  const auto putPair = [&all](std::size_t at, std::uint32_t pair) {
+    std::memcpy(all + at, kPairs + 2 * std::size_t{pair}, 2);
   };
-  if (magnitude >= 100000000) {
-    // The low eight digits as four pairs that do not wait for one another.
-    const std::uint32_t low = magnitude % 100000000;
-    magnitude /= 100000000;
-    const std::uint32_t lowHalf = low % 10000;
-    const std::uint32_t highHalf = low / 10000;
-    pairAt(lowHalf % 100);
-    pairAt(lowHalf / 100);
-    pairAt(highHalf % 100);
-    pairAt(highHalf / 100);
-  }
-  while (magnitude >= 100) {
-    pairAt(magnitude % 100);
-    magnitude /= 100;
-  }
-  if (magnitude >= 10) {
-    pairAt(magnitude);
-  } else {
-    *--at = static_cast<char>('0' + magnitude);
-  }
+  putPair(0, magnitude / 100000000);
+  putPair(2, lowHigh / 100);
+  putPair(4, lowHigh % 100);
+  putPair(6, lowLow / 100);
+  putPair(8, lowLow % 100);
+  std::memcpy(out, all + WHOLE_NUMBER_DIGITS_WRITTEN - count, WHOLE_NUMBER_DIGITS_WRITTEN);
   return count;
 }
 

@@ -31,8 +31,14 @@ void RoundDigits(DigitString& number, int precision);
 // Sign, digits and exponent e such that the value is digits × 10^e.
 DigitString NumberText(const NumericValue& value);
 
+// The most decimal digits of a 32-bit magnitude, and the bytes that
+// WholeNumberDigits writes.
+constexpr int WHOLE_NUMBER_DIGITS_WRITTEN = 10;
+
 // The decimal digits of a whole number, most significant first, no leading
-// zeros (0 gives "0"), written at out; returns their count, 1 to 10.
+// zeros (0 gives "0"), written at out; returns their count, 1 to 10. Always
+// writes WHOLE_NUMBER_DIGITS_WRITTEN bytes: those after the digits are zeros
+// or digits of no meaning, for the caller to overwrite.
 int WholeNumberDigits(std::uint32_t magnitude, char* out);
 
 }  // namespace valscope
