@@ -1,5 +1,6 @@
 #include "runtime/arith/LongArith.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace valscope {
@@ -36,21 +37,16 @@ MagnitudeDivision DivideMagnitudes(std::uint32_t dividend, std::uint32_t divisor
     return {(quotientHigh << 16) | (rest / divisor), rest % divisor};
   }
 
-  // Scale both down until the divisor fits in 16 bits. The trial quotient is
-  // then the true quotient or one more, which the product with the full
-  // divisor tells apart.
-  std::uint32_t shiftedDivisor = divisor;
-  std::uint32_t shiftedDividend = dividend;
-  while (shiftedDivisor >= 0x10000u) {
-    shiftedDivisor >>= 1;
-    shiftedDividend >>= 1;
-  }
-  std::uint32_t quotient = shiftedDividend / shiftedDivisor;
+  // Scale both down by the same count of bits, the fewest that bring the
+  // divisor within 16 bits. The trial quotient is then the true quotient or
+  // one more, which the product with the full divisor tells apart; the
+  // correction is arithmetic, not a branch, since either case is as likely.
+  const int shift = std::bit_width(divisor) - 16;
+  std::uint32_t quotient = (dividend >> shift) / (divisor >> shift);
   std::uint32_t product = quotient * divisor;
-  if (product > dividend) {
-    --quotient;
-    product -= divisor;
-  }
+  const std::uint32_t over = product > dividend ? 1u : 0u;
+  quotient -= over;
+  product -= divisor & (0u - over);
   return {quotient, dividend - product};
 }
 
