@@ -5,35 +5,22 @@
 #include "platform/Os2Services.h"
 #include "runtime/Runtime.h"
 #include "runtime/arith/HexText.h"
-#include "runtime/arith/LongArith.h"
 #include "runtime/frame/Startup.h"
 #include "runtime/frame/Termination.h"
 
 namespace valscope {
-namespace {
 
-// A zero divisor is met by the processor's division, whose fault goes to the
-// handler installed for the divide vector.
-class DivideFault final : public ErrorSink {
- public:
-  explicit DivideFault(Runtime& rt) : rt_(rt) {}
-  [[noreturn]] void Raise(std::uint16_t) override { ProcessorFault(rt_, VECTOR_DIVIDE); }
-
- private:
-  Runtime& rt_;
-};
-
-}  // namespace
-
-void RuntimeCalls::Enter(Site site) {
-  rt_.frame.location = CallSite{rt_.Module().codeSegment, site};
+void RuntimeCalls::DivideFault::Raise(std::uint16_t) {
+  ProcessorFault(rt_, VECTOR_DIVIDE);
 }
 
-void RuntimeCalls::PrintItem(PrintEntryCode code, const PrintArg& item, Site site) {
-  Enter(site);
-  rt_.print.PrintItem(code, item);
-  Done("PrintItem", site);
-}
+RuntimeCalls::RuntimeCalls(Runtime& rt, CallObserver* observer)
+    : rt_(rt),
+      observer_(observer),
+      location_(rt.frame.location),
+      print_(rt.print),
+      codeSegment_(rt.Module().codeSegment),
+      divideFault_(rt) {}
 
 void RuntimeCalls::InputStatement(const StringDescriptor& prompt, InputFieldList fields,
                                   Site site) {
@@ -59,22 +46,6 @@ bool RuntimeCalls::LongCompare(Long left, Long right, Site site) {
   const bool equal = valscope::LongCompare(left, right);
   Done("LongCompare", site);
   return equal;
-}
-
-Long RuntimeCalls::LongDivide(Long dividend, Long divisor, Site site) {
-  Enter(site);
-  DivideFault fault(rt_);
-  const Long quotient = valscope::LongDivide(dividend, divisor, fault);
-  Done("LongDivide", site);
-  return quotient;
-}
-
-Long RuntimeCalls::LongRemainder(Long dividend, Long divisor, Site site) {
-  Enter(site);
-  DivideFault fault(rt_);
-  const Long remainder = valscope::LongRemainder(dividend, divisor, fault);
-  Done("LongRemainder", site);
-  return remainder;
 }
 
 const StringDescriptor* RuntimeCalls::HexText(Long value, Site site) {

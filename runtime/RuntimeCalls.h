@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "runtime/ErrorSink.h"
 #include "runtime/Types.h"
+#include "runtime/arith/LongArith.h"
+#include "runtime/frame/FrameState.h"
 #include "runtime/input/InputStatement.h"
 #include "runtime/output/PrintStatement.h"
 
@@ -35,18 +38,33 @@ class RuntimeCalls {
   // The offset of the converter's call, the return point that a report names.
   using Site = std::uint16_t;
 
-  explicit RuntimeCalls(Runtime& rt, CallObserver* observer = nullptr)
-      : rt_(rt), observer_(observer) {}
+  explicit RuntimeCalls(Runtime& rt, CallObserver* observer = nullptr);
   RuntimeCalls(const RuntimeCalls&) = delete;
   RuntimeCalls& operator=(const RuntimeCalls&) = delete;
 
-  void PrintItem(PrintEntryCode code, const PrintArg& item, Site site);
+  // Inline in the converter, so that each call keeps only its own item
+  // type's and separator's work.
+  [[gnu::always_inline]] void PrintItem(PrintEntryCode code, const PrintArg& item, Site site) {
+    Enter(site);
+    print_.PrintItem(code, item);
+    Done("PrintItem", site);
+  }
   void InputStatement(const StringDescriptor& prompt, InputFieldList fields, Site site);
   void InputStore(TypeCode type, LongVariable variable, Site site);
   void InputClose(Site site);
   bool LongCompare(Long left, Long right, Site site);
-  Long LongDivide(Long dividend, Long divisor, Site site);
-  Long LongRemainder(Long dividend, Long divisor, Site site);
+  Long LongDivide(Long dividend, Long divisor, Site site) {
+    Enter(site);
+    const Long quotient = valscope::LongDivide(dividend, divisor, divideFault_);
+    Done("LongDivide", site);
+    return quotient;
+  }
+  Long LongRemainder(Long dividend, Long divisor, Site site) {
+    Enter(site);
+    const Long remainder = valscope::LongRemainder(dividend, divisor, divideFault_);
+    Done("LongRemainder", site);
+    return remainder;
+  }
   const StringDescriptor* HexText(Long value, Site site);
   [[noreturn]] void EndProgram(Site site);
 
@@ -54,12 +72,29 @@ class RuntimeCalls {
   Long Value(LongVariable variable) const;
 
  private:
-  void Enter(Site site);
+  // A zero divisor is met by the processor's division, whose fault goes to
+  // the handler installed for the divide vector.
+  class DivideFault final : public ErrorSink {
+   public:
+    explicit DivideFault(Runtime& rt) : rt_(rt) {}
+    [[noreturn]] void Raise(std::uint16_t code) override;
+
+   private:
+    Runtime& rt_;
+  };
+
+  // Records the call as the one under way: the converter's code segment,
+  // looked up once, and the call's offset.
+  void Enter(Site site) { location_ = CallSite{codeSegment_, site}; }
   void Done(const char* operation, Site site) {
     if (observer_ != nullptr) observer_->Called(operation, site);
   }
   Runtime& rt_;
   CallObserver* observer_;
+  CallSite& location_;
+  PrintStatement& print_;
+  std::uint16_t codeSegment_;
+  DivideFault divideFault_;
 };
 
 }  // namespace valscope
