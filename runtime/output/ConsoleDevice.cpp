@@ -1,13 +1,9 @@
 #include "runtime/output/ConsoleDevice.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace valscope {
 namespace {
-
-// What a line feed or a carriage return writes to standard output.
-constexpr std::uint8_t kLineEnd[2] = {'\r', '\n'};
 
 constexpr std::uint16_t kBeepFrequency = 800;
 constexpr std::uint16_t kBeepDuration = 250;
@@ -95,9 +91,7 @@ void ConsoleDevice::WriteChar(std::uint8_t c) {
 
 void ConsoleDevice::WriteToStandardOutput(std::uint8_t c) {
   if (c == SCREEN_LINE_FEED || c == SCREEN_CARRIAGE_RETURN) {
-    std::uint16_t written = 0;
-    os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
-    state_.stdoutColumn = 1;
+    WriteLineEndToStandardOutput();
     return;
   }
   WriteRunToStandardOutput(&c, 1);
@@ -116,7 +110,7 @@ void ConsoleDevice::WriteExpandedRun(const std::uint8_t* p, std::size_t n) {
       if (i > text)
         os_.DosWrite(STDOUT_HANDLE, p + text, static_cast<std::uint16_t>(i - text), written);
       text = lineEnd || c == 0 ? i + 1 : i;
-      if (lineEnd) os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
+      if (lineEnd) WriteLineEndToStandardOutput();
       if (c == 0) continue;
     }
     if (c >= SCREEN_LINE_FEED && c <= SCREEN_CARRIAGE_RETURN)
@@ -236,8 +230,7 @@ void ConsoleDevice::WriteBytes(const std::uint8_t* p, std::uint16_t n) {
   // nowhere gets nothing. Such a run goes at once.
   const Destination destination = DestinationOf();
   if (destination != Destination::Screen &&
-      (!state_.Has(EditorRaw) ||
-       (!state_.prefixPending && std::memchr(p, RAW_PREFIX, n) == nullptr))) {
+      (!state_.Has(EditorRaw) || (!state_.prefixPending && !HasByte(p, n, RAW_PREFIX)))) {
     if (destination == Destination::StandardOutput) WriteRunToStandardOutput(p, n);
     return;
   }

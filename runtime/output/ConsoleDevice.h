@@ -47,7 +47,13 @@ class ConsoleDevice {
         (state_.Has(OutputRedirected) ? state_.stdoutColumn : state_.column) - 1);
   }
   std::uint8_t GetWidth() const { return state_.width; }
-  void NewLine() { WriteChar(SCREEN_CARRIAGE_RETURN); }
+  void NewLine() {
+    if (BoundForStandardOutput()) {
+      WriteLineEndToStandardOutput();
+    } else {
+      WriteChar(SCREEN_CARRIAGE_RETURN);
+    }
+  }
   void WriteChar(std::uint8_t c);
   void WriteString(const StringDescriptor& s) { WriteStringPrefix(s, s.length); }
   void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
@@ -128,6 +134,14 @@ class ConsoleDevice {
     } else {
       WriteExpandedRun(p, n);
     }
+  }
+  // What a line feed or a carriage return writes to standard output: CR LF,
+  // and the column back to the first.
+  void WriteLineEndToStandardOutput() {
+    static constexpr std::uint8_t kLineEnd[2] = {SCREEN_CARRIAGE_RETURN, SCREEN_LINE_FEED};
+    std::uint16_t written = 0;
+    os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
+    state_.stdoutColumn = 1;
   }
   // Text without control characters: its own bytes.
   void WriteTextToStandardOutput(const std::uint8_t* p, std::size_t n) {
