@@ -103,6 +103,29 @@ TEST(LayOutNumber, PrintsWholeDoublesOfUpToSixteenDigitsExactly) {
   }
 }
 
+// The print item is the number's text and one blank, for the whole types
+// (made at once) as for the others (the text, then the blank).
+TEST(LayOutNumberItem, IsTheTextAndOneBlank) {
+  std::vector<NumericValue> values = {
+      NumericValue::OfLong(0),           NumericValue::OfLong(-1),
+      NumericValue::OfLong(7),           NumericValue::OfLong(1000000000),
+      NumericValue::OfLong(-999999999),  NumericValue::OfLong(std::numeric_limits<Long>::min()),
+      NumericValue::OfInteger(-32768),   NumericValue::OfInteger(32767),
+      NumericValue::OfSingle(0.5f),      NumericValue::OfSingle(-1.5e20f),
+      NumericValue::OfDouble(1.0 / 3.0), NumericValue::OfDouble(-2.5e-300),
+  };
+  std::mt19937 random(1234);
+  for (int i = 0; i < 10000; ++i) {
+    values.push_back(NumericValue::OfLong(static_cast<Long>(random() >> (random() % 32))));
+  }
+  for (const NumericValue& value : values) {
+    char buffer[NUMBER_TEXT_BUFFER_SIZE];
+    const std::size_t length = LayOutNumberItem(value, buffer);
+    ASSERT_EQ(std::string(buffer, length), Printed(value) + " ");
+    ASSERT_EQ(buffer[length], '\0');
+  }
+}
+
 // The printed text read back as a number, with D read as E.
 double ReadBack(std::string text) {
   for (char& c : text) {

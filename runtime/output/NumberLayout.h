@@ -14,4 +14,8 @@ constexpr std::size_t NUMBER_TEXT_BUFFER_SIZE = 32;
 // by a NUL, and returns its length (sign included, NUL not).
 std::size_t LayOutNumber(const NumericValue& value, char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]);
 
+// The number as the print statement writes it: its text and one blank, ended
+// by a NUL; returns the length, blank included.
+std::size_t LayOutNumberItem(const NumericValue& value, char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]);
+
 }  // namespace valscope

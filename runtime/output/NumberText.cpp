@@ -61,7 +61,9 @@ DigitString IntegerText(std::int32_t value) {
   number.sign = value < 0 ? '-' : ' ';
   const std::uint32_t magnitude =
       value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  int count = WholeNumberDigits(magnitude, number.digits);
+  const WholeNumberDigits whole = WholeNumberDigitsOf(magnitude);
+  std::memcpy(number.digits, &whole.bytes, sizeof whole.bytes);
+  int count = whole.count;
   int exponent = 0;
   while (number.digits[count - 1] == '0') {  // the first digit is never 0
     --count;
@@ -74,38 +76,6 @@ DigitString IntegerText(std::int32_t value) {
 }
 
 }  // namespace
-
-int WholeNumberDigits(std::uint32_t magnitude, char* out) {
-  // The digits of 00 to 99, two at a time.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  // The count of digits: from the count of bits, which gives it or one more.
-  static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
-                                              100000, 1000000, 10000000, 100000000, 1000000000};
-  const int bits = std::bit_width(magnitude | 1u);
-  int count = (bits * 1233) >> 12;  // about bits × log10(2)
-  count += magnitude >= kPowers[count] ? 1 : 0;
-
-  // All ten digits with their leading zeros, as five pairs that do not wait
-  // for one another, and the count of them from the right copied out in one
-  // fixed-size copy: the same work for every length, with no branch on it.
-  char all[2 * WHOLE_NUMBER_DIGITS_WRITTEN] = {};
-  const std::uint32_t low = magnitude % 100000000;
-  const std::uint32_t lowHigh = low / 10000;
-  const std::uint32_t lowLow = low % 10000;
-  const auto putPair = [&all](std::size_t at, std::uint32_t pair) {
-    std::memcpy(all + at, kPairs + 2 * std::size_t{pair}, 2);
-  };
-  putPair(0, magnitude / 100000000);
-  putPair(2, lowHigh / 100);
-  putPair(4, lowHigh % 100);
-  putPair(6, lowLow / 100);
-  putPair(8, lowLow % 100);
-  std::memcpy(out, all + WHOLE_NUMBER_DIGITS_WRITTEN - count, WHOLE_NUMBER_DIGITS_WRITTEN);
-  return count;
-}
 
 int PrecisionOf(TypeCode type) {
   return type < TYPE_DOUBLE ? 7 : kMaxDigits;

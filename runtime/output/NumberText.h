@@ -2,9 +2,12 @@
 // decimal exponent, with the precision of the number's type.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "runtime/Types.h"
+#include "runtime/output/Extended.h"
 
 namespace valscope {
 
@@ -31,14 +34,43 @@ void RoundDigits(DigitString& number, int precision);
 // Sign, digits and exponent e such that the value is digits × 10^e.
 DigitString NumberText(const NumericValue& value);
 
-// The most decimal digits of a 32-bit magnitude, and the bytes that
-// WholeNumberDigits writes.
-constexpr int WHOLE_NUMBER_DIGITS_WRITTEN = 10;
-
 // The decimal digits of a whole number, most significant first, no leading
-// zeros (0 gives "0"), written at out; returns their count, 1 to 10. Always
-// writes WHOLE_NUMBER_DIGITS_WRITTEN bytes: those after the digits are zeros
-// or digits of no meaning, for the caller to overwrite.
-int WholeNumberDigits(std::uint32_t magnitude, char* out);
+// zeros (0 gives "0"), as the bytes of a 128-bit word from its lowest byte
+// up; the bytes after the digits are zero. Made in registers, so that the
+// caller can store a whole text at once: text stored a few bytes at a time
+// and read back a word at a time stalls the read until every store is done.
+struct WholeNumberDigits {
+  U128 bytes = 0;
+  int count = 0;  // 1 to 10
+};
+
+inline WholeNumberDigits WholeNumberDigitsOf(std::uint32_t magnitude) {
+  // The count of digits: from the count of bits, which gives it or one more.
+  static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
+  const int bits = std::bit_width(magnitude | 1u);
+  int count = (bits * 1233) >> 12;  // about bits × log10(2)
+  count += magnitude >= kPowers[count] ? 1 : 0;
+
+  // All ten digits with their leading zeros, as five pairs that do not wait
+  // for one another, then the leading zeros shifted out: the same work for
+  // every length, with no branch on it.
+  // The two digits of 00 to 99, the first in the low byte.
+  static constexpr auto kPairs = [] {
+    std::array<std::uint16_t, 100> pairs{};
+    for (std::uint16_t p = 0; p < 100; ++p) {
+      pairs[p] = static_cast<std::uint16_t>(('0' + p / 10) | ('0' + p % 10) << 8);
+    }
+    return pairs;
+  }();
+  const auto pair = [](std::uint32_t p) { return std::uint64_t{kPairs[p]}; };
+  const std::uint32_t low = magnitude % 100000000;
+  const std::uint32_t lowHigh = low / 10000;
+  const std::uint32_t lowLow = low % 10000;
+  const std::uint64_t first8 = pair(magnitude / 100000000) | pair(lowHigh / 100) << 16 |
+                               pair(lowHigh % 100) << 32 | pair(lowLow / 100) << 48;
+  const U128 all = first8 | U128{pair(lowLow % 100)} << 64;
+  return {all >> (8 * (10 - count)), count};
+}
 
 }  // namespace valscope

@@ -36,6 +36,14 @@ struct OutputDeviceOps {
 // the line-fitting rule.
 OutputDeviceOps ConsoleDeviceOps();
 
+// The console's operations for the slots that every item uses.
+inline void ConsoleNewLine(ConsoleDevice& console) {
+  console.NewLine();
+}
+inline void ConsoleWriteString(ConsoleDevice& console, const StringDescriptor& s) {
+  console.WriteString(s);
+}
+
 // True when an item of the given length fits in the rest of the console's
 // line; otherwise starts a new line unless the line is empty.
 inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
@@ -46,6 +54,15 @@ inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
     return false;
   }
   return true;
+}
+
+// Calls the function in a device operation slot; when that is the given one,
+// the call is made directly, so that it can be inlined: the console's
+// operations are the slots' usual contents.
+template <auto Known, typename Slot, typename... Args>
+inline auto CallSlot(Slot slot, Args&... args) {
+  if (slot == Known) return Known(args...);
+  return slot(args...);
 }
 
 // A print item: a number, or a string by its descriptor.
@@ -64,8 +81,32 @@ class PrintStatement {
   // temporary string is released.
   PrintStatement(ConsoleDevice& console, TempStrings& temps) : console_(console), temps_(temps) {}
 
-  void PrintItem(PrintEntryCode code, const PrintArg& item);
-  void EndPrintStatement();
+  // The item, then its separator. Inline, so that a call with a constant
+  // code keeps only the branches of its own item type and separator.
+  [[gnu::always_inline]] void PrintItem(PrintEntryCode code, const PrintArg& item) {
+    currentCode = code;
+    const auto type = static_cast<TypeCode>(code & 0xFF);
+    if (type == TYPE_STRING) {
+      PrintString(item.string);
+    } else {
+      PrintNumber(NumericValue::OfType(type, item.number));
+    }
+    switch (static_cast<Separator>(code >> 8)) {
+      case SEP_END:
+        CallSlot<&ConsoleNewLine>(current.NewLine, console_);
+        EndPrintStatement();
+        break;
+      case SEP_SEMICOLON:
+        break;
+      case SEP_COMMA:
+        NextPrintZone();
+        break;
+    }
+  }
+  void EndPrintStatement() {
+    if (modeFlags & PRINT_MODE_RELOAD) current = consoleDeviceOps;
+    modeFlags = 0;
+  }
 
   // The operation slots, filled by the initialisers at start-up: the
   // console's list and the current device, a copy of it.
@@ -75,6 +116,21 @@ class PrintStatement {
   PrintEntryCode currentCode = 0;
 
  private:
+  // The item as written: the string's text, then the temporary released.
+  [[gnu::always_inline]] void PrintString(const StringDescriptor* s) {
+    WriteItem(*s);
+    temps_.Release(s);
+  }
+  // The item's text on a new line unless it fits in the current one.
+  void WriteItem(const StringDescriptor& s) {
+    CallSlot<&FitItem>(current.FitItem, console_, s.length);
+    CallSlot<&ConsoleWriteString>(current.WriteString, console_, s);
+  }
+  // The number's text and the blank after it, written as one string.
+  void PrintNumber(const NumericValue& value);
+  // The comma: blanks to the start of the next print zone, when it fits.
+  void NextPrintZone();
+
   ConsoleDevice& console_;
   TempStrings& temps_;
   char numberText_[NUMBER_TEXT_BUFFER_SIZE] = {};
