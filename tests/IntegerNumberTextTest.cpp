@@ -49,5 +49,39 @@ TEST(IntegerNumberText, EveryIntegerAsItsSingle) {
   }
 }
 
+// The digits of a 32-bit magnitude as text, from the word and the count.
+// The byte given to follow them must come right after the last digit, and
+// zeros after it.
+std::string DigitsOf(std::uint32_t magnitude) {
+  const WholeNumberDigits digits = WholeNumberDigitsOf(magnitude, '#');
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    const auto byte = static_cast<char>(digits.bytes >> (8 * i));
+    if (i < digits.count) {
+      text += byte;
+    } else if (byte != (i == digits.count ? '#' : 0)) {
+      return "not the given byte and then zeros after the digits";
+    }
+  }
+  return text;
+}
+
+// The low eight digits come from a fixed-point fraction whose multiplier is
+// rounded: each of its last digits is checked at a stride through every low
+// part, with every high part, every power of ten and the ends.
+TEST(WholeNumberDigits, AreTheDecimalDigits) {
+  std::vector<std::uint32_t> values = {0, 1, 9, 10, 99, 100, 4294967295u, 4294967294u};
+  for (std::uint64_t power = 10; power <= 1000000000; power *= 10) {
+    values.push_back(static_cast<std::uint32_t>(power - 1));
+    values.push_back(static_cast<std::uint32_t>(power));
+  }
+  for (std::uint32_t low = 0; low < 100000000; low += 997) {
+    values.push_back(low);
+    values.push_back(low + 99999999 - low % 100000000 / 2);
+    values.push_back(42 * 100000000u + low);
+  }
+  for (const std::uint32_t v : values) ASSERT_EQ(DigitsOf(v), std::to_string(v)) << v;
+}
+
 }  // namespace
 }  // namespace valscope

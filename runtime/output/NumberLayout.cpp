@@ -82,10 +82,9 @@ std::size_t LayOutWholeNumber(std::int32_t whole, bool blank,
   static_assert(NUMBER_TEXT_BUFFER_SIZE >= 16);
   const std::uint32_t magnitude =
       whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
-  const WholeNumberDigits digits = WholeNumberDigitsOf(magnitude);
+  const WholeNumberDigits digits = WholeNumberDigitsOf(magnitude, blank ? ' ' : 0);
   const auto length = static_cast<std::size_t>(digits.count) + 1;
-  U128 text = U128{whole < 0 ? std::uint8_t{'-'} : std::uint8_t{' '}} | digits.bytes << 8;
-  if (blank) text |= U128{' '} << (8 * length);
+  const U128 text = U128{whole < 0 ? std::uint8_t{'-'} : std::uint8_t{' '}} | digits.bytes << 8;
 #if defined(__SSE2__)
   _mm_storeu_si128(
       reinterpret_cast<__m128i*>(buffer),

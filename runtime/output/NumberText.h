@@ -36,7 +36,7 @@ DigitString NumberText(const NumericValue& value);
 
 // The decimal digits of a whole number, most significant first, no leading
 // zeros (0 gives "0"), as the bytes of a 128-bit word from its lowest byte
-// up; the bytes after the digits are zero. Made in registers, so that the
+// up, followed by the given byte and then zeros. Made in registers, so that the
 // caller can store a whole text at once: text stored a few bytes at a time
 // and read back a word at a time stalls the read until every store is done.
 struct WholeNumberDigits {
@@ -44,7 +44,7 @@ struct WholeNumberDigits {
   int count = 0;  // 1 to 10
 };
 
-inline WholeNumberDigits WholeNumberDigitsOf(std::uint32_t magnitude) {
+inline WholeNumberDigits WholeNumberDigitsOf(std::uint32_t magnitude, std::uint8_t after = 0) {
   // The count of digits: from the count of bits, which gives it or one more.
   static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
                                               100000, 1000000, 10000000, 100000000, 1000000000};
@@ -52,9 +52,6 @@ inline WholeNumberDigits WholeNumberDigitsOf(std::uint32_t magnitude) {
   int count = (bits * 1233) >> 12;  // about bits × log10(2)
   count += magnitude >= kPowers[count] ? 1 : 0;
 
-  // All ten digits with their leading zeros, as five pairs that do not wait
-  // for one another, then the leading zeros shifted out: the same work for
-  // every length, with no branch on it.
   // The two digits of 00 to 99, the first in the low byte.
   static constexpr auto kPairs = [] {
     std::array<std::uint16_t, 100> pairs{};
@@ -63,13 +60,25 @@ inline WholeNumberDigits WholeNumberDigitsOf(std::uint32_t magnitude) {
     }
     return pairs;
   }();
-  const auto pair = [](std::uint32_t p) { return std::uint64_t{kPairs[p]}; };
-  const std::uint32_t low = magnitude % 100000000;
-  const std::uint32_t lowHigh = low / 10000;
-  const std::uint32_t lowLow = low % 10000;
-  const std::uint64_t first8 = pair(magnitude / 100000000) | pair(lowHigh / 100) << 16 |
-                               pair(lowHigh % 100) << 32 | pair(lowLow / 100) << 48;
-  const U128 all = first8 | U128{pair(lowLow % 100)} << 64;
+
+  // All ten digits with their leading zeros, then the leading zeros shifted
+  // out: the same work for every length, with no branch on it. The first
+  // pair is the magnitude's hundred millions; the low eight digits are read
+  // off the fixed-point fraction low / 10^6 with 48 fraction bits (the
+  // multiplier rounded up, exact for every low below 10^8), two digits a
+  // multiplication by 100.
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 48) - 1;
+  const auto pair = [](std::uint64_t p) { return std::uint64_t{kPairs[p]}; };
+  const std::uint32_t high = magnitude / 100000000;
+  const std::uint32_t low = magnitude - high * 100000000;
+  std::uint64_t y = std::uint64_t{low} * 281474977u;  // ceil(2^48 / 10^6)
+  std::uint64_t first8 = pair(high) | pair(y >> 48) << 16;
+  y = (y & kFraction) * 100;
+  first8 |= pair(y >> 48) << 32;
+  y = (y & kFraction) * 100;
+  first8 |= pair(y >> 48) << 48;
+  y = (y & kFraction) * 100;
+  const U128 all = first8 | U128{pair(y >> 48) | std::uint64_t{after} << 16} << 64;
   return {all >> (8 * (10 - count)), count};
 }
 
