@@ -135,19 +135,22 @@ class ConsoleDevice {
       WriteExpandedRun(p, n);
     }
   }
+  // The writes to standard output move the column first and end with the
+  // DosWrite, so that nothing waits for the write: its fast path is a few
+  // stores, and its other path can take the call over. A write that fails
+  // ends the program, so the column is never ahead of the bytes.
+  //
   // What a line feed or a carriage return writes to standard output: CR LF,
   // and the column back to the first.
   void WriteLineEndToStandardOutput() {
     static constexpr std::uint8_t kLineEnd[2] = {SCREEN_CARRIAGE_RETURN, SCREEN_LINE_FEED};
-    std::uint16_t written = 0;
-    os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
     state_.stdoutColumn = 1;
+    os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written_);
   }
   // Text without control characters: its own bytes.
   void WriteTextToStandardOutput(const std::uint8_t* p, std::size_t n) {
-    std::uint16_t written = 0;
-    os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written);
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
+    os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written_);
   }
   [[gnu::noinline]] void WriteExpandedRun(const std::uint8_t* p, std::size_t n);
   void ControlFunction(std::uint8_t code);
@@ -160,6 +163,8 @@ class ConsoleDevice {
   ErrorSink& errors_;
   ConsoleScreenMode& screenMode_;
   ConsoleState state_;
+  // The count that the writes to standard output report; never read.
+  std::uint16_t written_ = 0;
 };
 
 }  // namespace valscope
