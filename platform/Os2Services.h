@@ -229,18 +229,19 @@ class Os2Services {
     DosExit(action, code);
     std::abort();
   }
-  // The door to the kernel for every handle. A run for redirected standard
-  // output that the platform collects in a block (CollectStandardOutput) is
-  // stored there at once, without a further call; every other write is the
-  // platform's WriteHandle.
+  // The door to the kernel for every handle. A short run for redirected
+  // standard output that the platform collects in a block
+  // (CollectStandardOutput) is stored there at once, without a call; every
+  // other write goes on in DosWriteOnward, the last thing done, so that the
+  // short run's way needs no frame.
   std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t length,
                          std::uint16_t& written) {
     if (handle == STDOUT_HANDLE && standardOutput_ != nullptr &&
-        standardOutput_->TryAppend(static_cast<const char*>(buffer), length)) {
+        standardOutput_->TryAppendShort(static_cast<const char*>(buffer), length)) {
       written = length;
       return NO_ERROR;
     }
-    return WriteHandle(handle, buffer, length, written);
+    return DosWriteOnward(handle, buffer, length, written);
   }
   virtual std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
                                 std::uint16_t& read) = 0;
@@ -282,6 +283,11 @@ class Os2Services {
   void CollectStandardOutput(OutputChannel* channel) { standardOutput_ = channel; }
 
  private:
+  // A longer run for the block, stored at once when it fits; anything else,
+  // the platform's WriteHandle.
+  std::uint16_t DosWriteOnward(std::uint16_t handle, const void* buffer, std::uint16_t length,
+                               std::uint16_t& written);
+
   OutputChannel* standardOutput_ = nullptr;
 };
 

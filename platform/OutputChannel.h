@@ -59,12 +59,22 @@ class OutputChannel {
     return WriteStatus::Ok;
   }
   WriteStatus Append(std::string_view bytes) { return Append(bytes.data(), bytes.size()); }
-  // Collects the bytes when they fit in the block as it is, without a write;
-  // false, and nothing collected, otherwise.
+  // Collects a run of at most kShortRun bytes when it fits in the block as it
+  // is, without a write or a call; false, and nothing collected, otherwise.
+  bool TryAppendShort(const char* bytes, std::size_t size) {
+    const std::size_t used = used_.load(std::memory_order_relaxed);
+    if (size > kShortRun || size > room_ - used) return false;
+    CopyShortRun(data_.get() + used, bytes, size);
+    // Release: the bytes are stored before a signal handler can count them.
+    used_.store(used + size, std::memory_order_release);
+    return true;
+  }
+  // The same for a run of any size.
   bool TryAppend(const char* bytes, std::size_t size) {
+    if (size <= kShortRun) return TryAppendShort(bytes, size);
     const std::size_t used = used_.load(std::memory_order_relaxed);
     if (size > room_ - used) return false;
-    CopyRun(data_.get() + used, bytes, size);
+    std::memcpy(data_.get() + used, bytes, size);
     used_.store(used + size, std::memory_order_release);
     return true;
   }
@@ -78,10 +88,8 @@ class OutputChannel {
   WriteStatus AppendSlow(const char* bytes, std::size_t size);
   // The run time's runs are mostly a few bytes: up to 16 are copied as two
   // words that may overlap, without a call.
-  static void CopyRun(char* to, const char* from, std::size_t size) {
-    if (size > kShortRun) {
-      std::memcpy(to, from, size);
-    } else if (size >= 8) {
+  static void CopyShortRun(char* to, const char* from, std::size_t size) {
+    if (size >= 8) {
       CopyWord<std::uint64_t>(to, from);
       CopyWord<std::uint64_t>(to + size - 8, from + size - 8);
     } else if (size >= 4) {
@@ -91,6 +99,14 @@ class OutputChannel {
       to[0] = from[0];
       to[size / 2] = from[size / 2];
       to[size - 1] = from[size - 1];
+    }
+  }
+  // Any run: a short one as above, a longer one with memcpy.
+  static void CopyRun(char* to, const char* from, std::size_t size) {
+    if (size > kShortRun) {
+      std::memcpy(to, from, size);
+    } else {
+      CopyShortRun(to, from, size);
     }
   }
   template <typename Word>

@@ -67,6 +67,28 @@ TEST(OutputChannel, CollectsUntilFlushed) {
   EXPECT_EQ(file.Contents(), "abcde");
 }
 
+// The ways that collect without a write: every length is copied exactly,
+// short ones by words that overlap, and a run that does not fit, or is too
+// long for the short way, is refused with nothing collected.
+TEST(OutputChannel, TryAppendCollectsEveryLengthOrNothing) {
+  const std::string bytes = Pattern(40);
+  for (const bool shortWay : {true, false}) {
+    for (std::size_t size = 0; size <= bytes.size(); ++size) {
+      OutputFile file;
+      OutputChannel output(file.Fd(), 48);
+      output.Append("<");  // the first bytes take the way that notes the channel's use
+      const auto attempt = [&](std::size_t n) {
+        return shortWay ? output.TryAppendShort(bytes.data(), n) : output.TryAppend(bytes.data(), n);
+      };
+      const bool fits = size + 1 <= 48 && (!shortWay || size <= OutputChannel::kShortRun);
+      ASSERT_EQ(attempt(size), fits) << size;
+      output.Append(">");
+      output.Flush();
+      ASSERT_EQ(file.Contents(), "<" + (fits ? bytes.substr(0, size) : "") + ">") << size;
+    }
+  }
+}
+
 TEST(OutputChannel, AFullBlockIsWrittenWhole) {
   OutputFile file;
   OutputChannel output(file.Fd(), kBlock);

@@ -48,7 +48,7 @@ enum KeyLineGlyph : std::uint8_t {
 // side by side, and a run of 1 to 3 is its first, middle and last byte with
 // the last repeated. Test gets the word and says whether any byte holds.
 template <typename Test>
-inline bool AnyByteOfRun(const std::uint8_t* p, std::size_t n, Test test) {
+[[gnu::always_inline]] inline bool AnyByteOfRun(const std::uint8_t* p, std::size_t n, Test test) {
   const auto load = [p]<typename Word>(std::size_t at, Word) {
     Word word;
     std::memcpy(&word, p + at, sizeof word);
