@@ -31,8 +31,12 @@ class TempStrings {
   void Assign(StringDescriptor& variable, const StringDescriptor* source);
 
   bool IsTemporary(const StringDescriptor* s) const;
-  // Frees s when it is a temporary; any other string is left alone.
-  void Release(const StringDescriptor* s);
+  // Frees s when it is a temporary; any other string is left alone. Most
+  // strings released are constants while no temporary exists, which needs
+  // no look at the slots.
+  void Release(const StringDescriptor* s) {
+    if (inUse_ != 0) ReleaseSlotOf(s);
+  }
   // Frees every temporary made at the given level or above.
   void ReleaseFromLevel(std::uint16_t level);
   int InUse() const;
@@ -42,20 +46,19 @@ class TempStrings {
   void SetLevel(std::uint16_t level) { level_ = level; }
 
  private:
+  // The slot whose descriptor s is, in use or not, or TEMP_STRING_LIMIT.
+  int SlotOf(const StringDescriptor* s) const;
+  void ReleaseSlotOf(const StringDescriptor* s);
+  void FreeSlot(int slot);
   // Gives owner room for a copy of the text and copies it.
   void CopyInto(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length);
 
-  struct Slot {
-    StringDescriptor descriptor;
-    std::uint16_t level = 0;
-    bool inUse = false;
-  };
   StringSpace& space_;
   ErrorSink& errors_;
-  std::array<Slot, TEMP_STRING_LIMIT> slots_{};
-  // The slots in use, so that releasing a string that is no temporary (the
-  // common case: constants and number text) needs no search while none is.
-  int inUse_ = 0;
+  std::array<StringDescriptor, TEMP_STRING_LIMIT> descriptors_{};
+  std::array<std::uint16_t, TEMP_STRING_LIMIT> levels_{};
+  // Bit n set while slot n is in use.
+  std::uint32_t inUse_ = 0;
   std::uint16_t level_ = 0;
 };
 
