@@ -20,6 +20,11 @@ using arith_test::ThrowingSink;
 // The whole space of this program: 5088 up to the last even byte.
 constexpr std::uint32_t SPACE_BYTES = SPACE_END - SPACE_BEGIN;
 
+// The bytes of the block that holds a string of the length.
+constexpr std::uint32_t BlockBytes(std::uint32_t length) {
+  return (4 + length + 1) / 2 * 2;
+}
+
 class StringSpaceTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END)); }
@@ -300,6 +305,27 @@ TEST_F(StringSpaceTest, CopyOfTextFromOutsideOrInsideWithoutCompacting) {
   EXPECT_EQ(empty.length, 0);
   EXPECT_FALSE(space.Contains(empty.text));
   EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - 12 - 8);
+}
+
+// Short copies take fixed-size moves: every length up to past the longest of
+// them copies exactly its text and nothing past its room, where the next
+// string's block starts.
+TEST_F(StringSpaceTest, CopyOfEachShortLengthStaysInItsRoom) {
+  std::string pattern(48, ' ');
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('a' + i % 26);
+  const auto* source = reinterpret_cast<const std::uint8_t*>(pattern.data());
+  for (std::uint16_t length = 1; length <= 40; ++length) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END));
+    StringDescriptor copy, fence;
+    ASSERT_TRUE(space.AllocateCopy(copy, source, length));
+    Put(fence, "fence");
+    space.Free(copy);
+    ASSERT_TRUE(space.AllocateCopy(copy, source + 1, length));
+    EXPECT_EQ(TextOf(copy), pattern.substr(1, length));
+    EXPECT_EQ(TextOf(fence), "fence");
+    EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - BlockBytes(length) - BlockBytes(5));
+  }
 }
 
 }  // namespace

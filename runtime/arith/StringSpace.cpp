@@ -22,10 +22,46 @@ std::uint32_t BlockSizeFor(std::uint16_t length) {
   return RoundUpEven(USED_OVERHEAD + length);
 }
 
+// Raises ErrorCode 0x9000. The sink's Raise never returns; saying so here,
+// out of the way, spares the walks keeping their values for after it.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseInconsistent(ErrorSink& errors) {
+  errors.Raise(ERR_INTERNAL_STRING_SPACE);
+  __builtin_unreachable();
+}
+
 // What an empty string points at: a valid address that owns no room.
 const std::uint8_t* EmptyText() {
   static const std::uint8_t empty = 0;
   return &empty;
+}
+
+// Copies a text into new room that it does not overlap. The short texts that
+// are most of them (hexadecimal digits, input fields) take two overlapping
+// moves of a fixed size instead of a library call.
+void CopyText(std::uint8_t* to, const std::uint8_t* from, std::uint16_t length) {
+  if (length > 16) {
+    std::memcpy(to, from, length);
+  } else if (length >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + length - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + length - 8, &tail, 8);
+  } else if (length >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + length - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + length - 4, &tail, 4);
+  } else {
+    // 1 to 3 bytes: the first, the middle and the last, some of them the same.
+    const std::uint8_t first = from[0];
+    const std::uint8_t middle = from[length / 2];
+    const std::uint8_t last = from[length - 1];
+    to[0] = first;
+    to[length / 2] = middle;
+    to[length - 1] = last;
+  }
 }
 
 void MakeEmpty(StringDescriptor& s) {
@@ -190,14 +226,15 @@ std::uint32_t StringSpace::FitAfterTidying(std::uint32_t size, const std::uint8_
   return FirstFit(size);
 }
 
-bool StringSpace::Reserve(StringDescriptor& owner, std::uint16_t length,
-                          const std::uint8_t*& source) {
+[[gnu::always_inline]] inline bool StringSpace::Reserve(StringDescriptor& owner,
+                                                        std::uint16_t length,
+                                                        const std::uint8_t*& source) {
   const std::uint32_t size = BlockSizeFor(length);
   std::uint32_t offset = end_;
   const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
     if (blockSize >= size && offset == end_) offset = at;
   });
-  if (!consistent) errors_.Raise(ERR_INTERNAL_STRING_SPACE);
+  if (!consistent) RaiseInconsistent(errors_);
   if (offset == end_) [[unlikely]] {
     offset = FitAfterTidying(size, source);
     if (offset == end_) return false;
@@ -223,7 +260,7 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
   }
   if (!Reserve(owner, length, text)) return false;
   // The descriptor hands out read-only text; the room behind it is ours.
-  std::memcpy(const_cast<std::uint8_t*>(owner.text), text, length);
+  CopyText(const_cast<std::uint8_t*>(owner.text), text, length);
   return true;
 }
 
@@ -235,13 +272,13 @@ void StringSpace::Free(StringDescriptor& owner) {
     const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
       if (at + blockSize == offset) start = at;
     });
-    if (!consistent) errors_.Raise(ERR_INTERNAL_STRING_SPACE);
+    if (!consistent) RaiseInconsistent(errors_);
     // The blocks are consistent, so an owner's text starts its own block, and
     // the reference there names it. Text in the space that this descriptor
     // does not own is a stale copy.
-    if (textOffset < begin_ + USED_OVERHEAD) errors_.Raise(ERR_INTERNAL_STRING_SPACE);
+    if (textOffset < begin_ + USED_OVERHEAD) RaiseInconsistent(errors_);
     const std::uint16_t ref = Word(offset + HEADER_SIZE);
-    if (ref >= owners_.size() || owners_[ref] != &owner) errors_.Raise(ERR_INTERNAL_STRING_SPACE);
+    if (ref >= owners_.size() || owners_[ref] != &owner) RaiseInconsistent(errors_);
     // The freed block joins the free blocks on either side, so that the
     // blocks stay few and the walks short.
     const std::uint32_t next = offset + (Word(offset) & ~USED_FLAG);
@@ -257,8 +294,7 @@ void StringSpace::Free(StringDescriptor& owner) {
 
 std::uint32_t StringSpace::FreeBytes() {
   std::uint32_t total = 0;
-  if (!Walk([&](std::uint32_t, std::uint32_t size) { total += size; }))
-    errors_.Raise(ERR_INTERNAL_STRING_SPACE);
+  if (!Walk([&](std::uint32_t, std::uint32_t size) { total += size; })) RaiseInconsistent(errors_);
   return total;
 }
 

@@ -19,7 +19,7 @@ TempStrings::TempStrings(StringSpace& space, ErrorSink& errors) : space_(space),
 const StringDescriptor* TempStrings::Create(const std::uint8_t* text, std::uint16_t length) {
   // The lowest slot not in use; all 20 in use give 20.
   const int slot = std::countr_one(inUse_);
-  if (slot >= TEMP_STRING_LIMIT) errors_.Raise(ERR_STRING_FORMULA_TOO_COMPLEX);
+  if (slot >= TEMP_STRING_LIMIT) Fail(ERR_STRING_FORMULA_TOO_COMPLEX);
 
   CopyInto(descriptors_[slot], text, length);
   levels_[slot] = level_;
@@ -43,11 +43,9 @@ void TempStrings::Assign(StringDescriptor& variable, const StringDescriptor* sou
   Release(source);
 }
 
-void TempStrings::CopyInto(StringDescriptor& owner, const std::uint8_t* text,
-                           std::uint16_t length) {
-  // Making room may compact the space and move the source when it is the
-  // text of another string there; the space copies from where it went.
-  if (!space_.AllocateCopy(owner, text, length)) errors_.Raise(ERR_OUT_OF_STRING_SPACE);
+void TempStrings::Fail(std::uint16_t code) const {
+  errors_.Raise(code);
+  __builtin_unreachable();
 }
 
 int TempStrings::SlotOf(const StringDescriptor* s) const {

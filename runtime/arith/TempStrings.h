@@ -50,8 +50,15 @@ class TempStrings {
   int SlotOf(const StringDescriptor* s) const;
   void ReleaseSlotOf(const StringDescriptor* s);
   void FreeSlot(int slot);
-  // Gives owner room for a copy of the text and copies it.
-  void CopyInto(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length);
+  // Gives owner room for a copy of the text and copies it. Making room may
+  // compact the space and move the source when it is the text of another
+  // string there; the space copies from where it went.
+  void CopyInto(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length) {
+    if (!space_.AllocateCopy(owner, text, length)) Fail(ERR_OUT_OF_STRING_SPACE);
+  }
+  // Raises the code. The sink's Raise never returns; saying so here, out of
+  // the way, spares the callers keeping their values for after it.
+  [[noreturn, gnu::cold, gnu::noinline]] void Fail(std::uint16_t code) const;
 
   StringSpace& space_;
   ErrorSink& errors_;
