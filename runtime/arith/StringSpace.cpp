@@ -116,12 +116,12 @@ bool StringSpace::Walk(OnFree&& onFree) const {
   const std::uint32_t refs = static_cast<std::uint32_t>(owners_.size());
   std::uint32_t usedBlocks = 0;
   std::uint32_t size = 0;
-  for (std::uint32_t offset = begin_; offset < end_; offset += size) {
+  const std::uint32_t end = end_;
+  for (std::uint32_t offset = begin_; offset != end; offset += size) {
     const std::uint16_t word = Word(offset);
     size = word & ~USED_FLAG;
-    // The offset is even and below the end, so at least a header fits: one
-    // comparison finds both a zero size and a block that runs past the end.
-    if (size - HEADER_SIZE > end_ - offset - HEADER_SIZE) return false;
+    // No block ends past the end, so the walk ends exactly there.
+    if (size == 0 || size > end - offset) return false;
     if ((word & USED_FLAG) != 0) {
       const std::uint16_t ref = Word(offset + HEADER_SIZE);
       if (ref >= refs) return false;
@@ -266,24 +266,25 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
 
 void StringSpace::Free(StringDescriptor& owner) {
   if (Contains(owner.text)) {
+    // The reference in front of the text must name this descriptor: text in
+    // the space that it does not own is a stale copy. Once the walk has found
+    // the blocks consistent, the owner's text starts its own block, so the
+    // reference and the size read here are that block's.
     const auto textOffset = static_cast<std::uint32_t>(owner.text - data_);
-    const std::uint32_t offset = textOffset - USED_OVERHEAD;
-    std::uint32_t start = offset;  // the free block that ends at the freed one, if any
-    const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
-      if (at + blockSize == offset) start = at;
-    });
-    if (!consistent) RaiseInconsistent(errors_);
-    // The blocks are consistent, so an owner's text starts its own block, and
-    // the reference there names it. Text in the space that this descriptor
-    // does not own is a stale copy.
     if (textOffset < begin_ + USED_OVERHEAD) RaiseInconsistent(errors_);
+    const std::uint32_t offset = textOffset - USED_OVERHEAD;
     const std::uint16_t ref = Word(offset + HEADER_SIZE);
     if (ref >= owners_.size() || owners_[ref] != &owner) RaiseInconsistent(errors_);
     // The freed block joins the free blocks on either side, so that the
-    // blocks stay few and the walks short.
+    // blocks stay few and the walks short; the walk finds them.
     const std::uint32_t next = offset + (Word(offset) & ~USED_FLAG);
+    std::uint32_t start = offset;
     std::uint32_t stop = next;
-    if (next < end_ && (Word(next) & USED_FLAG) == 0) stop += Word(next);
+    const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
+      if (at + blockSize == offset) start = at;
+      if (at == next) stop = next + blockSize;
+    });
+    if (!consistent) RaiseInconsistent(errors_);
     SetWord(start, stop - start);
     owners_[ref] = &noOwner_;
     --ownerCount_;
