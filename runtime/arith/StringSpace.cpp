@@ -35,9 +35,9 @@ const std::uint8_t* EmptyText() {
   return &empty;
 }
 
-// Copies a text into new room that it does not overlap. The short texts that
-// are most of them (hexadecimal digits, input fields) take two overlapping
-// moves of a fixed size instead of a library call.
+// Copies a text into new room that it does not overlap. Most texts are short
+// (hexadecimal digits, input fields): up to 16 bytes take two moves of a
+// fixed size, which may overlap each other, instead of a library call.
 void CopyText(std::uint8_t* to, const std::uint8_t* from, std::uint16_t length) {
   if (length > 16) {
     std::memcpy(to, from, length);

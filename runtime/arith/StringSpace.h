@@ -21,6 +21,9 @@ class StringSpace {
  public:
   // data is the 64 KB data area, owned by the caller.
   StringSpace(std::uint8_t* data, ErrorSink& errors);
+  // Its owners' references name its own members.
+  StringSpace(const StringSpace&) = delete;
+  StringSpace& operator=(const StringSpace&) = delete;
 
   // Sets the space up over [begin, end) (offsets into data, end exclusive,
   // both taken inward to even offsets), with every block free; false when it

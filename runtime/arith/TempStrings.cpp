@@ -1,7 +1,6 @@
 #include "runtime/arith/TempStrings.h"
 
 #include <bit>
-#include <cstring>
 #include <vector>
 
 namespace valscope {
@@ -28,8 +27,9 @@ const StringDescriptor* TempStrings::Create(const std::uint8_t* text, std::uint1
 }
 
 void TempStrings::Assign(StringDescriptor& variable, const StringDescriptor* source) {
-  // The variable's old text is freed before the copy is made; a source that
-  // is that very text (the variable assigned to itself) is taken out first.
+  // The variable's old text is freed before the copy is made, so a source
+  // that is all or part of that text (the variable assigned to itself or to
+  // a piece of itself) is copied out first.
   const auto sourceAt = reinterpret_cast<std::uintptr_t>(source->text);
   const auto variableAt = reinterpret_cast<std::uintptr_t>(variable.text);
   if (source->length > 0 && sourceAt - variableAt < variable.length) {
@@ -48,19 +48,19 @@ void TempStrings::Fail(std::uint16_t code) const {
   __builtin_unreachable();
 }
 
-int TempStrings::SlotOf(const StringDescriptor* s) const {
+int TempStrings::SlotInUseOf(const StringDescriptor* s) const {
   // Compared as addresses, since the argument may point anywhere.
   const std::uintptr_t offset =
       reinterpret_cast<std::uintptr_t>(s) - reinterpret_cast<std::uintptr_t>(descriptors_.data());
   if (offset >= sizeof descriptors_ || offset % sizeof(StringDescriptor) != 0) {
     return TEMP_STRING_LIMIT;
   }
-  return static_cast<int>(offset / sizeof(StringDescriptor));
+  const auto slot = static_cast<int>(offset / sizeof(StringDescriptor));
+  return (inUse_ & SlotBit(slot)) != 0 ? slot : TEMP_STRING_LIMIT;
 }
 
 bool TempStrings::IsTemporary(const StringDescriptor* s) const {
-  const int slot = SlotOf(s);
-  return slot < TEMP_STRING_LIMIT && (inUse_ & SlotBit(slot)) != 0;
+  return SlotInUseOf(s) < TEMP_STRING_LIMIT;
 }
 
 void TempStrings::FreeSlot(int slot) {
@@ -69,8 +69,8 @@ void TempStrings::FreeSlot(int slot) {
 }
 
 void TempStrings::ReleaseSlotOf(const StringDescriptor* s) {
-  const int slot = SlotOf(s);
-  if (slot < TEMP_STRING_LIMIT && (inUse_ & SlotBit(slot)) != 0) FreeSlot(slot);
+  const int slot = SlotInUseOf(s);
+  if (slot < TEMP_STRING_LIMIT) FreeSlot(slot);
 }
 
 void TempStrings::ReleaseFromLevel(std::uint16_t level) {

@@ -46,8 +46,8 @@ class TempStrings {
   void SetLevel(std::uint16_t level) { level_ = level; }
 
  private:
-  // The slot whose descriptor s is, in use or not, or TEMP_STRING_LIMIT.
-  int SlotOf(const StringDescriptor* s) const;
+  // The slot in use whose descriptor s is, or TEMP_STRING_LIMIT.
+  int SlotInUseOf(const StringDescriptor* s) const;
   void ReleaseSlotOf(const StringDescriptor* s);
   void FreeSlot(int slot);
   // Gives owner room for a copy of the text and copies it. Making room may
