@@ -5,14 +5,6 @@
 
 namespace valscope {
 
-namespace {
-
-constexpr std::uint32_t SlotBit(int slot) {
-  return 1u << slot;
-}
-
-}  // namespace
-
 TempStrings::TempStrings(StringSpace& space, ErrorSink& errors) : space_(space), errors_(errors) {}
 
 const StringDescriptor* TempStrings::Create(const std::uint8_t* text, std::uint16_t length) {
@@ -48,17 +40,6 @@ void TempStrings::Fail(std::uint16_t code) const {
   __builtin_unreachable();
 }
 
-int TempStrings::SlotInUseOf(const StringDescriptor* s) const {
-  // Compared as addresses, since the argument may point anywhere.
-  const std::uintptr_t offset =
-      reinterpret_cast<std::uintptr_t>(s) - reinterpret_cast<std::uintptr_t>(descriptors_.data());
-  if (offset >= sizeof descriptors_ || offset % sizeof(StringDescriptor) != 0) {
-    return TEMP_STRING_LIMIT;
-  }
-  const auto slot = static_cast<int>(offset / sizeof(StringDescriptor));
-  return (inUse_ & SlotBit(slot)) != 0 ? slot : TEMP_STRING_LIMIT;
-}
-
 bool TempStrings::IsTemporary(const StringDescriptor* s) const {
   return SlotInUseOf(s) < TEMP_STRING_LIMIT;
 }
@@ -66,11 +47,6 @@ bool TempStrings::IsTemporary(const StringDescriptor* s) const {
 void TempStrings::FreeSlot(int slot) {
   space_.Free(descriptors_[slot]);
   inUse_ &= ~SlotBit(slot);
-}
-
-void TempStrings::ReleaseSlotOf(const StringDescriptor* s) {
-  const int slot = SlotInUseOf(s);
-  if (slot < TEMP_STRING_LIMIT) FreeSlot(slot);
 }
 
 void TempStrings::ReleaseFromLevel(std::uint16_t level) {

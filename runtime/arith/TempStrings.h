@@ -35,7 +35,9 @@ class TempStrings {
   // strings released are constants while no temporary exists, which needs
   // no look at the slots.
   void Release(const StringDescriptor* s) {
-    if (inUse_ != 0) ReleaseSlotOf(s);
+    if (inUse_ == 0) return;
+    const int slot = SlotInUseOf(s);
+    if (slot < TEMP_STRING_LIMIT) FreeSlot(slot);
   }
   // Frees every temporary made at the given level or above.
   void ReleaseFromLevel(std::uint16_t level);
@@ -46,9 +48,18 @@ class TempStrings {
   void SetLevel(std::uint16_t level) { level_ = level; }
 
  private:
+  static constexpr std::uint32_t SlotBit(int slot) { return 1u << slot; }
   // The slot in use whose descriptor s is, or TEMP_STRING_LIMIT.
-  int SlotInUseOf(const StringDescriptor* s) const;
-  void ReleaseSlotOf(const StringDescriptor* s);
+  int SlotInUseOf(const StringDescriptor* s) const {
+    // Compared as addresses, since the argument may point anywhere.
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(s) - reinterpret_cast<std::uintptr_t>(descriptors_.data());
+    if (offset >= sizeof descriptors_ || offset % sizeof(StringDescriptor) != 0) {
+      return TEMP_STRING_LIMIT;
+    }
+    const auto slot = static_cast<int>(offset / sizeof(StringDescriptor));
+    return (inUse_ & SlotBit(slot)) != 0 ? slot : TEMP_STRING_LIMIT;
+  }
   void FreeSlot(int slot);
   // Gives owner room for a copy of the text and copies it. Making room may
   // compact the space and move the source when it is the text of another
