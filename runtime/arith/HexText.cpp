@@ -21,8 +21,10 @@ std::uint64_t SpreadNibbles(std::uint32_t pattern) {
   return spread;
 }
 
-// Each nibble byte as its digit character: '0' to '9', then 'A' to 'F',
-// which lie 7 past '9' + 1. No byte carries into the next.
+// Each nibble byte as its digit character: '0' plus the nibble, and 7 more
+// for 10 to 15, since 'A' lies 7 past the character after '9'. A nibble of
+// 10 or more is the one that carries into bit 4 when 6 is added. No byte
+// carries into the next.
 std::uint64_t DigitCharacters(std::uint64_t nibbles) {
   const std::uint64_t letters = ((nibbles + 6u * EVERY_BYTE) >> 4) & EVERY_BYTE;
   return nibbles + '0' * EVERY_BYTE + 7u * letters;
