@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,30 @@ TEST(HexText, ResultIsATemporaryOfExactlyTheDigits) {
   area.temps.Release(text);
   EXPECT_EQ(area.temps.InUse(), 0);
   EXPECT_EQ(area.space.FreeBytes(), freeBefore);
+}
+
+// The hexadecimal text is made all eight digits at once; the general loop
+// makes one digit at a time. Both give the same text for every digit count,
+// every digit in every place, and random patterns.
+TEST(HexText, AllDigitsAtOnceAgreeWithTheGeneralLoop) {
+  std::vector<Long> values = {0, 1, 9, 10, 15, 16, 0x99, 0xA0, LONG_MAX_VALUE, LONG_MIN_VALUE, -1};
+  for (unsigned place = 0; place < 8; ++place) {
+    for (std::uint32_t digit = 0; digit < 16; ++digit) {
+      values.push_back(static_cast<Long>(digit << (4 * place)));
+      values.push_back(static_cast<Long>((digit << (4 * place)) | 0x5u));
+    }
+  }
+  std::mt19937 random(7122026u);
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<Long>(random() >> (i % 32)));
+  DataArea area;
+  for (const Long value : values) {
+    const StringDescriptor* fast = HexText(value, area.temps);
+    const StringDescriptor* general = PowerOfTwoRadixText(value, 4, area.temps);
+    EXPECT_EQ(TextOf(*fast), TextOf(*general)) << value;
+    area.temps.Release(fast);
+    area.temps.Release(general);
+  }
+  EXPECT_EQ(area.temps.InUse(), 0);
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ using arith_test::ThrowingSink;
 // The whole space of this program: 5088 up to the last even byte.
 constexpr std::uint32_t SPACE_BYTES = SPACE_END - SPACE_BEGIN;
 
+// The bytes of the block that holds a string of the length.
+constexpr std::uint32_t BlockBytes(std::uint32_t length) {
+  return (4 + length + 1) / 2 * 2;
+}
+
 class StringSpaceTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END)); }
@@ -159,40 +164,48 @@ class StringSpaceDamage : public StringSpaceTest, public testing::WithParamInter
 TEST_P(StringSpaceDamage, RaisesInternalStringSpaceError) {
   StringDescriptor owned;
   Put(owned, "some text");
+  // A string made and freed again leaves its reference free.
+  StringDescriptor gone;
+  Put(gone, "gone");
+  space.Free(gone);
   GetParam().apply(bytes, owned);
   EXPECT_EQ(CodeRaisedBy([&] { space.FreeBytes(); }), ERR_INTERNAL_STRING_SPACE);
   StringDescriptor other;
   EXPECT_EQ(CodeRaisedBy([&] { space.Allocate(other, 5); }), ERR_INTERNAL_STRING_SPACE);
+  EXPECT_EQ(CodeRaisedBy([&] { space.AllocateCopy(other, bytes.data(), 5); }),
+            ERR_INTERNAL_STRING_SPACE);
+  EXPECT_EQ(CodeRaisedBy([&] { space.Free(owned); }), ERR_INTERNAL_STRING_SPACE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StringSpace, StringSpaceDamage,
-    testing::Values(Damage{"HeaderRunsPastTheEnd",
-                           [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                             b[SPACE_BEGIN] = 0xFF;
-                             b[SPACE_BEGIN + 1] = 0xFF;
-                           }},
-                    Damage{"ZeroSizeHeader",
-                           [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                             b[SPACE_BEGIN] = 0;
-                             b[SPACE_BEGIN + 1] = 0;
-                           }},
-                    Damage{"FreeBlockHeaderOverwritten",
-                           [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                             // The free block after the 14-byte string.
-                             b[SPACE_BEGIN + 14] = 0x02;
-                             b[SPACE_BEGIN + 15] = 0xF0;
-                           }},
-                    Damage{"UsedFlagCleared", [](std::vector<std::uint8_t>& b,
-                                                 StringDescriptor&) { b[SPACE_BEGIN] &= 0xFE; }},
-                    Damage{"UnknownOwnerReference",
-                           [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                             b[SPACE_BEGIN + 2] = 0x77;
-                           }},
-                    Damage{"OwnerTextMoved",
-                           [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.text += 2; }},
-                    Damage{"OwnerLengthBeyondItsRoom",
-                           [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.length = 11; }}),
+    testing::Values(
+        Damage{"HeaderRunsPastTheEnd",
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                 b[SPACE_BEGIN] = 0xFF;
+                 b[SPACE_BEGIN + 1] = 0xFF;
+               }},
+        Damage{"ZeroSizeHeader",
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                 b[SPACE_BEGIN] = 0;
+                 b[SPACE_BEGIN + 1] = 0;
+               }},
+        Damage{"FreeBlockHeaderOverwritten",
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                 // The free block after the 14-byte string.
+                 b[SPACE_BEGIN + 14] = 0x02;
+                 b[SPACE_BEGIN + 15] = 0xF0;
+               }},
+        Damage{"UsedFlagCleared",
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[SPACE_BEGIN] &= 0xFE; }},
+        Damage{"UnknownOwnerReference",
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[SPACE_BEGIN + 2] = 0x77; }},
+        Damage{"FreedOwnerReference",
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[SPACE_BEGIN + 2] = 0x01; }},
+        Damage{"OwnerTextMoved",
+               [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.text += 2; }},
+        Damage{"OwnerLengthBeyondItsRoom",
+               [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.length = 11; }}),
     [](const testing::TestParamInfo<Damage>& param) { return std::string(param.param.name); });
 
 TEST_F(StringSpaceTest, FreeOfAStaleCopyRaisesInternalStringSpaceError) {
@@ -202,6 +215,117 @@ TEST_F(StringSpaceTest, FreeOfAStaleCopyRaisesInternalStringSpaceError) {
   EXPECT_EQ(CodeRaisedBy([&] { space.Free(copy); }), ERR_INTERNAL_STRING_SPACE);
   space.Free(owned);
   EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
+}
+
+// Freed blocks join their free neighbours at once, in whatever order they are
+// freed: three strings between two fences leave one free block, which a
+// string of their joint size then takes without moving the fences.
+TEST_F(StringSpaceTest, FreedBlocksJoinTheirFreeNeighboursInAnyOrder) {
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0},
+  };
+  const std::vector<std::string> texts = {std::string(100, 'a'), std::string(51, 'b'),
+                                          std::string(300, 'c')};
+  const std::uint32_t joint = (4 + 100) + (4 + 52) + (4 + 300);
+  for (const std::vector<int>& order : orders) {
+    SCOPED_TRACE(testing::PrintToString(order));
+    ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END));
+    StringDescriptor front, back;
+    Put(front, "front fence");
+    std::vector<StringDescriptor> middle(3);
+    for (int i = 0; i < 3; ++i) Put(middle[i], texts[i]);
+    Put(back, "back fence");
+    const std::uint8_t* backText = back.text;
+    for (const int i : order) space.Free(middle[i]);
+
+    const std::uint32_t at = static_cast<std::uint32_t>(front.text - bytes.data()) + 12;
+    EXPECT_EQ(bytes[at] | (bytes[at + 1] << 8), joint) << "one free block, not in use";
+    StringDescriptor wide;
+    Put(wide, std::string(joint - 4, 'w'));
+    EXPECT_EQ(wide.text, bytes.data() + at + 4);
+    EXPECT_EQ(back.text, backText);
+    EXPECT_EQ(TextOf(front), "front fence");
+    EXPECT_EQ(TextOf(back), "back fence");
+  }
+}
+
+// A copy whose source is the text of another string in the space, or part of
+// it: when making room compacts the space, the copy is still of the text.
+// Each case leaves two holes that are each too small for the copy and not
+// adjacent, so only compaction makes room.
+TEST_F(StringSpaceTest, CopyFollowsASourceThatCompactionMoves) {
+  struct Source {
+    const char* name;
+    bool moves;  // the source lies in a string that compaction moves
+    std::uint16_t skip;
+    std::uint16_t length;
+  };
+  const std::vector<Source> cases = {
+      {"StillString", false, 0, 500},      {"MovedWhole", true, 0, 12000},
+      {"MovedMiddle", true, 1, 10001},     {"MovedTail", true, 11990, 10},
+      {"MovedLastBytes", true, 11988, 12},
+  };
+  std::string pattern(12000, ' ');
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('A' + i % 26);
+  for (const Source& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END));
+    // Blocks of the copy's size less 2 bytes: twice that is enough room.
+    const std::string hole((4 + c.length + 1) / 2 * 2 - 6, 'h');
+    StringDescriptor still, hole1, keep, hole2, moved, filler;
+    Put(still, pattern.substr(0, 500));
+    Put(hole1, hole);
+    Put(keep, "keep");
+    Put(hole2, hole);
+    Put(moved, pattern);
+    Put(filler, std::string(space.FreeBytes() - 4, 'z'));
+    space.Free(hole1);
+    space.Free(hole2);
+    const std::uint8_t* source = (c.moves ? moved : still).text + c.skip;
+    const std::uint8_t* movedText = moved.text;
+
+    StringDescriptor copy;
+    ASSERT_TRUE(space.AllocateCopy(copy, source, c.length));
+    EXPECT_LT(moved.text, movedText) << "the space was compacted";
+    EXPECT_EQ(TextOf(copy), pattern.substr(c.skip, c.length));
+    EXPECT_EQ(TextOf(moved), pattern);
+    EXPECT_EQ(TextOf(still), pattern.substr(0, 500));
+    EXPECT_EQ(TextOf(keep), "keep");
+  }
+}
+
+TEST_F(StringSpaceTest, CopyOfTextFromOutsideOrInsideWithoutCompacting) {
+  static const std::uint8_t constant[] = "constant";
+  StringDescriptor outside, inside, empty;
+  ASSERT_TRUE(space.AllocateCopy(outside, constant, 8));
+  ASSERT_TRUE(space.AllocateCopy(inside, outside.text + 2, 4));
+  ASSERT_TRUE(space.AllocateCopy(empty, nullptr, 0));
+  EXPECT_EQ(TextOf(outside), "constant");
+  EXPECT_EQ(TextOf(inside), "nsta");
+  EXPECT_EQ(empty.length, 0);
+  EXPECT_FALSE(space.Contains(empty.text));
+  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - 12 - 8);
+}
+
+// Short copies take fixed-size moves: every length up to past the longest of
+// them copies exactly its text and nothing past its room, where the next
+// string's block starts.
+TEST_F(StringSpaceTest, CopyOfEachShortLengthStaysInItsRoom) {
+  std::string pattern(48, ' ');
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('a' + i % 26);
+  const auto* source = reinterpret_cast<const std::uint8_t*>(pattern.data());
+  for (std::uint16_t length = 1; length <= 40; ++length) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END));
+    StringDescriptor copy, fence;
+    ASSERT_TRUE(space.AllocateCopy(copy, source, length));
+    Put(fence, "fence");
+    space.Free(copy);
+    ASSERT_TRUE(space.AllocateCopy(copy, source + 1, length));
+    EXPECT_EQ(TextOf(copy), pattern.substr(1, length));
+    EXPECT_EQ(TextOf(fence), "fence");
+    EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - BlockBytes(length) - BlockBytes(5));
+  }
 }
 
 }  // namespace

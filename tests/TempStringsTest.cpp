@@ -176,5 +176,55 @@ TEST_F(TempStringsTest, AssignWithoutRoomRaisesOutOfStringSpace) {
   EXPECT_EQ(TextOf(first), big);
 }
 
+// A source that is part of the variable's own text, whose room the
+// assignment gives back before it copies: the copy is still of the text.
+TEST_F(TempStringsTest, AssignFromPartOfTheVariablesOwnText) {
+  struct Part {
+    std::uint16_t skip;
+    std::uint16_t length;
+    const char* expected;
+  };
+  const std::vector<Part> parts = {
+      {0, 8, "constant"}, {0, 3, "con"}, {2, 4, "nsta"}, {7, 1, "t"}, {3, 0, ""},
+  };
+  static const std::uint8_t constantText[] = "constant";
+  const StringDescriptor constant{8, constantText};
+  for (const Part& p : parts) {
+    SCOPED_TRACE(p.expected);
+    StringDescriptor variable;
+    area.temps.Assign(variable, &constant);
+    // A filler right after the variable, so that its freed room is not
+    // joined with the rest of the space and is taken again.
+    StringDescriptor filler;
+    area.temps.Assign(filler, &constant);
+    const StringDescriptor part{p.length, variable.text + p.skip};
+    area.temps.Assign(variable, &part);
+    EXPECT_EQ(TextOf(variable), p.expected);
+    EXPECT_EQ(TextOf(filler), "constant");
+    area.space.Free(variable);
+    area.space.Free(filler);
+  }
+}
+
+// The assignment of a temporary that making room for the copy moves.
+TEST_F(TempStringsTest, AssignCopiesATemporaryThatCompactionMoves) {
+  const StringDescriptor* hole1 = Make(std::string(12000, 'h'));
+  const StringDescriptor* keep = Make("keep");
+  const StringDescriptor* hole2 = Make(std::string(12000, 'h'));
+  std::string pattern(20000, ' ');
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('a' + i % 26);
+  const StringDescriptor* source = Make(pattern);
+  Make(std::string(area.space.FreeBytes() - 4, 'z'));
+  area.temps.Release(hole1);
+  area.temps.Release(hole2);
+
+  StringDescriptor variable;
+  area.temps.Assign(variable, source);
+  EXPECT_EQ(TextOf(variable), pattern);
+  EXPECT_FALSE(area.temps.IsTemporary(source)) << "the temporary source is released";
+  EXPECT_EQ(TextOf(*keep), "keep");
+  EXPECT_EQ(area.temps.InUse(), 2);
+}
+
 }  // namespace
 }  // namespace valscope

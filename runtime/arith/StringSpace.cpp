@@ -1,5 +1,6 @@
 #include "runtime/arith/StringSpace.h"
 
+#include <bit>
 #include <cstring>
 
 namespace valscope {
@@ -21,10 +22,51 @@ std::uint32_t BlockSizeFor(std::uint16_t length) {
   return RoundUpEven(USED_OVERHEAD + length);
 }
 
+// Raises ErrorCode 0x9000. The sink's Raise never returns; saying so here,
+// out of the way, spares the walks keeping their values for after it.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseInconsistent(ErrorSink& errors) {
+  errors.Raise(ERR_INTERNAL_STRING_SPACE);
+  __builtin_unreachable();
+}
+
 // What an empty string points at: a valid address that owns no room.
 const std::uint8_t* EmptyText() {
   static const std::uint8_t empty = 0;
   return &empty;
+}
+
+// Copies a text into new room that it does not overlap. Most texts are short
+// (hexadecimal digits, input fields): up to 16 bytes take two moves of a
+// fixed size, which may overlap each other, instead of a library call.
+void CopyText(std::uint8_t* to, const std::uint8_t* from, std::uint16_t length) {
+  if (length > 16) {
+    std::memcpy(to, from, length);
+  } else if (length >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + length - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + length - 8, &tail, 8);
+  } else if (length >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + length - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + length - 4, &tail, 4);
+  } else {
+    // 1 to 3 bytes: the first, the middle and the last, some of them the same.
+    const std::uint8_t first = from[0];
+    const std::uint8_t middle = from[length / 2];
+    const std::uint8_t last = from[length - 1];
+    to[0] = first;
+    to[length / 2] = middle;
+    to[length - 1] = last;
+  }
+}
+
+void MakeEmpty(StringDescriptor& s) {
+  s.length = 0;
+  s.text = EmptyText();
 }
 
 }  // namespace
@@ -32,17 +74,22 @@ const std::uint8_t* EmptyText() {
 StringSpace::StringSpace(std::uint8_t* data, ErrorSink& errors) : data_(data), errors_(errors) {}
 
 std::uint16_t StringSpace::Word(std::uint32_t offset) const {
-  return static_cast<std::uint16_t>(data_[offset] | (data_[offset + 1] << 8));
+  std::uint16_t word;
+  std::memcpy(&word, data_ + offset, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap16(word);
+  return word;
 }
 
 void StringSpace::SetWord(std::uint32_t offset, std::uint32_t value) {
-  data_[offset] = static_cast<std::uint8_t>(value & 0xFFu);
-  data_[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFFu);
+  auto word = static_cast<std::uint16_t>(value);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap16(word);
+  std::memcpy(data_ + offset, &word, sizeof word);
 }
 
 bool StringSpace::Setup(std::uint16_t begin, std::uint16_t end) {
   owners_.clear();
   ownerCount_ = 0;
+  lowestFreeRef_ = 0;
   begin_ = end_ = 0;
   const std::uint32_t first = RoundUpEven(begin);
   const std::uint32_t last = RoundDownEven(end);
@@ -60,64 +107,76 @@ bool StringSpace::Contains(const std::uint8_t* address) const {
   return at >= base + begin_ && at < base + end_;
 }
 
-// Walks the blocks: they must tile the space exactly, and each block in use
-// and its owner must point at each other.
-bool StringSpace::BlocksConsistent() const {
-  std::size_t usedBlocks = 0;
-  for (std::uint32_t offset = begin_; offset < end_;) {
+// The blocks must tile the space exactly, each block in use and its owner
+// must point at each other, and there must be as many blocks in use as
+// owners. Two blocks cannot name the same owner, whose text points at one of
+// them only, so the counts being equal means that every owner owns its block.
+template <typename OnFree>
+bool StringSpace::Walk(OnFree&& onFree) const {
+  const std::uint32_t refs = static_cast<std::uint32_t>(owners_.size());
+  std::uint32_t usedBlocks = 0;
+  std::uint32_t size = 0;
+  const std::uint32_t end = end_;
+  for (std::uint32_t offset = begin_; offset != end; offset += size) {
     const std::uint16_t word = Word(offset);
-    const std::uint32_t size = word & ~USED_FLAG;
-    if (size < HEADER_SIZE || size > end_ - offset) return false;
+    size = word & ~USED_FLAG;
+    // No block ends past the end, so the walk ends exactly there.
+    if (size == 0 || size > end - offset) return false;
     if ((word & USED_FLAG) != 0) {
-      if (size < USED_OVERHEAD) return false;
       const std::uint16_t ref = Word(offset + HEADER_SIZE);
-      if (ref >= owners_.size() || owners_[ref] == nullptr) return false;
+      if (ref >= refs) return false;
       const StringDescriptor& owner = *owners_[ref];
-      if (owner.text != data_ + offset + USED_OVERHEAD || owner.length > size - USED_OVERHEAD) {
+      // The length test also finds a block too small for its own overhead.
+      if (owner.text != data_ + offset + USED_OVERHEAD ||
+          std::uint32_t{owner.length} + USED_OVERHEAD > size) {
         return false;
       }
       ++usedBlocks;
+    } else {
+      onFree(offset, size);
     }
-    offset += size;
   }
-  return ownerCount_ == usedBlocks;
-}
-
-void StringSpace::CheckBlocks() {
-  if (!BlocksConsistent()) errors_.Raise(ERR_INTERNAL_STRING_SPACE);
+  return usedBlocks == ownerCount_;
 }
 
 std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
   ++ownerCount_;
-  for (std::size_t ref = 0; ref < owners_.size(); ++ref) {
-    if (owners_[ref] == nullptr) {
-      owners_[ref] = &owner;
-      return static_cast<std::uint16_t>(ref);
-    }
+  std::uint32_t ref = lowestFreeRef_;
+  while (ref < owners_.size() && owners_[ref] != &noOwner_) ++ref;
+  if (ref == owners_.size()) {
+    // Each block in use is at least 6 bytes, so the count stays far below
+    // 65536.
+    owners_.push_back(&owner);
+  } else {
+    owners_[ref] = &owner;
   }
-  // Each block in use is at least 6 bytes, so the count stays far below 65536.
-  owners_.push_back(&owner);
-  return static_cast<std::uint16_t>(owners_.size() - 1);
+  lowestFreeRef_ = ref + 1;
+  return static_cast<std::uint16_t>(ref);
 }
 
-// Takes the first free block that is large enough, splitting off the rest as
-// a free block of its own.
-bool StringSpace::TakeFirstFit(StringDescriptor& owner, std::uint16_t length, std::uint32_t size) {
-  for (std::uint32_t offset = begin_; offset < end_;) {
+// The first free block of at least size bytes, or end_; for the walks after
+// merging and compacting, over blocks that were just found consistent.
+std::uint32_t StringSpace::FirstFit(std::uint32_t size) const {
+  std::uint32_t blockSize = 0;
+  for (std::uint32_t offset = begin_; offset < end_; offset += blockSize) {
     const std::uint16_t word = Word(offset);
-    const std::uint32_t blockSize = word & ~USED_FLAG;
-    if ((word & USED_FLAG) == 0 && blockSize >= size) {
-      // Both sizes are even, so what is left is either nothing or a header.
-      if (blockSize > size) SetWord(offset + size, blockSize - size);
-      SetWord(offset, size | USED_FLAG);
-      SetWord(offset + HEADER_SIZE, RegisterOwner(owner));
-      owner.length = length;
-      owner.text = data_ + offset + USED_OVERHEAD;
-      return true;
-    }
-    offset += blockSize;
+    blockSize = word & ~USED_FLAG;
+    if ((word & USED_FLAG) == 0 && blockSize >= size) return offset;
   }
-  return false;
+  return end_;
+}
+
+// Takes the free block at offset, splitting off the rest as a free block of
+// its own.
+void StringSpace::Take(StringDescriptor& owner, std::uint16_t length, std::uint32_t size,
+                       std::uint32_t offset) {
+  const std::uint32_t blockSize = Word(offset);
+  // Both sizes are even, so what is left is either nothing or a header.
+  if (blockSize > size) SetWord(offset + size, blockSize - size);
+  SetWord(offset, size | USED_FLAG);
+  SetWord(offset + HEADER_SIZE, RegisterOwner(owner));
+  owner.length = length;
+  owner.text = data_ + offset + USED_OVERHEAD;
 }
 
 void StringSpace::MergeFreeBlocks() {
@@ -135,8 +194,11 @@ void StringSpace::MergeFreeBlocks() {
 }
 
 // Slides the blocks in use down to the start of the space, in order, so that
-// all free room becomes one block at the end.
-void StringSpace::Compact() {
+// all free room becomes one block at the end. A source inside a block that
+// moves moves with it.
+void StringSpace::Compact(const std::uint8_t*& source) {
+  const auto sourceAt = reinterpret_cast<std::uintptr_t>(source);
+  const auto base = reinterpret_cast<std::uintptr_t>(data_);
   std::uint32_t target = begin_;
   for (std::uint32_t offset = begin_; offset < end_;) {
     const std::uint16_t word = Word(offset);
@@ -144,6 +206,7 @@ void StringSpace::Compact() {
     if ((word & USED_FLAG) != 0) {
       const std::uint16_t ref = Word(offset + HEADER_SIZE);
       if (target != offset) {
+        if (sourceAt - (base + offset) < size) source = data_ + target + (sourceAt - base - offset);
         std::memmove(data_ + target, data_ + offset, size);
         owners_[ref]->text = data_ + target + USED_OVERHEAD;
       }
@@ -154,51 +217,85 @@ void StringSpace::Compact() {
   if (target < end_) SetWord(target, end_ - target);
 }
 
+std::uint32_t StringSpace::FitAfterTidying(std::uint32_t size, const std::uint8_t*& source) {
+  if (size > end_ - begin_) return end_;
+  MergeFreeBlocks();
+  const std::uint32_t offset = FirstFit(size);
+  if (offset != end_) return offset;
+  Compact(source);
+  return FirstFit(size);
+}
+
+[[gnu::always_inline]] inline bool StringSpace::Reserve(StringDescriptor& owner,
+                                                        std::uint16_t length,
+                                                        const std::uint8_t*& source) {
+  const std::uint32_t size = BlockSizeFor(length);
+  std::uint32_t offset = end_;
+  const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
+    if (blockSize >= size && offset == end_) offset = at;
+  });
+  if (!consistent) RaiseInconsistent(errors_);
+  if (offset == end_) [[unlikely]] {
+    offset = FitAfterTidying(size, source);
+    if (offset == end_) return false;
+  }
+  Take(owner, length, size, offset);
+  return true;
+}
+
 bool StringSpace::Allocate(StringDescriptor& owner, std::uint16_t length) {
   if (length == 0) {
-    owner.length = 0;
-    owner.text = EmptyText();
+    MakeEmpty(owner);
     return true;
   }
-  CheckBlocks();
-  const std::uint32_t size = BlockSizeFor(length);
-  if (size > end_ - begin_) return false;
-  if (TakeFirstFit(owner, length, size)) return true;
-  MergeFreeBlocks();
-  if (TakeFirstFit(owner, length, size)) return true;
-  Compact();
-  return TakeFirstFit(owner, length, size);
+  const std::uint8_t* noSource = nullptr;
+  return Reserve(owner, length, noSource);
+}
+
+bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text,
+                               std::uint16_t length) {
+  if (length == 0) {
+    MakeEmpty(owner);
+    return true;
+  }
+  if (!Reserve(owner, length, text)) return false;
+  // The descriptor hands out read-only text; the room behind it is ours.
+  CopyText(const_cast<std::uint8_t*>(owner.text), text, length);
+  return true;
 }
 
 void StringSpace::Free(StringDescriptor& owner) {
   if (Contains(owner.text)) {
-    CheckBlocks();
-    std::size_t ref = 0;
-    while (ref < owners_.size() && owners_[ref] != &owner) ++ref;
-    // Text in the space that this descriptor does not own: a stale copy.
-    if (ref == owners_.size()) errors_.Raise(ERR_INTERNAL_STRING_SPACE);
-    const auto offset = static_cast<std::uint32_t>(owner.text - data_) - USED_OVERHEAD;
-    // The freed block takes in a free block right after it, so that freeing
-    // and taking again keeps the blocks few and the walks short.
-    std::uint32_t size = Word(offset) & ~USED_FLAG;
-    if (offset + size < end_ && (Word(offset + size) & USED_FLAG) == 0) size += Word(offset + size);
-    SetWord(offset, size);
-    owners_[ref] = nullptr;
+    // The reference in front of the text must name this descriptor: text in
+    // the space that it does not own is a stale copy. Once the walk has found
+    // the blocks consistent, the owner's text starts its own block, so the
+    // reference and the size read here are that block's.
+    const auto textOffset = static_cast<std::uint32_t>(owner.text - data_);
+    if (textOffset < begin_ + USED_OVERHEAD) RaiseInconsistent(errors_);
+    const std::uint32_t offset = textOffset - USED_OVERHEAD;
+    const std::uint16_t ref = Word(offset + HEADER_SIZE);
+    if (ref >= owners_.size() || owners_[ref] != &owner) RaiseInconsistent(errors_);
+    // The freed block joins the free blocks on either side, so that the
+    // blocks stay few and the walks short; the walk finds them.
+    const std::uint32_t next = offset + (Word(offset) & ~USED_FLAG);
+    std::uint32_t start = offset;
+    std::uint32_t stop = next;
+    const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
+      if (at + blockSize == offset) start = at;
+      if (at == next) stop = next + blockSize;
+    });
+    if (!consistent) RaiseInconsistent(errors_);
+    SetWord(start, stop - start);
+    owners_[ref] = &noOwner_;
     --ownerCount_;
+    if (ref < lowestFreeRef_) lowestFreeRef_ = ref;
   }
-  owner.length = 0;
-  owner.text = EmptyText();
+  MakeEmpty(owner);
 }
 
 std::uint32_t StringSpace::FreeBytes() {
-  CheckBlocks();
   std::uint32_t total = 0;
-  for (std::uint32_t offset = begin_; offset < end_;) {
-    const std::uint16_t word = Word(offset);
-    const std::uint32_t size = word & ~USED_FLAG;
-    if ((word & USED_FLAG) == 0) total += size;
-    offset += size;
-  }
+  if (!Walk([&](std::uint32_t, std::uint32_t size) { total += size; })) RaiseInconsistent(errors_);
   return total;
 }
 

@@ -21,6 +21,9 @@ class StringSpace {
  public:
   // data is the 64 KB data area, owned by the caller.
   StringSpace(std::uint8_t* data, ErrorSink& errors);
+  // Its owners' references name its own members.
+  StringSpace(const StringSpace&) = delete;
+  StringSpace& operator=(const StringSpace&) = delete;
 
   // Sets the space up over [begin, end) (offsets into data, end exclusive,
   // both taken inward to even offsets), with every block free; false when it
@@ -32,8 +35,13 @@ class StringSpace {
   // moved when the space is compacted. A length of 0 takes no room. False
   // when there is no room even after merging free blocks and compacting.
   bool Allocate(StringDescriptor& owner, std::uint16_t length);
-  // Gives back the room of the descriptor and empties it. A descriptor whose
-  // text does not lie in the space is only emptied.
+  // Allocate, and the room filled with a copy of the text. The text may be
+  // part of another string in the space: when making room compacts the space,
+  // the copy is taken from where compaction moved it.
+  bool AllocateCopy(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length);
+  // Gives back the room of the descriptor and empties it; the room joins the
+  // free blocks on either side. A descriptor whose text does not lie in the
+  // space is only emptied.
   void Free(StringDescriptor& owner);
 
   // True when the address lies inside the space.
@@ -43,26 +51,41 @@ class StringSpace {
   std::uint32_t FreeBytes();
 
   // Every allocation, free and FreeBytes checks the blocks first and raises
-  // ErrorCode 0x9000 when they are inconsistent.
+  // ErrorCode 0x9000 when they are inconsistent: when they do not tile the
+  // space, or a block in use and its owner do not point at each other, or an
+  // owner owns no block.
 
  private:
   std::uint16_t Word(std::uint32_t offset) const;
   void SetWord(std::uint32_t offset, std::uint32_t value);
-  bool BlocksConsistent() const;
-  // Raises ErrorCode 0x9000 when the blocks are not consistent.
-  void CheckBlocks();
-  bool TakeFirstFit(StringDescriptor& owner, std::uint16_t length, std::uint32_t size);
+  // Checks every block, handing each free one to onFree(offset, size) on
+  // the way; false when the blocks are inconsistent.
+  template <typename OnFree>
+  bool Walk(OnFree&& onFree) const;
+  // Room for length characters; source follows its text when compaction
+  // moves it.
+  bool Reserve(StringDescriptor& owner, std::uint16_t length, const std::uint8_t*& source);
+  // The first free block of at least size bytes after merging the free
+  // blocks and, failing that, compacting, or end_.
+  std::uint32_t FitAfterTidying(std::uint32_t size, const std::uint8_t*& source);
+  std::uint32_t FirstFit(std::uint32_t size) const;
+  void Take(StringDescriptor& owner, std::uint16_t length, std::uint32_t size,
+            std::uint32_t offset);
   void MergeFreeBlocks();
-  void Compact();
+  void Compact(const std::uint8_t*& source);
   std::uint16_t RegisterOwner(StringDescriptor& owner);
 
   std::uint8_t* data_;
   ErrorSink& errors_;
   std::uint32_t begin_ = 0;
   std::uint32_t end_ = 0;
-  // Owners of the blocks in use, by reference number; empty entries are free.
+  // Owners of the blocks in use, by reference number. A reference that is
+  // free names noOwner_, whose text never lies in the space, so the walk
+  // needs no separate test for it.
   std::vector<StringDescriptor*> owners_;
-  std::size_t ownerCount_ = 0;  // the entries that are not empty
+  std::uint32_t ownerCount_ = 0;     // the references that are not free
+  std::uint32_t lowestFreeRef_ = 0;  // no reference below it is free
+  StringDescriptor noOwner_{};
 };
 
 }  // namespace valscope

@@ -1,6 +1,6 @@
 #include "runtime/arith/TempStrings.h"
 
-#include <cstring>
+#include <bit>
 #include <vector>
 
 namespace valscope {
@@ -8,78 +8,56 @@ namespace valscope {
 TempStrings::TempStrings(StringSpace& space, ErrorSink& errors) : space_(space), errors_(errors) {}
 
 const StringDescriptor* TempStrings::Create(const std::uint8_t* text, std::uint16_t length) {
-  Slot* slot = nullptr;
-  for (Slot& candidate : slots_) {
-    if (!candidate.inUse) {
-      slot = &candidate;
-      break;
-    }
-  }
-  if (slot == nullptr) errors_.Raise(ERR_STRING_FORMULA_TOO_COMPLEX);
+  // The lowest slot not in use; all 20 in use give 20.
+  const int slot = std::countr_one(inUse_);
+  if (slot >= TEMP_STRING_LIMIT) Fail(ERR_STRING_FORMULA_TOO_COMPLEX);
 
-  CopyInto(slot->descriptor, text, length);
-  slot->level = level_;
-  slot->inUse = true;
-  ++inUse_;
-  return &slot->descriptor;
+  CopyInto(descriptors_[slot], text, length);
+  levels_[slot] = level_;
+  inUse_ |= SlotBit(slot);
+  return &descriptors_[slot];
 }
 
 void TempStrings::Assign(StringDescriptor& variable, const StringDescriptor* source) {
-  // The text is taken before the variable's old text is freed, which may be
-  // the source itself.
-  const std::vector<std::uint8_t> text(source->text, source->text + source->length);
-  space_.Free(variable);
-  CopyInto(variable, text.data(), static_cast<std::uint16_t>(text.size()));
+  // The variable's old text is freed before the copy is made, so a source
+  // that is all or part of that text (the variable assigned to itself or to
+  // a piece of itself) is copied out first.
+  const auto sourceAt = reinterpret_cast<std::uintptr_t>(source->text);
+  const auto variableAt = reinterpret_cast<std::uintptr_t>(variable.text);
+  if (source->length > 0 && sourceAt - variableAt < variable.length) {
+    const std::vector<std::uint8_t> text(source->text, source->text + source->length);
+    space_.Free(variable);
+    CopyInto(variable, text.data(), static_cast<std::uint16_t>(text.size()));
+  } else {
+    space_.Free(variable);
+    CopyInto(variable, source->text, source->length);
+  }
   Release(source);
 }
 
-void TempStrings::CopyInto(StringDescriptor& owner, const std::uint8_t* text,
-                           std::uint16_t length) {
-  // Making room may compact the space and move the source when it is the
-  // text of another string there, so such a source is copied out first.
-  std::vector<std::uint8_t> staged;
-  if (length > 0 && space_.Contains(text)) {
-    staged.assign(text, text + length);
-    text = staged.data();
-  }
-  if (!space_.Allocate(owner, length)) errors_.Raise(ERR_OUT_OF_STRING_SPACE);
-  if (length > 0) {
-    // The descriptor hands out read-only text; the room behind it is ours.
-    std::memcpy(const_cast<std::uint8_t*>(owner.text), text, length);
-  }
+void TempStrings::Fail(std::uint16_t code) const {
+  errors_.Raise(code);
+  __builtin_unreachable();
 }
 
 bool TempStrings::IsTemporary(const StringDescriptor* s) const {
-  for (const Slot& slot : slots_) {
-    if (slot.inUse && &slot.descriptor == s) return true;
-  }
-  return false;
+  return SlotInUseOf(s) < TEMP_STRING_LIMIT;
 }
 
-void TempStrings::Release(const StringDescriptor* s) {
-  if (inUse_ == 0) return;
-  for (Slot& slot : slots_) {
-    if (slot.inUse && &slot.descriptor == s) {
-      space_.Free(slot.descriptor);
-      slot.inUse = false;
-      --inUse_;
-      return;
-    }
-  }
+void TempStrings::FreeSlot(int slot) {
+  space_.Free(descriptors_[slot]);
+  inUse_ &= ~SlotBit(slot);
 }
 
 void TempStrings::ReleaseFromLevel(std::uint16_t level) {
-  for (Slot& slot : slots_) {
-    if (slot.inUse && slot.level >= level) {
-      space_.Free(slot.descriptor);
-      slot.inUse = false;
-      --inUse_;
-    }
+  for (std::uint32_t rest = inUse_; rest != 0; rest &= rest - 1) {
+    const int slot = std::countr_zero(rest);
+    if (levels_[slot] >= level) FreeSlot(slot);
   }
 }
 
 int TempStrings::InUse() const {
-  return inUse_;
+  return std::popcount(inUse_);
 }
 
 }  // namespace valscope

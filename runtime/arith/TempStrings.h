@@ -31,8 +31,14 @@ class TempStrings {
   void Assign(StringDescriptor& variable, const StringDescriptor* source);
 
   bool IsTemporary(const StringDescriptor* s) const;
-  // Frees s when it is a temporary; any other string is left alone.
-  void Release(const StringDescriptor* s);
+  // Frees s when it is a temporary; any other string is left alone. Most
+  // strings released are constants while no temporary exists, which needs
+  // no look at the slots.
+  void Release(const StringDescriptor* s) {
+    if (inUse_ == 0) return;
+    const int slot = SlotInUseOf(s);
+    if (slot < TEMP_STRING_LIMIT) FreeSlot(slot);
+  }
   // Frees every temporary made at the given level or above.
   void ReleaseFromLevel(std::uint16_t level);
   int InUse() const;
@@ -42,20 +48,35 @@ class TempStrings {
   void SetLevel(std::uint16_t level) { level_ = level; }
 
  private:
-  // Gives owner room for a copy of the text and copies it.
-  void CopyInto(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length);
+  static constexpr std::uint32_t SlotBit(int slot) { return 1u << slot; }
+  // The slot in use whose descriptor s is, or TEMP_STRING_LIMIT.
+  int SlotInUseOf(const StringDescriptor* s) const {
+    // Compared as addresses, since the argument may point anywhere.
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(s) - reinterpret_cast<std::uintptr_t>(descriptors_.data());
+    if (offset >= sizeof descriptors_ || offset % sizeof(StringDescriptor) != 0) {
+      return TEMP_STRING_LIMIT;
+    }
+    const auto slot = static_cast<int>(offset / sizeof(StringDescriptor));
+    return (inUse_ & SlotBit(slot)) != 0 ? slot : TEMP_STRING_LIMIT;
+  }
+  void FreeSlot(int slot);
+  // Gives owner room for a copy of the text and copies it. Making room may
+  // compact the space and move the source when it is the text of another
+  // string there; the space copies from where it went.
+  void CopyInto(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length) {
+    if (!space_.AllocateCopy(owner, text, length)) Fail(ERR_OUT_OF_STRING_SPACE);
+  }
+  // Raises the code. The sink's Raise never returns; saying so here, out of
+  // the way, spares the callers keeping their values for after it.
+  [[noreturn, gnu::cold, gnu::noinline]] void Fail(std::uint16_t code) const;
 
-  struct Slot {
-    StringDescriptor descriptor;
-    std::uint16_t level = 0;
-    bool inUse = false;
-  };
   StringSpace& space_;
   ErrorSink& errors_;
-  std::array<Slot, TEMP_STRING_LIMIT> slots_{};
-  // The slots in use, so that releasing a string that is no temporary (the
-  // common case: constants and number text) needs no search while none is.
-  int inUse_ = 0;
+  std::array<StringDescriptor, TEMP_STRING_LIMIT> descriptors_{};
+  std::array<std::uint16_t, TEMP_STRING_LIMIT> levels_{};
+  // Bit n set while slot n is in use.
+  std::uint32_t inUse_ = 0;
   std::uint16_t level_ = 0;
 };
 
