@@ -20,7 +20,11 @@
 namespace valscope {
 namespace {
 
-constexpr std::size_t kStandardOutputBlock = 65536;
+// Redirected standard output is written in blocks of 512 KiB: a long batch
+// run then makes a few hundred writes instead of thousands, and the block is
+// cleared when it is made, so the program's memory is the same for any
+// length of input.
+constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
 
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");
