@@ -5,16 +5,44 @@
 // it does not use, while text still comes many bytes a read.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace valscope {
 
+// The control characters of the eight bytes at p, one top bit per byte: a
+// byte that subtracting 32 takes below zero while its own top bit is clear.
+// A borrow can mark a byte only above one that is marked already, so the
+// lowest mark is always the first control character.
+inline std::uint64_t InputControlMarks(const std::uint8_t* p) {
+  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return (word - kThirtyTwos) & ~word & kTopBits;
+}
+
+// The count of bytes up to and including the first control character of the
+// count bytes at bytes, or count when there is none. Eight bytes are looked
+// at a step; the last step of a count that is no multiple of eight overlaps
+// the one before, whose bytes are known to hold no control character.
 inline std::size_t InputRunLength(const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (bytes[i] < 0x20) return i + 1;
+  if (count < 8) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bytes[i] < 0x20) return i + 1;
+    }
+    return count;
   }
-  return count;
+  std::size_t at = 0;
+  for (;;) {
+    if (const std::uint64_t marks = InputControlMarks(bytes + at))
+      return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8 + 1;
+    if (at + 8 == count) return count;
+    at = at + 16 <= count ? at + 8 : count - 8;
+  }
 }
 
 }  // namespace valscope
