@@ -39,9 +39,11 @@ class LineEditor {
   struct KeyAction;
   static const KeyAction& ActionFor(KeyEvent event);
 
+  bool EchoHidden() const;
   bool CursorOps() const;
   KeyEvent ReadKey(bool wait);
   KeyEvent ReadRedirected();
+  bool TakeWholeLine();
   void TakeTypedRun();
   void Act(KeyEvent event);
 
