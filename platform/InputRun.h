@@ -45,4 +45,22 @@ inline std::size_t InputRunLength(const std::uint8_t* bytes, std::size_t count) 
   }
 }
 
+// Copies the run at the start of the count bytes at from to `to`, which has
+// room for count bytes, and returns its length (InputRunLength). The bytes go
+// eight at a time while eight are left, so the bytes of `to` after the run
+// may be written as well, up to count; they are left as scratch.
+inline std::size_t CopyInputRun(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    std::memcpy(to + at, from + at, 8);
+    if (const std::uint64_t marks = InputControlMarks(from + at))
+      return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8 + 1;
+  }
+  for (; at < count; ++at) {
+    to[at] = from[at];
+    if (from[at] < 0x20) return at + 1;
+  }
+  return count;
+}
+
 }  // namespace valscope
