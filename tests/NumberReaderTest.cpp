@@ -44,6 +44,15 @@ TEST(NumberReader, DigitsInOneGoReadAsDigitsOneAtATime) {
       "000",
       "7",
       "12",
+      "123",
+      "1234",
+      "12345",
+      "123456",
+      "1234567",
+      "12345678",
+      "123456789",
+      "99999999",
+      "100000000",
       "2147483647",
       "2147483648",
       "4294967295",
@@ -65,9 +74,9 @@ TEST(NumberReader, DigitsInOneGoReadAsDigitsOneAtATime) {
   };
   // What may follow the digits: the end, more of the number, or other text.
   const std::vector<std::string> tails = {
-      "",       ".5",    ".",     "..", "e3",
-      "D-2",    "E+400", "e-400", ",5", " 5",
-      "  7.25", "&",     "#",     "x",  std::string(300, '1'),
+      "",      ".5", ".",    "..",     "e3",   "D-2",  "E+400",
+      "e-400", ",5", " 5",   "  7.25", "&",    "#",    "x",
+      "/",     ":",  "\xb5", "\xf9",   "\xfa", "\xff", std::string(300, '1'),
   };
   for (const std::string& number : digits) {
     for (const std::string& tail : tails) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "runtime/output/Extended.h"
@@ -221,6 +223,25 @@ void SetRealReading(ScanResult& result, DecimalMantissa m, int exponent, bool ne
   result.real = negative ? -magnitude : magnitude;
 }
 
+// The value of the eight decimal digits at p, in value; false when one of
+// the eight characters is no digit. Every byte is a digit when its high half
+// is 3 and stays 3 with 6 added (0x30 to 0x39); the digits are then joined in
+// pairs, the pairs in fours and the fours in one, each step by one multiply.
+bool ReadEightDigits(const std::uint8_t* p, std::uint64_t& value) {
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // The first character in the lowest byte.
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  if (((word & kHighHalves) | (((word + 0x0606060606060606u) & kHighHalves) >> 4)) !=
+      0x3333333333333333u)
+    return false;
+  word = ((word & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1)) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
+  value = ((word & 0x0000FFFF0000FFFFu) * ((10000ull << 32) + 1)) >> 32;
+  return true;
+}
+
 // The digits that follow at once at the start of a decimal number, read in
 // one go: what Add and AddDigit of each one would make of a fresh
 // accumulation and mantissa. The zeros before the first other digit are only
@@ -236,6 +257,9 @@ void ReadFirstDigits(NumberCursor& cursor, Accumulation& digits, DecimalMantissa
   const std::uint8_t* const stop =
       limit - significant > kMantissaDigits ? significant + kMantissaDigits : limit;
   std::uint64_t value = 0;
+  constexpr std::uint64_t kEightDigits = 100000000;
+  for (std::uint64_t eight = 0; stop - p >= 8 && ReadEightDigits(p, eight); p += 8)
+    value = value * kEightDigits + eight;
   for (unsigned digit; p != stop && (digit = *p - unsigned{'0'}) < 10; ++p)
     value = value * 10 + digit;
   const auto stored = static_cast<int>(p - significant);
