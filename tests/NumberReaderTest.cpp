@@ -4,7 +4,8 @@
 // integer, the real's bits, the flags) and stop at the same character.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ void ExpectSameReading(const Reading& got, const Reading& expected, const std::s
   if ((expected.result.flags & SCAN_REAL) == 0) {
     EXPECT_EQ(got.result.integer, expected.result.integer) << text;
   }
-  EXPECT_EQ(std::memcmp(&got.result.real, &expected.result.real, sizeof(double)), 0)
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(got.result.real),
+            std::bit_cast<std::uint64_t>(expected.result.real))
       << text << ": " << got.result.real << " against " << expected.result.real;
   EXPECT_EQ(got.rest, expected.rest) << text;
 }

@@ -29,11 +29,10 @@ bool IsNumberBlank(std::uint8_t c) {
 constexpr auto kDigitValues = [] {
   std::array<std::uint8_t, 256> values{};
   values.fill(kNotADigit);
-  for (int c = '0'; c <= '9'; ++c)
-    values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
-  for (int c = 'A'; c <= 'Z'; ++c) {
-    values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
-    values[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::uint8_t>(c - 'A' + 10);
+  for (std::uint8_t digit = 0; digit < 10; ++digit) values['0' + digit] = digit;
+  for (std::uint8_t letter = 0; letter < 26; ++letter) {
+    values['A' + letter] = static_cast<std::uint8_t>(letter + 10);
+    values['a' + letter] = static_cast<std::uint8_t>(letter + 10);
   }
   return values;
 }();
