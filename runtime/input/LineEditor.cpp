@@ -252,6 +252,12 @@ void LineEditor::EchoRun(const std::uint8_t* p, std::uint16_t n) {
     console_.WriteBytes(p, n);
     return;
   }
+  EchoEachChar(p, n);
+}
+
+// Out of line: the rare run with the prefix character, whose loop would
+// otherwise make every echo pay for a frame.
+void LineEditor::EchoEachChar(const std::uint8_t* p, std::uint16_t n) {
   for (std::uint16_t i = 0; i < n; ++i) EchoChar(p[i]);
 }
 

@@ -49,6 +49,7 @@ class LineEditor {
 
   void EchoChar(std::uint8_t c);
   void EchoRun(const std::uint8_t* p, std::uint16_t n);
+  [[gnu::noinline]] void EchoEachChar(const std::uint8_t* p, std::uint16_t n);
   void CursorLeft();
   void ShowWrapPosition();
   void AddTypeAhead(std::uint8_t c);
