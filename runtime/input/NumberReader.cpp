@@ -349,10 +349,12 @@ struct WideBits {
   }
 };
 
-ScanResult ReadBased(NumberCursor& cursor, int radix) {
+// A hexadecimal or octal number, whose digits carry bitsPerDigit bits each.
+template <int bitsPerDigit>
+ScanResult ReadBased(NumberCursor& cursor) {
+  constexpr int radix = 1 << bitsPerDigit;
   ScanResult result;
   result.radix = static_cast<std::uint8_t>(radix);
-  const int bitsPerDigit = radix == 16 ? 4 : 3;
   const bool negative = cursor.ReadSign();
   // No blank comes between the digits, so they are read in one go.
   WideBits all;
@@ -378,7 +380,11 @@ ScanResult ReadBased(NumberCursor& cursor, int radix) {
 
 ScanResult ReadNumber(const std::uint8_t*& position, const std::uint8_t* limit, int radix) {
   NumberCursor cursor(position, limit, radix == 0);
-  ScanResult result = radix == 0 ? ReadDecimal(cursor) : ReadBased(cursor, radix);
+  constexpr int kHexadecimalBits = 4;
+  constexpr int kOctalBits = 3;
+  ScanResult result = radix == 0    ? ReadDecimal(cursor)
+                      : radix == 16 ? ReadBased<kHexadecimalBits>(cursor)
+                                    : ReadBased<kOctalBits>(cursor);
   position = cursor.Position();
   return result;
 }
