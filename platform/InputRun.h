@@ -25,6 +25,12 @@ inline std::uint64_t InputControlMarks(const std::uint8_t* p) {
   return (word - kThirtyTwos) & ~word & kTopBits;
 }
 
+// The count of bytes up to and including the first control character, given
+// the marks of the eight bytes from at on, one of them set.
+inline std::size_t RunEndAt(std::size_t at, std::uint64_t marks) {
+  return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8 + 1;
+}
+
 // The count of bytes up to and including the first control character of the
 // count bytes at bytes, or count when there is none. Eight bytes are looked
 // at a step; the last step of a count that is no multiple of eight overlaps
@@ -38,8 +44,7 @@ inline std::size_t InputRunLength(const std::uint8_t* bytes, std::size_t count) 
   }
   std::size_t at = 0;
   for (;;) {
-    if (const std::uint64_t marks = InputControlMarks(bytes + at))
-      return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8 + 1;
+    if (const std::uint64_t marks = InputControlMarks(bytes + at)) return RunEndAt(at, marks);
     if (at + 8 == count) return count;
     at = at + 16 <= count ? at + 8 : count - 8;
   }
@@ -53,8 +58,7 @@ inline std::size_t CopyInputRun(std::uint8_t* to, const std::uint8_t* from, std:
   std::size_t at = 0;
   for (; at + 8 <= count; at += 8) {
     std::memcpy(to + at, from + at, 8);
-    if (const std::uint64_t marks = InputControlMarks(from + at))
-      return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8 + 1;
+    if (const std::uint64_t marks = InputControlMarks(from + at)) return RunEndAt(at, marks);
   }
   for (; at < count; ++at) {
     to[at] = from[at];

@@ -169,10 +169,11 @@ KeyEvent LineEditor::ReadRedirected() {
 // in the next run: typed characters only, then the carriage return or line
 // feed that ends it. It is read straight into the line, which then holds what
 // the characters one by one would have put there: all of them, since a run
-// is never longer than the line and its end, so every group fits. The line
-// feed of a carriage return and line feed is passed over as the editor
-// passes it over. Any other run, and the rest of a run read before, goes the
-// editor's general way; false then, with the run to be read from the start.
+// of 256 bytes at most holds at most 255 characters before its end, so every
+// group of 16 fits. The line feed of a carriage return and line feed is
+// passed over as the editor passes it over. Any other run, and the rest of a
+// run read before, goes the editor's general way: false then, with the run
+// to be read from its start.
 bool LineEditor::TakeWholeLine() {
   if (runPosition_ != runLength_) return false;
   static_assert(sizeof line_ == sizeof run_, "the line takes a run as the run's buffer would");
