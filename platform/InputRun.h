@@ -5,14 +5,64 @@
 // it does not use, while text still comes many bytes a read.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace valscope {
 
+// The control characters of the eight bytes at p, one top bit per byte: a
+// byte that subtracting 32 takes below zero while its own top bit is clear.
+// A borrow can mark a byte only above one that is marked already, so the
+// lowest mark is always the first control character.
+inline std::uint64_t InputControlMarks(const std::uint8_t* p) {
+  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return (word - kThirtyTwos) & ~word & kTopBits;
+}
+
+// The count of bytes up to and including the first control character, given
+// the marks of the eight bytes from at on, one of them set.
+inline std::size_t RunEndAt(std::size_t at, std::uint64_t marks) {
+  return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8 + 1;
+}
+
+// The count of bytes up to and including the first control character of the
+// count bytes at bytes, or count when there is none. Eight bytes are looked
+// at a step; the last step of a count that is no multiple of eight overlaps
+// the one before, whose bytes are known to hold no control character.
 inline std::size_t InputRunLength(const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (bytes[i] < 0x20) return i + 1;
+  if (count < 8) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bytes[i] < 0x20) return i + 1;
+    }
+    return count;
+  }
+  std::size_t at = 0;
+  for (;;) {
+    if (const std::uint64_t marks = InputControlMarks(bytes + at)) return RunEndAt(at, marks);
+    if (at + 8 == count) return count;
+    at = at + 16 <= count ? at + 8 : count - 8;
+  }
+}
+
+// Copies the run at the start of the count bytes at from to `to`, which has
+// room for count bytes, and returns its length (InputRunLength). The bytes go
+// eight at a time while eight are left, so the bytes of `to` after the run
+// may be written as well, up to count; they are left as scratch.
+inline std::size_t CopyInputRun(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    std::memcpy(to + at, from + at, 8);
+    if (const std::uint64_t marks = InputControlMarks(from + at)) return RunEndAt(at, marks);
+  }
+  for (; at < count; ++at) {
+    to[at] = from[at];
+    if (from[at] < 0x20) return at + 1;
   }
   return count;
 }

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "platform/InputRun.h"
@@ -51,13 +50,13 @@ class StandardInput {
   std::size_t Available() const { return end_ - used_.load(std::memory_order_relaxed); }
 
   // Uses up to size available bytes, up to the end of their run (see
-  // InputRunLength); returns how many.
+  // InputRunLength), and returns how many. The bytes of buffer after them
+  // may be written as well, up to size (see CopyInputRun).
   std::size_t Take(std::uint8_t* buffer, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     std::size_t n = end_ - used;
     if (n > size) n = size;
-    n = InputRunLength(block_.get() + used, n);
-    std::memcpy(buffer, block_.get() + used, n);
+    n = CopyInputRun(buffer, block_.get() + used, n);
     used_.store(used + n, std::memory_order_relaxed);
     return n;
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -35,6 +37,11 @@ struct Outcome {
 };
 
 class FieldScannerTest : public ::testing::Test {
+ public:
+  // One ScanField call, told the line's end or not.
+  using ScanFn =
+      std::function<std::uint8_t(const std::uint8_t*&, const std::uint8_t*, TypeCode, FieldValue&)>;
+
  protected:
   FieldScannerTest() { space_.Setup(0x100, 0xFF00); }
 
@@ -421,6 +428,75 @@ TEST_F(FieldScannerTest, DecimalIntegersAgreeWithStrtoll) {
       EXPECT_EQ(asInteger.value.number.integer, expected);
     } else {
       EXPECT_EQ(asInteger.error, ERR_OVERFLOW);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace valscope
+
+namespace valscope {
+namespace {
+
+// Every field of the line, scanned one after the other while a "," follows:
+// each one's value (its bits), next character, position and raised code.
+std::string FieldsOf(const FieldScannerTest::ScanFn& scan, TempStrings& temps,
+                     const std::string& text, TypeCode type) {
+  std::vector<std::uint8_t> line(text.begin(), text.end());
+  line.push_back(0);
+  const std::uint8_t* position = line.data();
+  std::string fields;
+  for (;;) {
+    FieldValue value;
+    std::uint8_t next = 0;
+    try {
+      next = scan(position, line.data() + text.size(), type, value);
+    } catch (const RaisedCode& raised) {
+      return fields + "raised " + std::to_string(raised.code);
+    }
+    if (value.string != nullptr) {
+      fields += std::string(value.string->text, value.string->text + value.string->length);
+      temps.Release(value.string);
+    } else {
+      fields += std::to_string(value.number.type) + ":";
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &value.number.real, sizeof value.number.real);
+      fields += std::to_string(bits);
+    }
+    fields +=
+        " next " + std::to_string(next) + " at " + std::to_string(position - line.data()) + "; ";
+    if (next != ',') return fields;
+  }
+}
+
+// Given the line's end the scanner finds every field where it finds it
+// without, for each type: over the limit of 255 characters too.
+TEST_F(FieldScannerTest, TheLineEndGivenOrLookedForGivesTheSameFields) {
+  const std::vector<std::string> lines = {
+      "",
+      "1737400095",
+      " -12 , &H5FA27A66& ,&O17,1e3,  7",
+      "\"quoted, text\" , plain text  ,",
+      "99999999999,1.5D+400,&HFFFFFFFF&,x",
+      std::string(254, '0') + "12",
+      std::string(253, '0') + "12",
+      std::string(255, '0') + "1,5",
+      "1" + std::string(254, ' ') + "2",
+      "&H" + std::string(254, '0') + "1F",
+      "5," + std::string(300, '9'),
+  };
+  const ScanFn given = [this](const std::uint8_t*& position, const std::uint8_t* end, TypeCode type,
+                              FieldValue& value) {
+    return scanner_.ScanField(position, end, type, value);
+  };
+  const ScanFn lookedFor = [this](const std::uint8_t*& position, const std::uint8_t*, TypeCode type,
+                                  FieldValue& value) {
+    return scanner_.ScanField(position, type, value);
+  };
+  for (const std::string& line : lines) {
+    for (const TypeCode type : {TYPE_INTEGER, TYPE_LONG, TYPE_SINGLE, TYPE_DOUBLE, TYPE_STRING}) {
+      EXPECT_EQ(FieldsOf(given, temps_, line, type), FieldsOf(lookedFor, temps_, line, type))
+          << line << " as type " << int{type};
     }
   }
 }

@@ -23,10 +23,10 @@ void SkipBlanks(const std::uint8_t*& position) {
   while (IsFieldBlank(*position)) ++position;
 }
 
-// Where the scanner stops looking: 255 characters on, or the zero byte.
-const std::uint8_t* NumberLimit(const std::uint8_t* start) {
-  const void* end = std::memchr(start, 0, NUMBER_CHAR_LIMIT);
-  return end != nullptr ? static_cast<const std::uint8_t*>(end) : start + NUMBER_CHAR_LIMIT;
+// Where the scanner stops looking: 255 characters on, or the zero byte at
+// end, whichever comes first.
+const std::uint8_t* NumberLimit(const std::uint8_t* start, const std::uint8_t* end) {
+  return end - start > NUMBER_CHAR_LIMIT ? start + NUMBER_CHAR_LIMIT : end;
 }
 
 // To the nearest whole number, ties to the even one.
@@ -40,12 +40,18 @@ double RoundHalfEven(double x) {
 
 std::uint8_t FieldScanner::ScanField(const std::uint8_t*& position, TypeCode type,
                                      FieldValue& value) {
+  const char* const text = reinterpret_cast<const char*>(position);
+  return ScanField(position, position + std::strlen(text), type, value);
+}
+
+std::uint8_t FieldScanner::ScanField(const std::uint8_t*& position, const std::uint8_t* end,
+                                     TypeCode type, FieldValue& value) {
   value = FieldValue{};
   SkipBlanks(position);
   if (type == TYPE_STRING) {
     value.string = ScanString(position);
   } else {
-    value.number = ScanNumeric(position, type);
+    value.number = ScanNumeric(position, end, type);
   }
   SkipBlanks(position);
   const std::uint8_t next = Uppercase(*position);
@@ -59,7 +65,8 @@ ScanResult FieldScanner::ScanNumber(const std::uint8_t*& position, const std::ui
   return result_;
 }
 
-NumericValue FieldScanner::ScanNumeric(const std::uint8_t*& position, TypeCode type) {
+NumericValue FieldScanner::ScanNumeric(const std::uint8_t*& position, const std::uint8_t* end,
+                                       TypeCode type) {
   int radix = 0;
   if (*position == '&') {
     ++position;
@@ -68,7 +75,7 @@ NumericValue FieldScanner::ScanNumeric(const std::uint8_t*& position, TypeCode t
     // Any other character is the first one of an octal number.
     if (letter == 'H' || letter == 'O') ++position;
   }
-  ScanNumber(position, NumberLimit(position), radix);
+  ScanNumber(position, NumberLimit(position, end), radix);
   if ((result_.flags & SCAN_REAL) != 0 || result_.integer < kIntegerMin ||
       result_.integer > kIntegerMax) {
     result_.flags |= SCAN_WIDE;

@@ -27,6 +27,10 @@ class FieldScanner {
   // Raises ErrorCode 6 or 13 through the error sink (and 14 or 16 when a
   // TYPE_STRING field finds no room).
   std::uint8_t ScanField(const std::uint8_t*& position, TypeCode type, FieldValue& value);
+  // The same for a line whose zero byte is known to be at end, which spares
+  // looking for it.
+  std::uint8_t ScanField(const std::uint8_t*& position, const std::uint8_t* end, TypeCode type,
+                         FieldValue& value);
 
   // The number engine: reads the number at position (radix 0, 8 or 16) and
   // leaves position at the first character that is not part of it. limit must
@@ -37,7 +41,7 @@ class FieldScanner {
   const ScanResult& Result() const { return result_; }
 
  private:
-  NumericValue ScanNumeric(const std::uint8_t*& position, TypeCode type);
+  NumericValue ScanNumeric(const std::uint8_t*& position, const std::uint8_t* end, TypeCode type);
   void ApplySixteenBitRule(std::uint8_t candidate);
   void ApplySuffix(const std::uint8_t*& position, std::uint8_t candidate);
   NumericValue Convert(TypeCode type);

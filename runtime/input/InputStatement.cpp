@@ -38,6 +38,7 @@ InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
   values_.clear();
   const std::uint16_t count = static_cast<std::uint16_t>(fields.Count() - 1);
   const std::uint8_t* position = editor_.Line();
+  const std::uint8_t* const end = position + editor_.Length();
   const std::uint16_t level = temps_.Level();
   for (std::uint16_t field = 0; field < count; ++field) {
     FieldValue value;
@@ -45,7 +46,7 @@ InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
     trap_.Arm();
     temps_.SetLevel(static_cast<std::uint16_t>(level + 1));
     try {
-      next = scanner_.ScanField(position, fields.Type(field), value);
+      next = scanner_.ScanField(position, end, fields.Type(field), value);
     } catch (const TrappedError& trapped) {
       temps_.SetLevel(level);
       trap_.Disarm();

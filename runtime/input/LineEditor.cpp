@@ -70,6 +70,16 @@ const LineEditor::KeyAction& LineEditor::ActionFor(KeyEvent event) {
   return kOtherEditCode;
 }
 
+// With both standard handles redirected the console sends the echo nowhere
+// while the editor's echo is on; and since the echo doubles the raw prefix
+// character, it leaves the console's prefix state as it found it. Such an
+// echo is not made at all. (Nor are cursor moves, which need the screen.)
+bool LineEditor::EchoHidden() const {
+  constexpr std::uint8_t kHidden = InputRedirected | OutputRedirected | EditorEcho;
+  const ConsoleState& st = console_.State();
+  return (st.flags & kHidden) == kHidden && !st.prefixPending;
+}
+
 bool LineEditor::CursorOps() const {
   const ConsoleState& st = console_.State();
   return !(st.Has(InputRedirected) && st.Has(OutputRedirected));
@@ -86,6 +96,10 @@ void LineEditor::ReadLine() {
   ShowWrapPosition();
   const bool cursorOps = CursorOps();
   const bool keyboard = !console_.State().Has(InputRedirected);
+  if (!keyboard && !cursorOps && TakeWholeLine()) {
+    EndOfLine();
+    return;
+  }
   if (cursorOps) console_.HideCursor();
   while (!done_) {
     if (keyboard) {
@@ -151,6 +165,45 @@ KeyEvent LineEditor::ReadRedirected() {
   return TranslateByte(byte);
 }
 
+// A line of a batch run (both standard handles redirected) that comes whole
+// in the next run: typed characters only, then the carriage return or line
+// feed that ends it. It is read straight into the line, which then holds what
+// the characters one by one would have put there: all of them, since a run
+// of 256 bytes at most holds at most 255 characters before its end, so every
+// group of 16 fits. The line feed of a carriage return and line feed is
+// passed over as the editor passes it over. Any other run, and the rest of a
+// run read before, goes the editor's general way: false then, with the run
+// to be read from its start.
+bool LineEditor::TakeWholeLine() {
+  if (runPosition_ != runLength_) return false;
+  static_assert(sizeof line_ == sizeof run_, "the line takes a run as the run's buffer would");
+  for (;;) {
+    std::uint16_t read = 0;
+    os_.DosRead(STDIN_HANDLE, line_, sizeof line_, read);
+    if (read == 0) {
+      line_[0] = 0;
+      EndOfInput();
+    }
+    const auto typed = static_cast<std::uint16_t>(read - 1);
+    const std::uint8_t end = line_[typed];
+    if (typed == 0 && end == EDIT_LINE_FEED && lastByteWasCarriageReturn_) {
+      lastByteWasCarriageReturn_ = false;
+      continue;
+    }
+    if ((end == EDIT_ENTER || end == EDIT_LINE_FEED) && !HasControlCharacter(line_, typed)) {
+      lastByteWasCarriageReturn_ = end == EDIT_ENTER;
+      line_[typed] = 0;
+      length_ = position_ = typed;
+      return true;
+    }
+    std::memcpy(run_, line_, read);
+    runLength_ = read;
+    runPosition_ = 0;
+    line_[0] = 0;
+    return false;
+  }
+}
+
 // The characters of redirected input that follow one another in the run
 // read last join the waiting group at once, as one by one they would: each
 // joins the group, which goes into the line whenever it already holds 16.
@@ -187,6 +240,7 @@ void LineEditor::Act(KeyEvent event) {
 // Under raw output the character 255 is the console's prefix; twice it is
 // the character itself.
 void LineEditor::EchoChar(std::uint8_t c) {
+  if (EchoHidden()) return;
   console_.WriteChar(c);
   if (c == RAW_PREFIX) console_.WriteChar(c);
 }
@@ -194,11 +248,17 @@ void LineEditor::EchoChar(std::uint8_t c) {
 // EchoChar of each character in order; a run without the prefix character is
 // handed to the console in one piece.
 void LineEditor::EchoRun(const std::uint8_t* p, std::uint16_t n) {
-  if (n == 0) return;
+  if (n == 0 || EchoHidden()) return;
   if (std::memchr(p, RAW_PREFIX, n) == nullptr) {
     console_.WriteBytes(p, n);
     return;
   }
+  EchoEachChar(p, n);
+}
+
+// Out of line: the rare run with the prefix character, whose loop would
+// otherwise make every echo pay for a frame.
+void LineEditor::EchoEachChar(const std::uint8_t* p, std::uint16_t n) {
   for (std::uint16_t i = 0; i < n; ++i) EchoChar(p[i]);
 }
 
@@ -261,6 +321,7 @@ void LineEditor::RecordRedraw() {
 }
 
 void LineEditor::Redraw() {
+  if (EchoHidden()) return;  // every step of it moves or writes nothing
   for (std::uint16_t i = redrawFrom_; i < redrawPosition_; ++i) CursorLeft();
   if (redrawFrom_ < length_)
     EchoRun(line_ + redrawFrom_, static_cast<std::uint16_t>(length_ - redrawFrom_));

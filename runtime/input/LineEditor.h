@@ -39,14 +39,17 @@ class LineEditor {
   struct KeyAction;
   static const KeyAction& ActionFor(KeyEvent event);
 
+  bool EchoHidden() const;
   bool CursorOps() const;
   KeyEvent ReadKey(bool wait);
   KeyEvent ReadRedirected();
+  bool TakeWholeLine();
   void TakeTypedRun();
   void Act(KeyEvent event);
 
   void EchoChar(std::uint8_t c);
   void EchoRun(const std::uint8_t* p, std::uint16_t n);
+  [[gnu::noinline]] void EchoEachChar(const std::uint8_t* p, std::uint16_t n);
   void CursorLeft();
   void ShowWrapPosition();
   void AddTypeAhead(std::uint8_t c);

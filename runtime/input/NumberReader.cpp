@@ -1,6 +1,9 @@
 #include "runtime/input/NumberReader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "runtime/output/Extended.h"
@@ -20,6 +23,19 @@ constexpr int kNotADigit = 99;
 bool IsNumberBlank(std::uint8_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// The value of each character as a digit of any radix up to 36 ("0" to "9",
+// then "A" to "Z" in either case), kNotADigit for every other character.
+constexpr auto kDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNotADigit);
+  for (std::uint8_t digit = 0; digit < 10; ++digit) values['0' + digit] = digit;
+  for (std::uint8_t letter = 0; letter < 26; ++letter) {
+    values['A' + letter] = static_cast<std::uint8_t>(letter + 10);
+    values['a' + letter] = static_cast<std::uint8_t>(letter + 10);
+  }
+  return values;
+}();
 
 // The characters of one number, read up to the limit. A decimal number may
 // hold blanks anywhere; hexadecimal and octal numbers may not.
@@ -47,13 +63,15 @@ class NumberCursor {
   // character left unread.
   int NextDigit(int radix) {
     const std::uint8_t c = Next();
-    int value = kNotADigit;
-    if (c >= '0' && c <= '9') value = c - '0';
-    if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
+    const int value = kDigitValues[c];
     if (value < radix) return value;
     Unread();
     return -1;
   }
+
+  // Goes on at `to`, a place between the position and the limit whose
+  // characters before it have been read otherwise.
+  void Skip(const std::uint8_t* to) { position_ = to; }
 
   // An optional "+" or "-"; true for "-".
   bool ReadSign() {
@@ -63,7 +81,9 @@ class NumberCursor {
     return false;
   }
 
+  bool AtLimit() const { return position_ == limit_; }
   const std::uint8_t* Position() const { return position_; }
+  const std::uint8_t* Limit() const { return limit_; }
 
  private:
   const std::uint8_t* position_;
@@ -202,6 +222,59 @@ void SetRealReading(ScanResult& result, DecimalMantissa m, int exponent, bool ne
   result.real = negative ? -magnitude : magnitude;
 }
 
+// The value of the eight decimal digits at p, in value; false when one of
+// the eight characters is no digit. Every byte is a digit when its high half
+// is 3 and stays 3 with 6 added (0x30 to 0x39); the digits are then joined in
+// pairs, the pairs in fours and the fours in one, each step by one multiply.
+bool ReadEightDigits(const std::uint8_t* p, std::uint64_t& value) {
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  // The first character in the lowest byte.
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  if (((word & kHighHalves) | (((word + 0x0606060606060606u) & kHighHalves) >> 4)) !=
+      0x3333333333333333u)
+    return false;
+  word = ((word & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1)) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
+  value = ((word & 0x0000FFFF0000FFFFu) * ((10000ull << 32) + 1)) >> 32;
+  return true;
+}
+
+// The digits that follow at once at the start of a decimal number, read in
+// one go: what Add and AddDigit of each one would make of a fresh
+// accumulation and mantissa. The zeros before the first other digit are only
+// counted; up to 18 digits after them make the mantissa, whose value is the
+// whole number's as long as it has at most 10 digits (with more it is past
+// 32 bits, where the accumulation's value no longer counts).
+void ReadFirstDigits(NumberCursor& cursor, Accumulation& digits, DecimalMantissa& m) {
+  const std::uint8_t* const start = cursor.Position();
+  const std::uint8_t* const limit = cursor.Limit();
+  const std::uint8_t* p = start;
+  while (p != limit && *p == '0') ++p;
+  const std::uint8_t* const significant = p;
+  const std::uint8_t* const stop =
+      limit - significant > kMantissaDigits ? significant + kMantissaDigits : limit;
+  std::uint64_t value = 0;
+  constexpr std::uint64_t kEightDigits = 100000000;
+  for (std::uint64_t eight = 0; stop - p >= 8 && ReadEightDigits(p, eight); p += 8)
+    value = value * kEightDigits + eight;
+  for (unsigned digit; p != stop && (digit = *p - unsigned{'0'}) < 10; ++p)
+    value = value * 10 + digit;
+  const auto stored = static_cast<int>(p - significant);
+  while (p != limit && *p - unsigned{'0'} < 10) ++p;
+  cursor.Skip(p);
+  if (p == start) return;
+  m.anyDigit = digits.anyDigit = true;
+  m.beforePoint = static_cast<int>(p - start);
+  m.leadingZeros = static_cast<int>(significant - start);
+  m.stored = stored;
+  m.mantissa = value;
+  constexpr std::ptrdiff_t kDigitsBelow32Bits = 10;
+  digits.passed32 = p - significant > kDigitsBelow32Bits || value > kLowWord;
+  digits.value = value;
+}
+
 // The integer reading and the real reading in one pass: both start with the
 // sign and the digits up to the first character that is no digit, which is
 // where the integer reading ends; the real reading goes on from there with
@@ -211,14 +284,20 @@ ScanResult ReadDecimal(NumberCursor& cursor) {
   const bool negative = cursor.ReadSign();
   Accumulation digits;
   DecimalMantissa mantissa;
+  ReadFirstDigits(cursor, digits, mantissa);
+  // The digits after a blank.
   for (int digit; (digit = cursor.NextDigit(10)) >= 0;) {
     digits.Add(10, digit);
     mantissa.AddDigit(digit);
   }
   SetIntegerReading(result, digits, negative);
-  ReadMantissa(cursor, mantissa);
   bool letterSeen = false;
-  const int exponent = ReadExponent(cursor, letterSeen);
+  int exponent = 0;
+  // At the limit there is neither a point nor an exponent to read.
+  if (!cursor.AtLimit()) {
+    ReadMantissa(cursor, mantissa);
+    exponent = ReadExponent(cursor, letterSeen);
+  }
   SetRealReading(result, mantissa, exponent, negative);
   if (mantissa.point || mantissa.digitAfterPoint || letterSeen) result.flags |= SCAN_REAL;
   return result;
@@ -249,6 +328,16 @@ struct WideBits {
     }
   }
 
+  // The 32-bit accumulation of the same digits, which is past 32 bits when
+  // their value is.
+  Accumulation Accumulated(bool anyDigit) const {
+    Accumulation digits;
+    digits.anyDigit = anyDigit;
+    digits.passed32 = below > 0 || top > kLowWord;
+    digits.value = top;
+    return digits;
+  }
+
   // Rounded to a double once: a set bit below the top 64 is kept as the
   // lowest significand bit, which is far enough below the 53 bits of a double
   // to round as the exact value would.
@@ -260,17 +349,22 @@ struct WideBits {
   }
 };
 
-ScanResult ReadBased(NumberCursor& cursor, int radix) {
+// A hexadecimal or octal number, whose digits carry bitsPerDigit bits each.
+template <int bitsPerDigit>
+ScanResult ReadBased(NumberCursor& cursor) {
+  constexpr int radix = 1 << bitsPerDigit;
   ScanResult result;
   result.radix = static_cast<std::uint8_t>(radix);
-  const int bitsPerDigit = radix == 16 ? 4 : 3;
   const bool negative = cursor.ReadSign();
-  Accumulation digits;
+  // No blank comes between the digits, so they are read in one go.
   WideBits all;
-  for (int digit; (digit = cursor.NextDigit(radix)) >= 0;) {
-    digits.Add(radix, digit);
+  const std::uint8_t* const start = cursor.Position();
+  const std::uint8_t* const limit = cursor.Limit();
+  const std::uint8_t* p = start;
+  for (int digit; p != limit && (digit = kDigitValues[*p]) < radix; ++p)
     all.Add(digit, bitsPerDigit);
-  }
+  cursor.Skip(p);
+  const Accumulation digits = all.Accumulated(p != start);
   SetIntegerReading(result, digits, negative);
   if (digits.passed32) {
     // Beyond 32 bits the field is the value of all its digits.
@@ -286,7 +380,11 @@ ScanResult ReadBased(NumberCursor& cursor, int radix) {
 
 ScanResult ReadNumber(const std::uint8_t*& position, const std::uint8_t* limit, int radix) {
   NumberCursor cursor(position, limit, radix == 0);
-  ScanResult result = radix == 0 ? ReadDecimal(cursor) : ReadBased(cursor, radix);
+  constexpr int kHexadecimalBits = 4;
+  constexpr int kOctalBits = 3;
+  ScanResult result = radix == 0    ? ReadDecimal(cursor)
+                      : radix == 16 ? ReadBased<kHexadecimalBits>(cursor)
+                                    : ReadBased<kOctalBits>(cursor);
   position = cursor.Position();
   return result;
 }

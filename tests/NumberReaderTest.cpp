@@ -1,0 +1,97 @@
+// The number engine reads the digits at the start of a decimal number in one
+// go and the digits after a blank one at a time. A sign followed by a blank
+// sends every digit the second way: both must give the same readings (the
+// integer, the real's bits, the flags) and stop at the same character.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/input/NumberReader.h"
+
+namespace valscope {
+namespace {
+
+struct Reading {
+  ScanResult result;
+  std::string rest;  // the text from where the reading stopped
+};
+
+Reading Read(const std::string& text) {
+  std::vector<std::uint8_t> line(text.begin(), text.end());
+  line.push_back(0);
+  const std::uint8_t* position = line.data();
+  Reading reading;
+  reading.result = ReadNumber(position, line.data() + text.size(), 0);
+  reading.rest = reinterpret_cast<const char*>(position);
+  return reading;
+}
+
+void ExpectSameReading(const Reading& got, const Reading& expected, const std::string& text) {
+  EXPECT_EQ(got.result.flags, expected.result.flags) << text;
+  if ((expected.result.flags & SCAN_REAL) == 0) {
+    EXPECT_EQ(got.result.integer, expected.result.integer) << text;
+  }
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(got.result.real),
+            std::bit_cast<std::uint64_t>(expected.result.real))
+      << text << ": " << got.result.real << " against " << expected.result.real;
+  EXPECT_EQ(got.rest, expected.rest) << text;
+}
+
+TEST(NumberReader, DigitsInOneGoReadAsDigitsOneAtATime) {
+  const std::vector<std::string> digits = {
+      "0",
+      "000",
+      "7",
+      "12",
+      "123",
+      "1234",
+      "12345",
+      "123456",
+      "1234567",
+      "12345678",
+      "123456789",
+      "99999999",
+      "100000000",
+      "2147483647",
+      "2147483648",
+      "4294967295",
+      "4294967296",
+      "9999999999",
+      "10000000000",
+      "00000000004294967295",
+      "00000000004294967296",
+      "9007199254740993",
+      "12345678901234567",
+      "123456789012345678",
+      "1234567890123456789",
+      "18446744073709551615",
+      "18446744073709551616",
+      "1234567890123456789012345",
+      "000000000000000000000000001",
+      "100000000000000000000000000000",
+      "999999999999999999999999999999",
+  };
+  // What may follow the digits: the end, more of the number, or other text.
+  const std::vector<std::string> tails = {
+      "",      ".5", ".",    "..",     "e3",   "D-2",  "E+400",
+      "e-400", ",5", " 5",   "  7.25", "&",    "#",    "x",
+      "/",     ":",  "\xb5", "\xf9",   "\xfa", "\xff", std::string(300, '1'),
+  };
+  for (const std::string& number : digits) {
+    for (const std::string& tail : tails) {
+      for (const char* sign : {"+", "-"}) {
+        const std::string inOneGo = sign + number + tail;
+        const std::string oneAtATime = std::string(sign) + " " + number + tail;
+        ExpectSameReading(Read(inOneGo), Read(oneAtATime), inOneGo);
+      }
+      // Without a sign the digits are read in one go as well.
+      ExpectSameReading(Read(number + tail), Read("+ " + number + tail), number + tail);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace valscope
