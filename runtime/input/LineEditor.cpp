@@ -249,7 +249,7 @@ void LineEditor::EchoChar(std::uint8_t c) {
 // handed to the console in one piece.
 void LineEditor::EchoRun(const std::uint8_t* p, std::uint16_t n) {
   if (n == 0 || EchoHidden()) return;
-  if (std::memchr(p, RAW_PREFIX, n) == nullptr) {
+  if (!HasByte(p, n, RAW_PREFIX)) {
     console_.WriteBytes(p, n);
     return;
   }
