@@ -123,6 +123,12 @@ TEST(LayOutNumberItem, IsTheTextAndOneBlank) {
     const std::size_t length = LayOutNumberItem(value, buffer);
     ASSERT_EQ(std::string(buffer, length), Printed(value) + " ");
     ASSERT_EQ(buffer[length], '\0');
+    if (value.type == TYPE_LONG || value.type == TYPE_INTEGER) {
+      const std::int32_t whole = value.type == TYPE_LONG ? value.longValue : value.integer;
+      char wholeBuffer[NUMBER_TEXT_BUFFER_SIZE];
+      const std::size_t wholeLength = LayOutWholeNumberItem(whole, wholeBuffer);
+      ASSERT_EQ(std::string(wholeBuffer, wholeLength), Printed(value) + " ");
+    }
   }
 }
 

@@ -120,6 +120,10 @@ std::size_t LayOutNumber(const NumericValue& value, char (&buffer)[NUMBER_TEXT_B
   return out.Finish();
 }
 
+std::size_t LayOutWholeNumberItem(std::int32_t value, char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]) {
+  return LayOutWholeNumber(value, true, buffer);
+}
+
 std::size_t LayOutNumberItem(const NumericValue& value, char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]) {
   if (IsWhole(value)) return LayOutWholeNumber(WholeValue(value), true, buffer);
   std::size_t length = LayOutNumber(value, buffer);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "runtime/Types.h"
 
@@ -17,5 +18,7 @@ std::size_t LayOutNumber(const NumericValue& value, char (&buffer)[NUMBER_TEXT_B
 // The number as the print statement writes it: its text and one blank, ended
 // by a NUL; returns the length, blank included.
 std::size_t LayOutNumberItem(const NumericValue& value, char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]);
+// The same for a 16-bit or 32-bit integer.
+std::size_t LayOutWholeNumberItem(std::int32_t value, char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]);
 
 }  // namespace valscope

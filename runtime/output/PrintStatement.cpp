@@ -18,8 +18,15 @@ OutputDeviceOps ConsoleDeviceOps() {
 }
 
 void PrintStatement::PrintNumber(const NumericValue& value) {
-  const std::size_t n = LayOutNumberItem(value, numberText_);
-  scratch_.length = static_cast<std::uint16_t>(n);
+  WriteNumberText(LayOutNumberItem(value, numberText_));
+}
+
+void PrintStatement::PrintWholeNumber(std::int32_t value) {
+  WriteNumberText(LayOutWholeNumberItem(value, numberText_));
+}
+
+void PrintStatement::WriteNumberText(std::size_t length) {
+  scratch_.length = static_cast<std::uint16_t>(length);
   scratch_.text = reinterpret_cast<const std::uint8_t*>(numberText_);
   WriteItem(scratch_);
   temps_.Release(&scratch_);

@@ -88,6 +88,10 @@ class PrintStatement {
     const auto type = static_cast<TypeCode>(code & 0xFF);
     if (type == TYPE_STRING) {
       PrintString(item.string);
+    } else if (type == TYPE_LONG) {
+      PrintWholeNumber(item.number.longValue);
+    } else if (type == TYPE_INTEGER) {
+      PrintWholeNumber(item.number.integer);
     } else {
       PrintNumber(NumericValue::OfType(type, item.number));
     }
@@ -126,8 +130,11 @@ class PrintStatement {
     CallSlot<&FitItem>(current.FitItem, console_, s.length);
     CallSlot<&ConsoleWriteString>(current.WriteString, console_, s);
   }
-  // The number's text and the blank after it, written as one string.
+  // The number's text and the blank after it, written as one string; the
+  // integer types' own way, chosen where the item's type is known.
   void PrintNumber(const NumericValue& value);
+  void PrintWholeNumber(std::int32_t value);
+  void WriteNumberText(std::size_t length);
   // The comma: blanks to the start of the next print zone, when it fits.
   void NextPrintZone();
 
