@@ -14,6 +14,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ShortCopy.h"
+
 namespace valscope {
 
 enum class WriteStatus {
@@ -28,7 +30,7 @@ WriteStatus WriteFully(int fd, const char* data, std::size_t size, int* error = 
 
 class OutputChannel {
  public:
-  static constexpr std::size_t kShortRun = 16;
+  static constexpr std::size_t kShortRun = kShortCopyMax;
 
   OutputChannel(int fd, std::size_t capacity);
   OutputChannel(const OutputChannel&) = delete;
@@ -64,7 +66,7 @@ class OutputChannel {
   bool TryAppendShort(const char* bytes, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     if (size > kShortRun || size > room_ - used) return false;
-    CopyShortRun(data_.get() + used, bytes, size);
+    CopyShort(data_.get() + used, bytes, size);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
     return true;
@@ -86,34 +88,13 @@ class OutputChannel {
 
  private:
   WriteStatus AppendSlow(const char* bytes, std::size_t size);
-  // The run time's runs are mostly a few bytes: up to 16 are copied as two
-  // words that may overlap, without a call.
-  static void CopyShortRun(char* to, const char* from, std::size_t size) {
-    if (size >= 8) {
-      CopyWord<std::uint64_t>(to, from);
-      CopyWord<std::uint64_t>(to + size - 8, from + size - 8);
-    } else if (size >= 4) {
-      CopyWord<std::uint32_t>(to, from);
-      CopyWord<std::uint32_t>(to + size - 4, from + size - 4);
-    } else if (size > 0) {
-      to[0] = from[0];
-      to[size / 2] = from[size / 2];
-      to[size - 1] = from[size - 1];
-    }
-  }
-  // Any run: a short one as above, a longer one with memcpy.
+  // Any run: a short one without a call, a longer one with memcpy.
   static void CopyRun(char* to, const char* from, std::size_t size) {
     if (size > kShortRun) {
       std::memcpy(to, from, size);
     } else {
-      CopyShortRun(to, from, size);
+      CopyShort(to, from, size);
     }
-  }
-  template <typename Word>
-  static void CopyWord(char* to, const char* from) {
-    Word word;
-    std::memcpy(&word, from, sizeof word);
-    std::memcpy(to, &word, sizeof word);
   }
 
   int fd_;

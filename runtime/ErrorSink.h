@@ -16,6 +16,15 @@ class ErrorSink {
   ~ErrorSink() = default;
 };
 
+// Raises the code from a hot path: out of line and marked as not returning
+// (the virtual Raise is not taken as such at the call), so that the callers
+// keep nothing for after it.
+[[noreturn, gnu::cold, gnu::noinline]] inline void RaiseOutOfLine(ErrorSink& errors,
+                                                                  std::uint16_t code) {
+  errors.Raise(code);
+  __builtin_unreachable();
+}
+
 // Implemented by the error report for the line editor, which reads the break
 // key: the "*Break*" report and the end of the run. It never returns.
 class BreakReport {

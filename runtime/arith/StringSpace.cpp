@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/ShortCopy.h"
+
 namespace valscope {
 
 namespace {
@@ -22,11 +24,9 @@ std::uint32_t BlockSizeFor(std::uint16_t length) {
   return RoundUpEven(USED_OVERHEAD + length);
 }
 
-// Raises ErrorCode 0x9000. The sink's Raise never returns; saying so here,
-// out of the way, spares the walks keeping their values for after it.
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseInconsistent(ErrorSink& errors) {
-  errors.Raise(ERR_INTERNAL_STRING_SPACE);
-  __builtin_unreachable();
+// Raises ErrorCode 0x9000.
+[[noreturn]] void RaiseInconsistent(ErrorSink& errors) {
+  RaiseOutOfLine(errors, ERR_INTERNAL_STRING_SPACE);
 }
 
 // What an empty string points at: a valid address that owns no room.
@@ -36,31 +36,13 @@ const std::uint8_t* EmptyText() {
 }
 
 // Copies a text into new room that it does not overlap. Most texts are short
-// (hexadecimal digits, input fields): up to 16 bytes take two moves of a
-// fixed size, which may overlap each other, instead of a library call.
+// (hexadecimal digits, input fields): up to 16 bytes are copied without a
+// library call.
 void CopyText(std::uint8_t* to, const std::uint8_t* from, std::uint16_t length) {
-  if (length > 16) {
+  if (length > kShortCopyMax) {
     std::memcpy(to, from, length);
-  } else if (length >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + length - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + length - 8, &tail, 8);
-  } else if (length >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + length - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + length - 4, &tail, 4);
   } else {
-    // 1 to 3 bytes: the first, the middle and the last, some of them the same.
-    const std::uint8_t first = from[0];
-    const std::uint8_t middle = from[length / 2];
-    const std::uint8_t last = from[length - 1];
-    to[0] = first;
-    to[length / 2] = middle;
-    to[length - 1] = last;
+    CopyShort(to, from, length);
   }
 }
 

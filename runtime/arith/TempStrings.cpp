@@ -35,11 +35,6 @@ void TempStrings::Assign(StringDescriptor& variable, const StringDescriptor* sou
   Release(source);
 }
 
-void TempStrings::Fail(std::uint16_t code) const {
-  errors_.Raise(code);
-  __builtin_unreachable();
-}
-
 bool TempStrings::IsTemporary(const StringDescriptor* s) const {
   return SlotInUseOf(s) < TEMP_STRING_LIMIT;
 }

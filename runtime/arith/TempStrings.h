@@ -67,9 +67,7 @@ class TempStrings {
   void CopyInto(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length) {
     if (!space_.AllocateCopy(owner, text, length)) Fail(ERR_OUT_OF_STRING_SPACE);
   }
-  // Raises the code. The sink's Raise never returns; saying so here, out of
-  // the way, spares the callers keeping their values for after it.
-  [[noreturn, gnu::cold, gnu::noinline]] void Fail(std::uint16_t code) const;
+  [[noreturn]] void Fail(std::uint16_t code) const { RaiseOutOfLine(errors_, code); }
 
   StringSpace& space_;
   ErrorSink& errors_;
