@@ -19,8 +19,9 @@ RuntimeCalls::RuntimeCalls(Runtime& rt, CallObserver* observer)
       observer_(observer),
       location_(rt.frame.location),
       print_(rt.print),
-      codeSegment_(rt.Module().codeSegment),
-      divideFault_(rt) {}
+      divideFault_(rt) {
+  location_.segment = rt.Module().codeSegment;
+}
 
 void RuntimeCalls::InputStatement(const StringDescriptor& prompt, InputFieldList fields,
                                   Site site) {

@@ -83,9 +83,9 @@ class RuntimeCalls {
     Runtime& rt_;
   };
 
-  // Records the call as the one under way: the converter's code segment,
-  // looked up once, and the call's offset.
-  void Enter(Site site) { location_ = CallSite{codeSegment_, site}; }
+  // Records the call as the one under way. Every call is in the converter's
+  // code segment, which the constructor records; a call records its offset.
+  void Enter(Site site) { location_.offset = site; }
   void Done(const char* operation, Site site) {
     if (observer_ != nullptr) observer_->Called(operation, site);
   }
@@ -93,7 +93,6 @@ class RuntimeCalls {
   CallObserver* observer_;
   CallSite& location_;
   PrintStatement& print_;
-  std::uint16_t codeSegment_;
   DivideFault divideFault_;
 };
 
