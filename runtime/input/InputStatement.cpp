@@ -55,7 +55,11 @@ InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
     }
     temps_.SetLevel(level);
     trap_.Disarm();
-    values_.push_back(value);
+    // Kept by the member of the value's type alone: the scanner may have
+    // written only that member, and a copy of the whole union would read
+    // bytes that it never wrote.
+    values_.push_back(
+        FieldValue{NumericValue::OfType(value.number.type, value.number), value.string});
     const bool last = field + 1 == count;
     if (last ? next != 0 : next != ',') return Attempt::Redo;
   }
