@@ -41,7 +41,10 @@ InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
   const std::uint8_t* const end = position + editor_.Length();
   const std::uint16_t level = temps_.Level();
   for (std::uint16_t field = 0; field < count; ++field) {
-    FieldValue value;
+    // The scanner writes the value where it is kept: a copy of it would read
+    // the whole union back right after the scanner wrote one member of it.
+    // A failed attempt's values go with its redo.
+    FieldValue& value = values_.emplace_back();
     std::uint8_t next = 0;
     trap_.Arm();
     temps_.SetLevel(static_cast<std::uint16_t>(level + 1));
@@ -55,11 +58,6 @@ InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
     }
     temps_.SetLevel(level);
     trap_.Disarm();
-    // Kept by the member of the value's type alone: the scanner may have
-    // written only that member, and a copy of the whole union would read
-    // bytes that it never wrote.
-    values_.push_back(
-        FieldValue{NumericValue::OfType(value.number.type, value.number), value.string});
     const bool last = field + 1 == count;
     if (last ? next != 0 : next != ',') return Attempt::Redo;
   }
