@@ -234,5 +234,27 @@ TEST(PrintStatementEnd, ClearsTheModeFlagsAndReloadsTheDeviceWhenAsked) {
   }
 }
 
+// The console's own operations are called directly when the slots hold them;
+// a slot that holds another operation must still be the one called, for
+// string and number items and the line end alike.
+TEST(PrintStatementSlots, AnOperationPutInASlotIsTheOneCalled) {
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  StartedRuntime rt(vp);
+  OutputDeviceOps& ops = rt->print.current;
+  ops.FitItem = [](ConsoleDevice&, std::uint16_t) { return true; };
+  ops.WriteString = [](ConsoleDevice& console, const StringDescriptor& s) {
+    const std::string marked = "<" + std::string(s.text, s.text + s.length) + ">";
+    console.WriteBytes(reinterpret_cast<const std::uint8_t*>(marked.data()),
+                       static_cast<std::uint16_t>(marked.size()));
+  };
+  ops.NewLine = [](ConsoleDevice& console) { console.WriteChar('/'); };
+  const std::string text = "ab";
+  rt->print.PrintItem(MakePrintCode(TYPE_STRING, SEP_SEMICOLON), Text(text));
+  rt->print.PrintItem(MakePrintCode(TYPE_LONG, SEP_SEMICOLON), NumericValue::OfLong(-7));
+  rt->print.PrintItem(MakePrintCode(TYPE_INTEGER, SEP_END), NumericValue::OfInteger(12));
+  EXPECT_EQ(vp.output, "<ab><-7 >< 12 >/");
+}
+
 }  // namespace
 }  // namespace valscope::test
