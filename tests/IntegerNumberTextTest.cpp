@@ -67,13 +67,18 @@ std::string DigitsOf(std::uint32_t magnitude) {
 }
 
 // The low eight digits come from a fixed-point fraction whose multiplier is
-// rounded: each of its last digits is checked at a stride through every low
-// part, with every high part, every power of ten and the ends.
+// rounded, and the count from the highest bit: the digits are checked at a
+// stride through every low part, with every high part, every power of ten
+// and of two, and the ends.
 TEST(WholeNumberDigits, AreTheDecimalDigits) {
   std::vector<std::uint32_t> values = {0, 1, 9, 10, 99, 100, 4294967295u, 4294967294u};
   for (std::uint64_t power = 10; power <= 1000000000; power *= 10) {
     values.push_back(static_cast<std::uint32_t>(power - 1));
     values.push_back(static_cast<std::uint32_t>(power));
+  }
+  for (int bit = 1; bit < 32; ++bit) {  // the count comes from the highest bit
+    values.push_back((std::uint32_t{1} << bit) - 1);
+    values.push_back(std::uint32_t{1} << bit);
   }
   for (std::uint32_t low = 0; low < 100000000; low += 997) {
     values.push_back(low);

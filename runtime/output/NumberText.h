@@ -45,12 +45,22 @@ struct WholeNumberDigits {
 };
 
 inline WholeNumberDigits WholeNumberDigitsOf(std::uint32_t magnitude, std::uint8_t after = 0) {
-  // The count of digits: from the count of bits, which gives it or one more.
-  static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
-                                              100000, 1000000, 10000000, 100000000, 1000000000};
-  const int bits = std::bit_width(magnitude | 1u);
-  int count = (bits * 1233) >> 12;  // about bits × log10(2)
-  count += magnitude >= kPowers[count] ? 1 : 0;
+  // The count of digits. A magnitude whose highest set bit is b has the
+  // digits k of 2^b, or k + 1 from 10^k on; kCountSteps[b] is k × 2^32 plus
+  // 2^32 - 10^k, so that adding the magnitude carries into the count just
+  // when it reaches 10^k (no carry is needed once k is 10).
+  static constexpr auto kCountSteps = [] {
+    std::array<std::uint64_t, 32> steps{};
+    for (int b = 0; b < 32; ++b) {
+      std::uint64_t k = 1;
+      std::uint64_t power = 10;
+      for (; power <= std::uint64_t{1} << b; power *= 10) ++k;
+      steps[b] = (k << 32) + (k < 10 ? (std::uint64_t{1} << 32) - power : 0);
+    }
+    return steps;
+  }();
+  const auto count = static_cast<int>(
+      (magnitude + kCountSteps[std::bit_width(magnitude | 1u) - 1]) >> 32);
 
   // The two digits of 00 to 99, the first in the low byte.
   static constexpr auto kPairs = [] {
