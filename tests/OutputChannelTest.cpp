@@ -78,7 +78,8 @@ TEST(OutputChannel, TryAppendCollectsEveryLengthOrNothing) {
       OutputChannel output(file.Fd(), 48);
       output.Append("<");  // the first bytes take the way that notes the channel's use
       const auto attempt = [&](std::size_t n) {
-        return shortWay ? output.TryAppendShort(bytes.data(), n) : output.TryAppend(bytes.data(), n);
+        return shortWay ? output.TryAppendShort(bytes.data(), n)
+                        : output.TryAppend(bytes.data(), n);
       };
       const bool fits = size + 1 <= 48 && (!shortWay || size <= OutputChannel::kShortRun);
       ASSERT_EQ(attempt(size), fits) << size;

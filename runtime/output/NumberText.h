@@ -59,8 +59,8 @@ inline WholeNumberDigits WholeNumberDigitsOf(std::uint32_t magnitude, std::uint8
     }
     return steps;
   }();
-  const auto count = static_cast<int>(
-      (magnitude + kCountSteps[std::bit_width(magnitude | 1u) - 1]) >> 32);
+  const auto count =
+      static_cast<int>((magnitude + kCountSteps[std::bit_width(magnitude | 1u) - 1]) >> 32);
 
   // The two digits of 00 to 99, the first in the low byte.
   static constexpr auto kPairs = [] {
