@@ -137,8 +137,9 @@ class ConsoleDevice {
   }
   // The writes to standard output move the column first and end with the
   // DosWrite, so that nothing waits for the write: its fast path is a few
-  // stores, and its other path can take the call over. A write that fails
-  // ends the program, so the column is never ahead of the bytes.
+  // stores, and its other path can take the call over. The column moves
+  // whether the write succeeds or not, as it always did; on Linux a failed
+  // write to standard output ends the program.
   //
   // What a line feed or a carriage return writes to standard output: CR LF,
   // and the column back to the first.
