@@ -30,8 +30,6 @@ WriteStatus WriteFully(int fd, const char* data, std::size_t size, int* error = 
 
 class OutputChannel {
  public:
-  static constexpr std::size_t kShortRun = kShortCopyMax;
-
   OutputChannel(int fd, std::size_t capacity);
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
@@ -55,17 +53,18 @@ class OutputChannel {
   WriteStatus Append(const char* bytes, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     if (size > room_ - used) return AppendSlow(bytes, size);
-    CopyRun(data_.get() + used, bytes, size);
+    CopyBytes(data_.get() + used, bytes, size);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
     return WriteStatus::Ok;
   }
   WriteStatus Append(std::string_view bytes) { return Append(bytes.data(), bytes.size()); }
-  // Collects a run of at most kShortRun bytes when it fits in the block as it
-  // is, without a write or a call; false, and nothing collected, otherwise.
+  // Collects a run of at most kShortCopyMax bytes when it fits in the block
+  // as it is, without a write or a call; false, and nothing collected,
+  // otherwise.
   bool TryAppendShort(const char* bytes, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (size > kShortRun || size > room_ - used) return false;
+    if (size > kShortCopyMax || size > room_ - used) return false;
     CopyShort(data_.get() + used, bytes, size);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
@@ -73,7 +72,7 @@ class OutputChannel {
   }
   // The same for a run of any size.
   bool TryAppend(const char* bytes, std::size_t size) {
-    if (size <= kShortRun) return TryAppendShort(bytes, size);
+    if (size <= kShortCopyMax) return TryAppendShort(bytes, size);
     const std::size_t used = used_.load(std::memory_order_relaxed);
     if (size > room_ - used) return false;
     std::memcpy(data_.get() + used, bytes, size);
@@ -88,15 +87,6 @@ class OutputChannel {
 
  private:
   WriteStatus AppendSlow(const char* bytes, std::size_t size);
-  // Any run: a short one without a call, a longer one with memcpy.
-  static void CopyRun(char* to, const char* from, std::size_t size) {
-    if (size > kShortRun) {
-      std::memcpy(to, from, size);
-    } else {
-      CopyShort(to, from, size);
-    }
-  }
-
   int fd_;
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;

@@ -38,4 +38,14 @@ inline void CopyShort(void* destination, const void* source, std::size_t size) {
   }
 }
 
+// Copies any run between places that do not overlap: a short one without a
+// library call, a longer one with memcpy.
+inline void CopyBytes(void* destination, const void* source, std::size_t size) {
+  if (size > kShortCopyMax) {
+    std::memcpy(destination, source, size);
+  } else {
+    CopyShort(destination, source, size);
+  }
+}
+
 }  // namespace valscope

@@ -81,7 +81,7 @@ TEST(OutputChannel, TryAppendCollectsEveryLengthOrNothing) {
         return shortWay ? output.TryAppendShort(bytes.data(), n)
                         : output.TryAppend(bytes.data(), n);
       };
-      const bool fits = size + 1 <= 48 && (!shortWay || size <= OutputChannel::kShortRun);
+      const bool fits = size + 1 <= 48 && (!shortWay || size <= kShortCopyMax);
       ASSERT_EQ(attempt(size), fits) << size;
       output.Append(">");
       output.Flush();

@@ -35,17 +35,6 @@ const std::uint8_t* EmptyText() {
   return &empty;
 }
 
-// Copies a text into new room that it does not overlap. Most texts are short
-// (hexadecimal digits, input fields): up to 16 bytes are copied without a
-// library call.
-void CopyText(std::uint8_t* to, const std::uint8_t* from, std::uint16_t length) {
-  if (length > kShortCopyMax) {
-    std::memcpy(to, from, length);
-  } else {
-    CopyShort(to, from, length);
-  }
-}
-
 void MakeEmpty(StringDescriptor& s) {
   s.length = 0;
   s.text = EmptyText();
@@ -242,7 +231,9 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
   }
   if (!Reserve(owner, length, text)) return false;
   // The descriptor hands out read-only text; the room behind it is ours.
-  CopyText(const_cast<std::uint8_t*>(owner.text), text, length);
+  // The new room does not overlap the text; most texts (hexadecimal digits,
+  // input fields) are short and copied without a library call.
+  CopyBytes(const_cast<std::uint8_t*>(owner.text), text, length);
   return true;
 }
 
