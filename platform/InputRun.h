@@ -10,19 +10,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ControlMarks.h"
+
 namespace valscope {
 
-// The control characters of the eight bytes at p, one top bit per byte: a
-// byte that subtracting 32 takes below zero while its own top bit is clear.
-// A borrow can mark a byte only above one that is marked already, so the
-// lowest mark is always the first control character.
+// The control characters of the eight bytes at p, one top bit per byte, the
+// first byte's lowest.
 inline std::uint64_t InputControlMarks(const std::uint8_t* p) {
-  constexpr std::uint64_t kThirtyTwos = 0x2020202020202020u;
-  constexpr std::uint64_t kTopBits = 0x8080808080808080u;
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return (word - kThirtyTwos) & ~word & kTopBits;
+  return ControlCharacterMarks(word);
 }
 
 // The count of bytes up to and including the first control character, given

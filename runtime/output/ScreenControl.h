@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ControlMarks.h"
+
 namespace valscope {
 
 enum ScreenControl : std::uint8_t {
@@ -69,12 +71,6 @@ template <typename Marks>
   if (n == 0) return false;
   const std::uint64_t last = p[n - 1];
   return marks(p[0] | std::uint64_t{p[n / 2]} << 8 | last * 0x0101010101010100u << 8) != 0;
-}
-
-// Bytes below 32 in a word: a byte below 32 is one that subtracting 32
-// takes below zero while its own top bit is clear.
-inline std::uint64_t ControlCharacterMarks(std::uint64_t word) {
-  return (word - 0x2020202020202020u) & ~word & 0x8080808080808080u;
 }
 
 [[gnu::always_inline]] inline bool HasControlCharacter(const std::uint8_t* p, std::size_t n) {
