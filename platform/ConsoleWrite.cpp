@@ -5,12 +5,26 @@
 namespace valscope {
 namespace {
 
+bool BlankFrom(const ScreenModel& screen, std::uint16_t row, std::uint16_t column) {
+  for (std::uint16_t c = column; c < screen.Columns(); ++c) {
+    if (!(screen.At(row, c) == Cell{})) return false;
+  }
+  return true;
+}
+
+// One row down, the whole screen scrolling at its last row. A row that the
+// line feed moves onto (the key line with its labels, say) is erased from the
+// cursor on: what is written there is a row of its own.
 void LineFeed(ScreenModel& screen, ConsoleDrawing& drawing) {
   const std::uint16_t row = screen.CursorRow();
-  if (row + 1 < screen.Rows())
-    screen.SetCursorPosition(static_cast<std::uint16_t>(row + 1), screen.CursorColumn());
-  else
+  if (row + 1 < screen.Rows()) {
+    const auto next = static_cast<std::uint16_t>(row + 1);
+    screen.SetCursorPosition(next, screen.CursorColumn());
+    if (!BlankFrom(screen, next, screen.CursorColumn()))
+      drawing.EraseRow(next, screen.CursorColumn());
+  } else {
     drawing.ScrollScreen();
+  }
 }
 
 }  // namespace

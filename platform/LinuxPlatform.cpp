@@ -365,15 +365,9 @@ std::uint16_t LinuxPlatform::VioGetCurPos(std::uint16_t& row, std::uint16_t& col
   TerminalRenderer& renderer = session_.Renderer();
   if (!cursorQueried_) {
     cursorQueried_ = true;
-    const std::uint16_t rows = renderer.Screen().Rows();
-    const std::uint16_t columns = renderer.Screen().Columns();
-    if (const std::optional<CursorPosition> found = session_.AskCursorPosition()) {
-      renderer.SetTerminalCursor(found->row, found->column);
-      renderer.SetCursorPosition(std::min<std::uint16_t>(found->row, rows - 1),
-                                 std::min<std::uint16_t>(found->column, columns - 1));
-    } else {
-      renderer.SetCursorPosition(rows - 1, 0);  // taken to be on the last row
-    }
+    const std::optional<CursorPosition> found = session_.AskCursorPosition();
+    // A terminal that does not answer is taken to have its cursor on its last row.
+    renderer.StartAt(found ? std::optional(found->row) : std::nullopt, found ? found->column : 0);
   }
   row = renderer.Screen().CursorRow();
   column = renderer.Screen().CursorColumn();

@@ -166,6 +166,13 @@ std::string TerminalCapabilities::ScrollForward(int lines) const {
   return out;
 }
 
+std::string TerminalCapabilities::LineFeeds(int lines) const {
+  const std::string one = Has(ind_) ? Expand(ind_) : std::string("\n");
+  std::string out;
+  for (int i = 0; i < lines; ++i) out += one;
+  return out;
+}
+
 std::string TerminalCapabilities::EraseToEndOfLine() const {
   return Expand(el_);
 }

@@ -50,6 +50,10 @@ class TerminalCapabilities {
   std::string WholeScrollRegionKeepingCursor(int rows) const;
   // Scrolls the region up by lines, with the cursor on its bottom row.
   std::string ScrollForward(int lines) const;
+  // Line feeds, one a line (ind, else LF), with the cursor on the window's
+  // last row: the rows that leave at the top go into the scrollback, which
+  // every terminal keeps for a line feed and not always for CSI n S.
+  std::string LineFeeds(int lines) const;
   std::string EraseToEndOfLine() const;
   // Erases count characters from the cursor on; empty when the entry has no
   // way to (the caller then writes blanks).

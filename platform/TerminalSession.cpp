@@ -52,21 +52,42 @@ void TerminalSession::CheckWindow() {
   std::uint16_t columns = 0;
   std::uint16_t rows = 0;
   terminal_.Size(columns, rows);
+  const bool newSize = columns != renderer_->WindowColumns() || rows != renderer_->WindowRows();
   if (!renderer_->HasDrawn()) {
-    renderer_->Resize(columns, rows);  // placed anew when it first draws
+    if (newSize) renderer_->Resize(columns, rows, std::nullopt);  // placed when it first draws
     PrepareGeneralEnding();
     return;
   }
-  // The shell may have written over the window while the program was
-  // stopped, and the terminal's state is unknown: everything is drawn anew.
-  if (columns != renderer_->WindowColumns() || rows != renderer_->WindowRows()) {
-    renderer_->Resize(columns, rows);
+  if (continued) {
+    // The shell has written below the run while it was stopped: the run
+    // goes on from where the terminal's cursor is now.
+    const std::optional<CursorPosition> at = AskCursorAgain();
+    renderer_->Reanchor(columns, rows, at ? std::optional(at->row) : std::nullopt,
+                        at ? at->column : 0, false);
+  } else if (newSize) {
+    // The terminal has moved the rows by its own rules: its cursor, parked
+    // on a known cell, tells by how many.
+    renderer_->PlaceTerminalCursor();
+    SendDrawn();
+    const std::optional<CursorPosition> at = AskCursorAgain();
+    renderer_->Resize(columns, rows, at ? std::optional(at->row) : std::nullopt);
   } else {
-    renderer_->DrawAllAgain();
+    return;  // the same size: nothing has moved
   }
   PrepareGeneralEnding();
   SendDrawn();
   Flush();
+}
+
+void TerminalSession::FollowCursor() {
+  if (!renderer_ || !renderer_->HasDrawn()) return;
+  renderer_->PlaceTerminalCursor();
+  SendDrawn();
+  const std::optional<CursorPosition> at = AskCursorAgain();
+  if (!at) return;  // without an answer the screen stays where it is
+  renderer_->Reanchor(renderer_->WindowColumns(), renderer_->WindowRows(), at->row, at->column,
+                      true);
+  SendDrawn();
 }
 
 void TerminalSession::SendDrawn() {
@@ -86,12 +107,19 @@ void TerminalSession::Flush() {
 }
 
 std::optional<CursorPosition> TerminalSession::AskCursorPosition() {
-  if (!renderer_ || leftAlone_) return std::nullopt;
-  const std::string query = renderer_->Capabilities().CursorPositionQuery();
-  if (query.empty()) return std::nullopt;
+  if (!renderer_ || leftAlone_ || renderer_->Capabilities().CursorPositionQuery().empty())
+    return std::nullopt;
   // The question goes out without a cursor placement after it: the answer
   // must tell where the terminal's cursor was found, and it must stay there.
   terminal_.EnterQuiet();
+  return AskCursorAgain();
+}
+
+std::optional<CursorPosition> TerminalSession::AskCursorAgain() {
+  // A terminal that the run has left alone is not read: its keys are the shell's.
+  if (!renderer_ || leftAlone_) return std::nullopt;
+  const std::string query = renderer_->Capabilities().CursorPositionQuery();
+  if (query.empty()) return std::nullopt;
   SendDrawn();
   output_.Append(query);
   output_.Flush();

@@ -47,9 +47,13 @@ class TerminalSession {
   TerminalRenderer& Renderer() { return *renderer_; }
   const TerminalRenderer& Renderer() const { return *renderer_; }
 
-  // Called before each screen operation: after a continue or a change of the
-  // window's size the whole screen is drawn anew, in its new placement.
+  // Called before each screen operation: after a change of the window's
+  // size the rows the run owns are repainted where the terminal has moved
+  // them; after a continue the run goes on from the terminal's cursor.
   void CheckWindow();
+  // Others write to the terminal too (standard output's reader): the
+  // screen's cursor row is shown where the terminal's cursor is now.
+  void FollowCursor();
   // Hands what the renderer has drawn to the terminal's output.
   void SendDrawn();
   // Writes all the terminal's output, with its cursor placed and shown.
@@ -104,6 +108,8 @@ class TerminalSession {
     std::size_t size = 0;
   };
 
+  // The cursor position question, asked at any time of the run.
+  std::optional<CursorPosition> AskCursorAgain();
   void TakeKeyboard();
   void AskKeyboardEnhancement();
   // Reads the terminal's bytes into the key decoder until the deadline at

@@ -167,6 +167,10 @@ std::uint16_t VirtualPlatform::WriteHandle(std::uint16_t handle, const void* buf
                            Cell{' ', ATTR_NORMAL});
       }
       void Ring() override { ++vp.beeps; }
+      void EraseRow(std::uint16_t row, std::uint16_t column) override {
+        vp.screen.WriteNCell(Cell{}, static_cast<std::uint16_t>(vp.screen.Columns() - column), row,
+                             column);
+      }
       VirtualPlatform& vp;
     } drawing(*this);
     WriteToConsole(screen, bytes, length, drawing);

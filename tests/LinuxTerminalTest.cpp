@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -320,29 +321,31 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
   EXPECT_TRUE(IsOriginal(Settings()));
-  // Given back as at the end: colours, the whole window as scroll region,
-  // the cursor visible on an empty row below the text, the enhancement off.
+  // Given back as at the end: colours, the cursor visible on an empty row
+  // below the text, the enhancement off.
   const std::string stopped = Shown();
-  EXPECT_EQ(stopped, "\x1b[1;30r" + At(1, 0) + "\x1b[K" + kNormal + "\x1b[<u");
+  EXPECT_EQ(stopped, kOff + At(1, 0) + "\x1b[K" + kNormal + "\x1b[<u");
 
   kill(child, SIGCONT);
   const std::string drawn = ShownUntil(kHide);
   EXPECT_EQ((Settings().c_lflag & (ICANON | ECHO)), 0u) << "raw mode again";
+  // The terminal does not answer where its cursor is now: what the window
+  // shows moves up into the scrollback (line feeds on its last row, never a
+  // clear) and the screen is drawn anew below it.
   const std::size_t push = drawn.find("\x1b[>1u");
-  const std::size_t erase = drawn.find("\x1b[1;30r\x1b[H\x1b[2J");
-  const std::size_t cell = drawn.find(At(0, 0) + kOff + "\x1b[97m\x1b[44mZ");
+  const std::size_t feeds = drawn.find(At(29, 0) + "\r\n\r\n\r\n");
+  const std::size_t cell = drawn.find(kOff + "\x1b[97m\x1b[44mZ");
   EXPECT_NE(push, std::string::npos);
-  EXPECT_NE(erase, std::string::npos);
-  EXPECT_LT(erase, cell);
+  EXPECT_NE(feeds, std::string::npos) << drawn;
+  EXPECT_EQ(drawn.find("\x1b[2J"), std::string::npos);
+  EXPECT_LT(feeds, cell);
   EXPECT_LT(cell, drawn.find(kHide));
   Type("x");
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 'x');
-  // The next scroll sets its region again; the end resets it.
   const std::string ending = Shown();
-  EXPECT_NE(ending.find("\x1b[2;29r" + At(28, 0) + "\r\n"), std::string::npos) << ending;
-  EXPECT_TRUE(ending.ends_with("\x1b[1;30r" + At(1, 0) + "\x1b[K" + kNormal + "\x1b[<u")) << ending;
+  EXPECT_TRUE(ending.ends_with("\x1b[K" + kNormal + "\x1b[<u")) << ending;
 }
 
 TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
@@ -435,7 +438,7 @@ TEST_F(LinuxTerminalTest, ExitGivesTheTerminalBack) {
   };
   const Case cases[] = {
       {false, kOff + At(1, 0) + "\x1b[K" + kNormal},
-      {true, kOff + "\x1b[1;30r" + At(1, 0) + "\x1b[K" + kNormal},
+      {true, kOff + At(1, 0) + "\x1b[K" + kNormal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scrolled ? "scrolled" : "not scrolled");
@@ -456,7 +459,7 @@ TEST_F(LinuxTerminalTest, ExitGivesTheTerminalBack) {
     EXPECT_TRUE(IsOriginal(Settings()));
     const std::string shown = Shown();
     EXPECT_NE(shown.find(kOff + "\x1b[97m\x1b[44mZ"), std::string::npos);
-    EXPECT_EQ(shown.find("\x1b[1;29r") != std::string::npos, c.scrolled);
+    EXPECT_EQ(shown.find("\x1b[1;29r"), std::string::npos) << "no scroll region";
     EXPECT_TRUE(shown.ends_with(kHide + c.ending)) << shown;
   }
 }
@@ -477,16 +480,15 @@ TEST_F(LinuxTerminalTest, FatalSignalFlushesAndGivesTheTerminalBack) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_TRUE(IsOriginal(Settings()));
   const std::string shown = Shown();
-  EXPECT_NE(shown.find("\x1b[1;29r" + At(28, 0) + "\r\n"), std::string::npos);
   EXPECT_NE(shown.find('Z'), std::string::npos);
   // Drawn since the last flush: the colours, the region (the cursor saved
   // and put back), a new row, the cursor.
   EXPECT_TRUE(shown.ends_with("Z" + kOff + "\0337\x1b[1;30r\0338\r\r\n\x1b[K" + kNormal)) << shown;
 }
 
-// A change of the window's size draws the whole screen anew, and the next
-// scroll sets its region again.
-TEST_F(LinuxTerminalTest, WindowSizeChangeDrawsTheScreenAgain) {
+// A SIGWINCH that brings no new size changes nothing: no row is drawn again
+// and no row is pushed into the scrollback.
+TEST_F(LinuxTerminalTest, WindowSizeSignalWithoutANewSizeChangesNothing) {
   const int status = InChild([this] {
     LinuxPlatform platform(Options(true));
     const std::uint8_t blank[] = {' ', 7};
@@ -500,9 +502,10 @@ TEST_F(LinuxTerminalTest, WindowSizeChangeDrawsTheScreenAgain) {
   });
   ASSERT_TRUE(WIFEXITED(status));
   const std::string shown = Shown();
-  const std::size_t redraw = shown.find(kOff + "\x1b[1;30r\x1b[H\x1b[2J" + At(1, 0) + "Q");
-  EXPECT_NE(redraw, std::string::npos) << shown;
-  EXPECT_NE(shown.find("\x1b[1;29r" + At(28, 0) + "\r\n", redraw), std::string::npos) << shown;
+  // Q on row 3, two scrolls pushing it to row 1, then one more after the signal.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), 'Q'), 1) << shown;
+  EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos) << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 3) << shown;
 }
 
 TEST_F(LinuxTerminalTest, LostTerminalEndsTheWaitForAKeyAsAHangUp) {

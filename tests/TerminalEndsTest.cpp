@@ -62,10 +62,9 @@ TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
     const ExitStatus status = pty.Finish();
     EXPECT_EQ(status.signal, c.signal) << "exit code " << status.code;
     const std::string ending = pty.Output().substr(mark);
-    // The key line blanked, the whole window as region, the cursor on the
+    // The key line blanked, the cursor on the
     // blank key line's row in its own shape, the protocol popped last.
     EXPECT_NE(ending.find("\x1b[25;1H\x1b[K"), std::string::npos) << Printable(ending);
-    EXPECT_NE(ending.find("\x1b[1;25r"), std::string::npos) << Printable(ending);
     EXPECT_NE(ending.find("\x1b[?12l\x1b[?25h\x1b[0 q"), std::string::npos) << Printable(ending);
     EXPECT_TRUE(ending.ends_with("\x1b[<u")) << Printable(ending);
   } else {

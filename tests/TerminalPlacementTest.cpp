@@ -6,10 +6,12 @@
 // writes on a fresh row below everything the run showed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ConverterSource.h"
@@ -253,9 +255,10 @@ TEST_P(TerminalPlacement, SessionBreakAndTheShellAfterIt) {
 // The window changes size while the program waits, through every size and
 // back to the first; an entry longer than the narrow windows are wide at
 // the start, and between the changes the key line switched and three
-// entries. Each time the whole window shows the mode in its new placement;
-// the key line on, the zero entry ends the run.
-TEST_P(TerminalPlacement, ResizesDrawTheModeAnewInItsPlacement) {
+// entries. Each time the rows stay where tmux moved them: the line being
+// typed and the key line are shown, and in the end the history holds every
+// entry once, in order.
+TEST_P(TerminalPlacement, ResizesKeepEveryRowOnceWhereTheTerminalMovedIt) {
   const WindowSize start = GetParam();
   TmuxSession s(start.columns, start.rows, Command(start));
   ModeText mode;
@@ -266,24 +269,44 @@ TEST_P(TerminalPlacement, ResizesDrawTheModeAnewInItsPlacement) {
   const WindowSize path[] = {{50, 15}, {120, 40}, {80, 10}, {120, 20},
                              {79, 24}, {80, 24},  {80, 25}, start};
   int value = 100;
+  const auto shows = [&](const std::string& row, const WindowSize& size) {
+    std::string cut = row.substr(0, static_cast<std::size_t>(size.columns));
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    return s.WaitFor([&] {
+      if (s.Size() != SizeName(size)) return false;
+      for (const std::string& shown : s.Screen())
+        if (shown == cut) return true;
+      return false;
+    });
+  };
   for (const WindowSize& size : path) {
     SCOPED_TRACE(SizeName(size));
     s.Resize(size.columns, size.rows);
-    ASSERT_TRUE(ShowsMode(s, mode, size));
+    // tmux resizes its own screen at once and tells the program a moment
+    // later: keys typed in between would be drawn for the old size.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(shows("Value", size)) << Shown(s.Screen());
     s.Keys("C-t");
-    mode.ToggleKeyLine();
-    ASSERT_TRUE(ShowsMode(s, mode, size));
-    for (int entry = 0; entry < 3; ++entry, ++value) Enter(s, mode, std::to_string(value), value);
-    ASSERT_TRUE(ShowsMode(s, mode, size));
+    ASSERT_TRUE(shows(kKeyLine, size)) << Shown(s.Screen());
+    for (int entry = 0; entry < 3; ++entry, ++value) {
+      s.Text(std::to_string(value));
+      s.Keys("Enter");
+      ASSERT_TRUE(shows(Conversion(value), size)) << Shown(s.Screen());
+    }
+    s.Keys("C-t");
   }
-  s.Keys("C-t");
-  mode.ToggleKeyLine();
-  ASSERT_TRUE(ShowsMode(s, mode, start));
   s.Text("0");
   s.Keys("Enter");
   ASSERT_TRUE(Ended(s));
   EXPECT_EQ(RowsAboveTheShell(s, 1), std::vector<std::string>{"Value 0"}) << Shown(s.Screen());
-  for (const std::string& row : s.Screen()) EXPECT_NE(row, kKeyLine) << "the key line blanked";
+  const std::string history = s.History();
+  for (int entry = 100; entry < value; ++entry) {
+    const std::string line = "\nValue " + std::to_string(entry) + "\n";
+    const std::size_t at = history.find(line);
+    EXPECT_NE(at, std::string::npos) << line << history;
+    EXPECT_EQ(history.find(line, at + 1), std::string::npos) << "once: " << line << history;
+  }
+  EXPECT_EQ(history.find(kKeyLine), std::string::npos) << "no key line left: " << history;
   ExpectSettingsKept();
 }
 

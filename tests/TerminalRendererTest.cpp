@@ -174,69 +174,70 @@ TEST_F(TerminalRendererTest, CursorHiddenAndShownBetweenPlacementsCostsNothing) 
   EXPECT_EQ(r_.TakeOutput(), "c" + At(0, 2) + kHide);
 }
 
-TEST_F(TerminalRendererTest, FullWidthScrollUsesAScrollRegion) {
+// A scroll of whole rows from the screen's top is line feeds on the window's
+// last row (no scroll region): the rows that leave at the top go into the
+// terminal's scrollback, which a region would not fill everywhere.
+TEST_F(TerminalRendererTest, FullWidthScrollIsLineFeedsOnTheWindowsLastRow) {
   Write("row1", 1, 0);
   Write("row2", 2, 0);
   r_.TakeOutput();
   EXPECT_TRUE(r_.ScrollUp(0, 0, 2, 65535, 1, Cell{' ', 7}));
-  // The region, the cursor to its bottom row, one line feed.
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[1;3r" + At(2, 0) + "\n");
+  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + "\n");
   EXPECT_EQ(r_.Screen().RowText(0), "row1      ");
   EXPECT_EQ(r_.Screen().RowText(1), "row2      ");
   EXPECT_EQ(r_.Screen().RowText(2), "          ");
 }
 
-// The region stays set: it is sent again only for other rows. The scroll is
-// a line feed on the region's bottom row, a carriage return before it when
-// the cursor stands elsewhere on that row; more lines are one CSI n S.
-TEST_F(TerminalRendererTest, ScrollRegionStaysSetUntilAScrollNeedsAnother) {
-  Write("x", 0, 0);
-  r_.TakeOutput();
+// As many line feeds as there are rows with text to move; a carriage return
+// first when the cursor stands elsewhere on the last row; a scroll that
+// does not start at the screen's top row is drawn over in place.
+TEST_F(TerminalRendererTest, ScrollsFeedOnlyTheRowsWithText) {
   struct Step {
-    std::uint16_t top, bottom, lines;
-    int cursorColumn;  // the terminal's cursor placed at (bottom, column) first; -1: not
+    std::vector<std::pair<std::uint16_t, const char*>> rows;  // written first
+    std::uint16_t top, lines;
+    int cursorColumn;  // the terminal's cursor placed at (3, column) first; -1: not
     std::string bytes;
   };
   const Step steps[] = {
-      {0, 2, 1, -1, "\x1b[1;3r" + At(2, 0) + "\n"},
-      {0, 2, 1, -1, "\n"},  // the cursor is still on the bottom row
-      {0, 2, 1, 5, "\r\n"},
-      {0, 2, 2, 0, "\x1b[2S"},
-      {1, 2, 1, 0, "\x1b[2;3r" + At(2, 0) + "\n"},  // the new region moved the cursor
-      {0, 3, 1, -1, "\x1b[1;4r" + At(3, 0) + "\n"},
-      {0, 3, 1, 0, "\n"},
+      {{{0, "x"}}, 0, 1, -1, At(3, 0) + "\n"},
+      {{}, 0, 1, -1, ""},  // nothing on the window: nothing moves
+      {{{2, "y"}}, 0, 2, 5, "\r\n\n"},
+      {{{1, "a"}, {2, "b"}}, 1, 1, -1, At(1, 0) + "b\x1b[K" + At(2, 0) + "\x1b[K"},
   };
   for (const Step& step : steps) {
+    for (const auto& [row, text] : step.rows) Write(text, row, 0);
     if (step.cursorColumn >= 0) {
-      r_.SetCursorPosition(step.bottom, static_cast<std::uint16_t>(step.cursorColumn));
+      r_.SetCursorPosition(3, static_cast<std::uint16_t>(step.cursorColumn));
       r_.PlaceTerminalCursor();
-      r_.TakeOutput();
     }
-    r_.ScrollUp(step.top, 0, step.bottom, 9, step.lines, Cell{' ', 7});
-    EXPECT_EQ(r_.TakeOutput(), step.bytes) << step.top << "-" << step.bottom;
+    r_.TakeOutput();
+    r_.ScrollUp(step.top, 0, 2, 9, step.lines, Cell{' ', 7});
+    EXPECT_EQ(r_.TakeOutput(), step.bytes) << step.top << " by " << step.lines;
   }
 }
 
-// The Linux console has no CSI n S: each line is a line feed at the bottom.
-TEST(TerminalRendererLinux, ScrollIsLineFeedsAtTheRegionsBottom) {
+// The Linux console's ind is a line feed too.
+TEST(TerminalRendererLinux, ScrollIsLineFeedsAtTheWindowsBottom) {
   const std::optional<TerminalCapabilities> linux = TerminalCapabilities::FromTerminfo("linux");
   if (!linux) GTEST_SKIP() << "terminfo has no linux entry";
   TerminalRenderer r(*linux, 10, 4, GlyphSet::Utf8);
-  const std::uint8_t text[] = {'a'};
+  const std::uint8_t text[] = {'a', 'b'};
   r.WriteCharStrAtt(text, 1, 0, 0, 7);
+  r.WriteCharStrAtt(text + 1, 1, 1, 0, 7);
   r.TakeOutput();
   r.ScrollUp(0, 0, 2, 9, 2, Cell{' ', 7});
-  EXPECT_EQ(r.TakeOutput(), "\x1b[1;3r\x1b[3;1H\n\n");
+  EXPECT_EQ(r.TakeOutput(), "\x1b[4;1H\n\n");
 }
 
 TEST_F(TerminalRendererTest, FillThatErasingCannotShowIsDrawn) {
   Write("x", 0, 0);
   r_.TakeOutput();
   r_.ScrollUp(0, 0, 1, 9, 1, Cell{' ', 0x70});  // reverse video is not erased: drawn
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[1;2r" + At(1, 0) + "\n" + kOff + "\x1b[7m          ");
-  r_.ScrollUp(0, 0, 65535, 65535, 65535, Cell{' ', 7});  // clears the whole screen, row by row
-  EXPECT_EQ(r_.TakeOutput(), At(0, 0) + kOff + "\x1b[K" + At(1, 0) + "\x1b[K" + At(2, 0) +
-                                 "\x1b[K" + At(3, 0) + "\x1b[K");
+  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + "\n" + At(1, 0) + kOff + "\x1b[7m          ");
+  // Clearing the whole screen moves its rows with something on them up
+  // into the scrollback, never erasing them.
+  r_.ScrollUp(0, 0, 65535, 65535, 65535, Cell{' ', 7});
+  EXPECT_EQ(r_.TakeOutput(), kOff + At(3, 0) + "\n\n");
   r_.ScrollUp(0, 0, 3, 9, 0, Cell{' ', 7});
   EXPECT_EQ(r_.TakeOutput(), "");
 }
@@ -252,11 +253,16 @@ TEST_F(TerminalRendererTest, PartialWidthScrollRedrawsTheRectangle) {
   EXPECT_FALSE(r_.ScrollUp(4, 0, 5, 9, 1, Cell{' ', 7}));  // below the screen
 }
 
-// A new mode clears the whole window, also beyond the mode's area.
-TEST(TerminalRendererModes, ModeResetClearsTheWholeWindow) {
+// A new mode makes the window blank by moving what it shows, down to the
+// terminal's cursor, up into the scrollback (line feeds on its last row),
+// and erasing the rows that were below the cursor; a terminal whose cursor
+// is not known is taken to have it on its last row.
+TEST(TerminalRendererModes, ModeResetPushesTheWindowIntoTheScrollback) {
   TerminalRenderer r(Xterm(), 12, 6, GlyphSet::Utf8);
+  r.SetTerminalCursor(3, 0);
   r.SetMode(6, 2);
-  EXPECT_EQ(r.TakeOutput(), kOff + kClear);
+  EXPECT_EQ(r.TakeOutput(), kOff + At(5, 0) + "\n\n\n" + At(0, 0) + "\x1b[K" + At(1, 0) +
+                                "\x1b[K" + At(2, 0) + "\x1b[K");
   EXPECT_EQ(r.Screen().Columns(), 6);
   EXPECT_EQ(r.Screen().Rows(), 2);
   // Nothing is drawn outside the mode's area afterwards: its rows end at its
@@ -267,6 +273,10 @@ TEST(TerminalRendererModes, ModeResetClearsTheWholeWindow) {
   r.TakeOutput();
   r.AppendEnding();
   EXPECT_EQ(r.TakeOutput(), At(1, 0) + "\x1b[K");
+
+  TerminalRenderer unknown(Xterm(), 12, 4, GlyphSet::Utf8);
+  unknown.SetMode(6, 2);
+  EXPECT_TRUE(unknown.TakeOutput().starts_with(kOff + At(3, 0) + "\n\n\n" + At(0, 0)));
 }
 
 // A window narrower than the screen cuts its rows at the edge: nothing is
@@ -299,13 +309,13 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
   }
   // The band shows rows 0 to 2 (the cursor is on row 0); row 5, the key line,
   // is on the window's last row; rows 3 and 4 are not shown.
-  EXPECT_EQ(r.TakeOutput(),
-            At(0, 0) + "row0" + At(1, 0) + "row1" + At(2, 0) + "row2" + At(3, 0) + "row5");
-  // The cursor moves below the band: the band's rows scroll up by two and
-  // the rows that come in are drawn.
+  EXPECT_EQ(r.TakeOutput(), "row0" + At(1, 0) + "row1" + At(2, 0) + "row2" + At(3, 0) + "row5");
+  // The cursor moves below the band: two line feeds on the last row push the
+  // band's top rows into the scrollback, and the rows that come in are
+  // drawn (the key line moved up with the rest and is drawn again).
   r.SetCursorPosition(4, 1);
   EXPECT_EQ(r.TakeOutput(),
-            "\x1b[1;3r" + At(2, 0) + "\x1b[2S" + At(1, 0) + "row3" + At(2, 0) + "row4");
+            "\r\n\n" + At(1, 0) + "row3\x1b[K" + At(2, 0) + "row4" + At(3, 0) + "row5");
   // The key line is always shown, wherever the band is.
   r.SetCursorPosition(5, 0);
   EXPECT_EQ(r.TakeOutput(), "");
@@ -313,11 +323,14 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
   r.SetCursorPosition(1, 0);
   EXPECT_EQ(r.TakeOutput(),
             At(0, 0) + "row1\x1b[K" + At(1, 0) + "row2\x1b[K" + At(2, 0) + "row3\x1b[K");
-  // A scroll of the rows above the key line scrolls the band.
+  // Down again: rows 1 and 2 are in the scrollback already, so the band is
+  // drawn back down over them, not pushed a second time.
   r.SetCursorPosition(4, 0);
-  r.TakeOutput();
+  EXPECT_EQ(r.TakeOutput(),
+            At(0, 0) + "row2\x1b[K" + At(1, 0) + "row3\x1b[K" + At(2, 0) + "row4\x1b[K");
+  // A scroll of the rows above the key line scrolls the band.
   r.ScrollUp(0, 0, 4, 9, 1, Cell{' ', 7});
-  EXPECT_EQ(r.TakeOutput(), "\r\n");  // the row that came free is blank
+  EXPECT_EQ(r.TakeOutput(), At(3, 0) + "\n" + At(2, 0) + "\x1b[K" + At(3, 0) + "row5");
   EXPECT_EQ(r.Screen().RowText(4), "          ");
 }
 
@@ -329,42 +342,75 @@ TEST(TerminalRendererPlacement, OneRowWindowShowsTheCursorRow) {
   r.WriteCharStrAtt(Bytes("top"), 3, 0, 0, 7);
   r.WriteCharStrAtt(Bytes("key"), 3, 2, 0, 7);
   EXPECT_EQ(r.TakeOutput(), "top");
+  // The key line's row is shown: the row shown before goes up into the
+  // scrollback.
   r.SetCursorPosition(2, 3);
-  EXPECT_EQ(r.TakeOutput(), At(0, 0) + "key\x1b[K");
+  EXPECT_EQ(r.TakeOutput(), "\r\nkey");
   // At the end the key line is blanked, and the one row is used: a new row.
   r.AppendEnding();
   EXPECT_EQ(r.TakeOutput(), At(0, 0) + "\x1b[K\n\x1b[K");
 }
 
-// After a change of the window's size everything is drawn anew in the new
-// placement; a window that has not been drawn on stays untouched.
-TEST(TerminalRendererPlacement, ResizeDrawsEverythingAnew) {
-  TerminalRenderer r(Xterm(), 10, 4, GlyphSet::Utf8);
-  r.Resize(10, 3);
-  EXPECT_EQ(r.TakeOutput(), "");
-  r.SetMode(10, 4);
-  r.WriteCharStrAtt(Bytes("zero"), 4, 0, 0, 0x1F);
-  r.WriteCharStrAtt(Bytes("two"), 3, 2, 0, 7);
-  r.WriteCharStrAtt(Bytes("key"), 3, 3, 0, 7);
-  r.SetCursorPosition(2, 3);
-  r.TakeOutput();
-  r.Resize(8, 3);  // the band is rows 1 and 2, the key line below them
-  EXPECT_EQ(r.Screen().Columns(), 10);
-  EXPECT_EQ(r.TakeOutput(), kOff + "\x1b[1;3r" + kClear + At(1, 0) + "two" + At(2, 0) + "key");
-  r.Resize(20, 6);  // larger than the mode: from the top left, the rest blank
-  EXPECT_EQ(r.TakeOutput(), kOff + "\x1b[1;6r" + kClear + At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" +
-                                At(2, 0) + kOff + "two" + At(3, 0) + "key");
+// After a change of the window's size the rows are taken where the
+// terminal's cursor says they went: moved by as many rows as the cursor's
+// row moved (the rows the terminal pulled back from the scrollback are the
+// last ones pushed), or, with no answer, what the window shows moves up
+// into the scrollback and the screen is drawn anew. Either way every row
+// the run owns is drawn again, and nothing is cleared.
+TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
+  struct Case {
+    const char* name;
+    std::uint16_t columns, rows;
+    std::optional<std::uint16_t> cursorRow;  // where the terminal reports the cursor's row
+    std::string bytes;
+  };
+  const Case cases[] = {
+      // 4 rows to 6: two rows pulled back from the scrollback at the top.
+      {"GrownPulledBack", 10, 6, 4,
+       At(2, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(3, 0) + "\x1b[K" +
+           At(4, 0) + "two\x1b[K" + At(5, 0) + "key\x1b[K"},
+      // 4 rows to 6: the rows stay, blank rows come in below.
+      {"GrownBelow", 10, 6, 2,
+       At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(1, 0) + "\x1b[K" +
+           At(2, 0) + "two\x1b[K" + At(3, 0) + "key\x1b[K"},
+      // No answer: the window into the scrollback, the screen from the top.
+      {"NoAnswer", 20, 6, std::nullopt,
+       At(5, 0) + "\n\n\n\n\n\n" + At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + At(2, 0) + kOff +
+           "two" + At(3, 0) + "key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalRenderer r(Xterm(), 10, 4, GlyphSet::Utf8);
+    r.Resize(10, 3, std::nullopt);
+    EXPECT_EQ(r.TakeOutput(), "") << "nothing drawn yet: nothing sent";
+    r.Resize(10, 4, std::nullopt);
+    r.SetMode(10, 4);
+    r.WriteCharStrAtt(Bytes("zero"), 4, 0, 0, 0x1F);
+    r.WriteCharStrAtt(Bytes("two"), 3, 2, 0, 7);
+    r.WriteCharStrAtt(Bytes("key"), 3, 3, 0, 7);
+    r.SetCursorPosition(2, 3);
+    r.PlaceTerminalCursor();
+    r.TakeOutput();
+    r.Resize(c.columns, c.rows, c.cursorRow);
+    EXPECT_EQ(r.Screen().Columns(), 10);
+    EXPECT_EQ(r.TakeOutput(), c.bytes);
+  }
 }
 
-TEST_F(TerminalRendererTest, DrawingAgainStartsFromAKnownState) {
-  Write("a", 0, 0, 0x1F);
-  r_.SetCursorShape({7, 7, false});
+// After a stop and continue the run goes on from the terminal's cursor: the
+// rows above it are the shell's now and are left alone.
+TEST_F(TerminalRendererTest, ReanchorGoesOnFromTheTerminalsCursor) {
+  Write("top", 0, 0);
+  Write("cur", 1, 0);
+  r_.SetCursorPosition(1, 3);
   r_.PlaceTerminalCursor();
   r_.TakeOutput();
-  r_.DrawAllAgain();
-  EXPECT_EQ(r_.TakeOutput(), kOff + "\x1b[1;4r" + kClear + At(0, 0) + kOff + "\x1b[97m\x1b[44ma");
+  r_.Reanchor(10, 4, 2, 0, false);
+  // The screen must fit on the window: one line feed, then the cursor's row
+  // on the row that was the terminal's cursor's and the rows below it.
+  EXPECT_EQ(r_.TakeOutput(), kOff + At(3, 0) + "\n" + At(1, 0) + "cur\x1b[K" + At(2, 0) + "\x1b[K");
   r_.PlaceTerminalCursor();  // the cursor's shape is sent again
-  EXPECT_EQ(r_.TakeOutput(), At(0, 0) + kHide);
+  EXPECT_EQ(r_.TakeOutput(), At(1, 3) + kNormal);
 }
 
 // The ending: the key line blanked, the colours and the region given back,
@@ -406,7 +452,7 @@ TEST_F(TerminalRendererTest, EndingLeavesTheCursorOnAnEmptyRowBelowTheText) {
   }
 }
 
-TEST_F(TerminalRendererTest, EndingResetsTheColoursAndTheScrollRegion) {
+TEST_F(TerminalRendererTest, EndingResetsTheColoursAndTheCursor) {
   Write("a", 0, 0, 0x1F);
   r_.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7});
   r_.SetCursorShape({4, 14, true});
@@ -414,7 +460,7 @@ TEST_F(TerminalRendererTest, EndingResetsTheColoursAndTheScrollRegion) {
   r_.PlaceTerminalCursor();
   r_.TakeOutput();
   r_.AppendEnding();
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[1;4r" + At(2, 0) + "\x1b[K" + kNormal);
+  EXPECT_EQ(r_.TakeOutput(), "\x1b[K" + kNormal);
 }
 
 TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {

@@ -88,15 +88,24 @@ TEST_F(TerminalSignals, StopAndContinueUnderJobControl) {
 
   s.Text("fg");
   s.Keys("Enter");
+  // The run goes on below what the shell wrote, which stays: the line being
+  // typed on a row below the shell's "fg".
+  std::size_t fgRow = 0;
   ASSERT_TRUE(s.WaitFor([&] {
     const auto rows = s.Screen();
-    for (const auto& row : rows)
-      if (row.find("Stopped") != std::string::npos) return false;
-    return rows.size() > kPromptRow && rows[kPromptRow] == "Value 12";
-  })) << "the screen drawn again";
-  EXPECT_EQ(s.Row(0), kBanner1);
+    bool fg = false;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      fg = fg || rows[row].ends_with("fg");
+      if (fg && rows[row] == "Value 12") {
+        fgRow = row;
+        return true;
+      }
+    }
+    return false;
+  })) << "the line drawn again";
+  EXPECT_NE(s.History().find(kBanner1), std::string::npos) << "the run's rows above stay";
   EXPECT_TRUE(Convert(s, "3", " 123      0 K : 123      0 M : 123     7B")) << "typing goes on";
-  EXPECT_EQ(s.Row(kPromptRow), "Value 123");
+  EXPECT_EQ(s.Row(fgRow), "Value 123");
 
   s.Text("0");
   s.Keys("Enter");

@@ -49,14 +49,15 @@ TEST_P(TerminalTypes, EachTypeGetsOnlyItsOwnSequences) {
   ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
   const std::string startup = pty.Output();
   EXPECT_TRUE(startup.starts_with(c.startup)) << Printable(startup);
-  // The first output scrolls: the region above the key line, the cursor on
-  // its bottom row, a line feed (the terminal turns it into CR LF).
-  EXPECT_NE(startup.find("\x1b[1;24r\x1b[24;1H\r\n       Input value"), std::string::npos)
+  // The first output scrolls: a line feed on the window's last row, where
+  // the cursor was found (the terminal turns it into CR LF), so that the
+  // shell's text moves up into the scrollback.
+  EXPECT_NE(startup.find("\r\n\x1b[24;1H       Input value"), std::string::npos)
       << Printable(startup);
 
   pty.Type("1\r");
-  ASSERT_TRUE(pty.WaitForText(kOneConverted + "\r\r\n\r\nValue "))
-      << "a scroll is a line feed at the region's bottom row: " << Printable(pty.Output());
+  ASSERT_TRUE(pty.WaitForText(kOneConverted + "\x1b[25;1H\r\n\r\n\x1b[24;1HValue "))
+      << "a scroll is a line feed on the window's last row: " << Printable(pty.Output());
 
   std::size_t mark = pty.Output().size();
   const auto sinceMark = [&] { return pty.Output().substr(mark); };
