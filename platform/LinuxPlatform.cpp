@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace valscope {
 namespace {
@@ -25,6 +27,20 @@ namespace {
 // cleared when it is made, so the program's memory is the same for any
 // length of input.
 constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
+
+// How long the reader of standard output may take to read what was written
+// (a pipe to tee at the terminal), and the moment after it for the reader's
+// own write to reach the terminal.
+constexpr int kReaderWaitMs = 200;
+constexpr std::uint32_t kReaderSettleMs = 10;
+
+// Standard output is a pipe or a socket while the keyboard is the terminal:
+// its reader may write to the same terminal.
+bool ReaderMayShareTheTerminal(int standardInput, int standardOutput) {
+  struct stat info {};
+  if (fstat(standardOutput, &info) != 0) return false;
+  return (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) && isatty(standardInput) == 1;
+}
 
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");
@@ -53,6 +69,9 @@ TerminalSessionOptions SessionOptions(const LinuxPlatformOptions& options) {
   session.standardHandleIsTerminal =
       isatty(options.standardInput) == 1 || isatty(options.standardOutput) == 1;
   session.utf8 = options.terminalPath != nullptr && LocaleIsUtf8();
+  session.sharedWithReader =
+      isatty(options.standardOutput) != 1 &&
+      ReaderMayShareTheTerminal(options.standardInput, options.standardOutput);
   return session;
 }
 
@@ -66,10 +85,13 @@ std::optional<std::string> TerminalTypeOfEnvironment() {
 
 LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
     : options_(options),
+      brokenPipeIsSignal_(!SignalIsIgnored(SIGPIPE)),
       session_(SessionOptions(options)),
       standardInput_(options.standardInput),
       standardOutput_(options.standardOutput, kStandardOutputBlock),
-      outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1) {
+      outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1),
+      followsReader_(session_.IsScreen() && !outputIsConsole_ &&
+                     ReaderMayShareTheTerminal(options.standardInput, options.standardOutput)) {
   if (!outputIsConsole_) CollectStandardOutput(&standardOutput_);
   if (options_.handleSignals) InstallSignalHandlers(*this);
 }
@@ -229,8 +251,8 @@ std::uint16_t LinuxPlatform::DosSleep(std::uint32_t milliseconds) {
 
 void LinuxPlatform::DosExit(std::uint16_t, std::uint16_t code) {
   const WriteStatus status = Finish();
-  if (status == WriteStatus::BrokenPipe) DieBySignal(SIGPIPE);
-  if (status == WriteStatus::Failed) FailWrite(standardOutput_.LastError());
+  if (status == WriteStatus::BrokenPipe && brokenPipeIsSignal_) DieBySignal(SIGPIPE);
+  if (status != WriteStatus::Ok) FailWrite(standardOutput_.LastError());
   _exit(code & 0xFF);
 }
 
@@ -315,7 +337,12 @@ std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std:
   if (!session_.IsScreen()) return ERROR_KBD_DETACHED;
   key = KBDKEYINFO{};  // fbStatus 0: no key
   const bool waiting = wait != KBD_NO_WAIT;
-  if (waiting) FlushAll();
+  if (waiting) {
+    FlushAll();
+    // What the reader of standard output wrote to the terminal meanwhile
+    // moved its cursor: the echo of the next line follows it.
+    if (TakeReaderOutput()) session_.FollowCursor();
+  }
   const std::optional<KBDKEYINFO> next = session_.ReadKey(waiting);
   // Without its terminal the program can never read another key: it ends
   // as a hang-up ends it.
@@ -347,6 +374,10 @@ std::uint16_t LinuxPlatform::VioSetMode(const VIOMODEINFO& mode, std::uint16_t) 
   modeType_ = mode.fbType;
   modeColours_ = mode.color;
   session_.CheckWindow();
+  // The window is made blank down to the terminal's cursor, wherever the
+  // reader of standard output has left it.
+  FlushAll();
+  if (TakeReaderOutput()) session_.AskCursorForTheRenderer();
   session_.Renderer().SetMode(mode.col, mode.row);
   session_.SendDrawn();
   return NO_ERROR;
@@ -454,13 +485,31 @@ std::uint16_t LinuxPlatform::PositionError(std::uint16_t row, std::uint16_t colu
 }
 
 void LinuxPlatform::FlushAll() {
-  CheckStandardOutput(standardOutput_.Flush());
+  if (standardOutput_.Pending() > 0) readerMayHaveWritten_ = followsReader_;
+  // The terminal first: a reader of standard output that writes to the same
+  // terminal then writes after the echo's line end, not before it.
   session_.Flush();
+  CheckStandardOutput(standardOutput_.Flush());
+}
+
+bool LinuxPlatform::TakeReaderOutput() {
+  if (!std::exchange(readerMayHaveWritten_, false)) return false;
+  // The reader has written what it read once the pipe is empty; a moment
+  // more lets its write reach the terminal. Both waits are short and have
+  // a deadline: a reader that stopped reading holds nothing up for long.
+  const Deadline deadline = Deadline::In(kReaderWaitMs);
+  int unread = 0;
+  while (ioctl(options_.standardOutput, FIONREAD, &unread) == 0 && unread > 0 &&
+         !deadline.Passed()) {
+    SleepMs(1);
+  }
+  SleepMs(kReaderSettleMs);
+  return true;
 }
 
 void LinuxPlatform::CheckStandardOutput(WriteStatus status) {
-  if (status == WriteStatus::BrokenPipe) DieOfSignal(SIGPIPE);
-  if (status == WriteStatus::Failed) FailWrite(standardOutput_.LastError());
+  if (status == WriteStatus::BrokenPipe && brokenPipeIsSignal_) DieOfSignal(SIGPIPE);
+  if (status != WriteStatus::Ok) FailWrite(standardOutput_.LastError());
 }
 
 WriteStatus LinuxPlatform::Finish() {

@@ -109,8 +109,12 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   // Writes all collected output: standard output, then the terminal's with
   // its cursor placed. A failed write of standard output ends the process.
   void FlushAll();
+  // True, once the reader has had its moment, when standard output was
+  // written since the last call and its reader may share the terminal.
+  bool TakeReaderOutput();
   // A write of standard output that did not succeed ends the process: by
-  // SIGPIPE for a closed pipe, with exit code 1 and a message otherwise.
+  // SIGPIPE for a closed pipe (unless SIGPIPE came ignored), with exit code 1
+  // and a message otherwise.
   void CheckStandardOutput(WriteStatus status);
   // The one clean-up of the run, for every end (DosExit, a signal sent by
   // the program itself, the destructor): the standard input given back, the
@@ -121,10 +125,18 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   [[noreturn]] void FailWrite(int error);
 
   LinuxPlatformOptions options_;
+  // A closed pipe ends the process by SIGPIPE, as for any Unix tool, unless
+  // the process was started with SIGPIPE ignored: then it is a failed write
+  // like any other.
+  const bool brokenPipeIsSignal_;
   TerminalSession session_;
   StandardInput standardInput_;
   OutputChannel standardOutput_;
   bool outputIsConsole_;
+  // Standard output's reader may write to the terminal (valscope | tee log):
+  // before a line is read the echo follows the terminal's cursor.
+  const bool followsReader_;
+  bool readerMayHaveWritten_ = false;
   bool cursorQueried_ = false;
   bool finished_ = false;
   WriteStatus finishStatus_ = WriteStatus::Ok;

@@ -72,12 +72,16 @@ void OnStop(int number) {
 }
 
 bool StartedIgnored(int number) {
+  return SignalIsIgnored(number);
+}
+
+}  // namespace
+
+bool SignalIsIgnored(int number) {
   struct sigaction found {};
   sigaction(number, nullptr, &found);
   return (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN;
 }
-
-}  // namespace
 
 void InstallSignalHandlers(SignalResponder& responder) {
   Responder().store(&responder);

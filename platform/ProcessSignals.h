@@ -36,6 +36,9 @@ class SignalResponder {
 // an error, and the writer ends the process by SIGPIPE once it has given the
 // terminal back.
 void InstallSignalHandlers(SignalResponder& responder);
+// Whether the signal is ignored now (before the handlers are installed: as
+// the process was started).
+bool SignalIsIgnored(int number);
 // The handlers stay, but call no responder any more.
 void ForgetSignalResponder();
 

@@ -140,6 +140,7 @@ void TerminalRenderer::ShiftWindow(int lines) {
   SetTerminalCursor(U16(bottom), 0);
   shown_.erase(shown_.begin(), shown_.begin() + lines);
   shown_.insert(shown_.end(), static_cast<std::size_t>(lines), kShowsBlank);
+  if (shiftedWindowRow_ >= 0) shiftedWindowRow_ = shiftedWindowRow_ >= lines ? shiftedWindowRow_ - lines : -1;
   drawn_ = true;
 }
 
@@ -163,12 +164,21 @@ void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
   place_ = WindowPlacement{screen_.Rows(), termRows_, 0};
   pushed_ = 0;
   owned_ = 0;
-  shiftedRow_ = -1;
+  shiftedWindowRow_ = -1;
   // What the window shows, down to the terminal's cursor, moves up into the
   // scrollback; the rows below it are erased as the blank screen is drawn.
-  const int pushed = cursorKnown_ ? cursorRow_ + (cursorColumn_ > 0 ? 1 : 0) : termRows_ - 1;
+  // Shared with others, the text left of the cursor on its row is theirs
+  // (the prompt that standard output's reader wrote): it stays, and the
+  // screen's first row starts after it.
+  const bool keepLeft = shared_ && cursorKnown_ && cursorColumn_ > 0;
+  const int pushed = !cursorKnown_ ? termRows_ - 1 : cursorRow_ + (cursorColumn_ > 0 && !keepLeft);
+  if (keepLeft) {
+    follow_ = true;
+    columnShift_ = cursorColumn_;
+  }
   std::fill(shown_.begin(), shown_.end(), kShowsStale);
   ShiftWindow(pushed);
+  if (keepLeft) shiftedWindowRow_ = 0;
   drawn_ = true;
   Reconcile();
 }
@@ -212,7 +222,6 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
   if (top == 0) {
     pushed_ = std::max(0, pushed_ - lines);
     owned_ = std::max(0, owned_ - lines);
-    if (shiftedRow_ >= 0) shiftedRow_ = shiftedRow_ >= lines ? shiftedRow_ - lines : -1;
   }
   // A scroll from the screen's top row is line feeds on the window's last
   // row, so that the rows leaving at the top go into the scrollback: as many
@@ -321,6 +330,10 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
     for (int w = std::min(moved, termRows_) - 1; w >= 0; --w)
       shown[static_cast<std::size_t>(w)] = pushed_ > 0 ? --pushed_ : kShowsOthers;
     place_.origin += moved;
+    if (shiftedWindowRow_ >= 0) {
+      shiftedWindowRow_ += moved;
+      if (shiftedWindowRow_ < 0 || shiftedWindowRow_ >= termRows_) shiftedWindowRow_ = -1;
+    }
     // A narrower window: rows wider than it are wrapped anew by terminals
     // that re-wrap their lines; those rows and the rows above them are then
     // the terminal's, left as it made them. (A wider one joins nothing: the
@@ -363,8 +376,8 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
 }
 
 void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
-                                std::optional<std::uint16_t> row, std::uint16_t column,
-                                bool follow) {
+                                std::optional<std::uint16_t> row, std::uint16_t column) {
+  const bool follow = shared_;
   termColumns_ = std::max<int>(columns, 1);
   termRows_ = std::max<int>(rows, 1);
   place_.windowRows = termRows_;
@@ -373,7 +386,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
   follow_ = follow;
   owned_ = cursor;
   pushed_ = 0;
-  shiftedRow_ = -1;
+  shiftedWindowRow_ = -1;
   columnShift_ = 0;
   // Others have written meanwhile: the colours and the cursor's shape are
   // sent anew.
@@ -385,7 +398,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
     for (int w = 0; w < termRows_; ++w)
       shown_[static_cast<std::size_t>(w)] = w < *row ? kShowsOthers : kShowsStale;
     if (follow && column > screen_.CursorColumn()) {
-      shiftedRow_ = cursor;
+      shiftedWindowRow_ = *row;
       columnShift_ = column - screen_.CursorColumn();
     }
   } else {

@@ -103,7 +103,11 @@ class TerminalRenderer {
   // as long as the cursor's row is shown.
   // The window's size comes with it (it may have changed meanwhile).
   void Reanchor(std::uint16_t columns, std::uint16_t rows, std::optional<std::uint16_t> row,
-                std::uint16_t column, bool follow);
+                std::uint16_t column);
+  // Others write to the terminal between the run's drawings (standard
+  // output's reader): every reanchor follows the terminal's cursor, and a
+  // new mode keeps the text left of the cursor on its row.
+  void ShareWithOthers() { shared_ = true; }
   // Puts the terminal's cursor where the model's is and shows or hides it in
   // the model's shape (before the output is sent); the band of rows shown
   // moves to the cursor first.
@@ -140,9 +144,12 @@ class TerminalRenderer {
   int WantedAt(int windowRow) const;
   bool ShowsNothing(int shown) const;
   bool RowIsBlank(int row) const;
-  // The column shift of a screen row on the window (the row of a reanchor
-  // in follow mode starts at the reported column).
-  int ShiftOf(int row) const { return row == shiftedRow_ ? columnShift_ : 0; }
+  // The column shift of a screen row on the window: the window row where
+  // others' text stands left of the cursor (the prompt that standard
+  // output's reader wrote) shows the screen row from that column on.
+  int ShiftOf(int row) const {
+    return shiftedWindowRow_ >= 0 && WindowRowOf(row) == shiftedWindowRow_ ? columnShift_ : 0;
+  }
 
   // The placement of a screen drawn on a blank window: from the top left,
   // or the band at the bottom, showing the cursor's row.
@@ -183,6 +190,7 @@ class TerminalRenderer {
   bool drawn_ = false;
   WindowPlacement place_;
   bool follow_ = false;
+  bool shared_ = false;
   // What each window row shows.
   std::vector<int> shown_;
   // Screen rows 0 to pushed_ - 1 are in the terminal's scrollback: they
@@ -191,7 +199,7 @@ class TerminalRenderer {
   int pushed_ = 0;
   // The screen rows above owned_ are not the run's: the shell's text.
   int owned_ = 0;
-  int shiftedRow_ = -1;
+  int shiftedWindowRow_ = -1;
   int columnShift_ = 0;
   // What the terminal shows now, as far as it is known.
   bool cursorKnown_ = false;

@@ -41,6 +41,7 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options)
   terminal_.Size(columns, rows);
   renderer_.emplace(std::move(capabilities), columns, rows,
                     options.utf8 ? GlyphSet::Utf8 : GlyphSet::Ascii);
+  if (options.sharedWithReader) renderer_->ShareWithOthers();
   PrepareGeneralEnding();
 }
 
@@ -63,7 +64,7 @@ void TerminalSession::CheckWindow() {
     // goes on from where the terminal's cursor is now.
     const std::optional<CursorPosition> at = AskCursorAgain();
     renderer_->Reanchor(columns, rows, at ? std::optional(at->row) : std::nullopt,
-                        at ? at->column : 0, false);
+                        at ? at->column : 0);
   } else if (newSize) {
     // The terminal has moved the rows by its own rules: its cursor, parked
     // on a known cell, tells by how many.
@@ -79,14 +80,19 @@ void TerminalSession::CheckWindow() {
   Flush();
 }
 
+void TerminalSession::AskCursorForTheRenderer() {
+  if (!renderer_) return;
+  if (const std::optional<CursorPosition> at = AskCursorAgain())
+    renderer_->SetTerminalCursor(at->row, at->column);
+}
+
 void TerminalSession::FollowCursor() {
-  if (!renderer_ || !renderer_->HasDrawn()) return;
+  if (!renderer_) return;
   renderer_->PlaceTerminalCursor();
   SendDrawn();
   const std::optional<CursorPosition> at = AskCursorAgain();
   if (!at) return;  // without an answer the screen stays where it is
-  renderer_->Reanchor(renderer_->WindowColumns(), renderer_->WindowRows(), at->row, at->column,
-                      true);
+  renderer_->Reanchor(renderer_->WindowColumns(), renderer_->WindowRows(), at->row, at->column);
   SendDrawn();
 }
 

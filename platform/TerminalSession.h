@@ -32,6 +32,9 @@ struct TerminalSessionOptions {
   // Standard input or output is the terminal: the session takes it at once.
   bool standardHandleIsTerminal = true;
   bool utf8 = true;  // the locale's character set is UTF-8
+  // Standard output's reader may write to the terminal too (a pipe to tee):
+  // the screen follows the terminal's cursor.
+  bool sharedWithReader = false;
 };
 
 class TerminalSession {
@@ -54,6 +57,9 @@ class TerminalSession {
   // Others write to the terminal too (standard output's reader): the
   // screen's cursor row is shown where the terminal's cursor is now.
   void FollowCursor();
+  // Asks where the terminal's cursor is and tells the renderer, before it
+  // has drawn anything.
+  void AskCursorForTheRenderer();
   // Hands what the renderer has drawn to the terminal's output.
   void SendDrawn();
   // Writes all the terminal's output, with its cursor placed and shown.

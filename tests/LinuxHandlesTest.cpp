@@ -191,5 +191,23 @@ TEST_F(LinuxHandlesDeathTest, WritingToAPipeNobodyReadsEndsLikeAUnixTool) {
       ::testing::KilledBySignal(SIGPIPE), "");
 }
 
+// Started with SIGPIPE ignored (by a supervisor, a language run time, trap ''
+// PIPE), the program takes a closed pipe as the failed write it then is: one
+// line on standard error and exit code 1, as a Unix tool does.
+TEST_F(LinuxHandlesDeathTest, AClosedPipeWithSigpipeIgnoredIsAFailedWrite) {
+  close(out_[0]);
+  out_[0] = -1;
+  EXPECT_EXIT(
+      {
+        signal(SIGPIPE, SIG_IGN);
+        LinuxPlatform platform(Options(true));
+        std::uint16_t written = 0;
+        platform.DosWrite(1, "lost", 4, written);
+        platform.DosSleep(0);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "^valscope: write error: Broken pipe\n$");
+}
+
 }  // namespace
 }  // namespace valscope

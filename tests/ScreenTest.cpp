@@ -283,10 +283,10 @@ TEST(Screen, DetachedProcessEndsWithError68AtTheFirstScreenOutput) {
   vp.hasScreen = false;
   vp.ConsoleBoth();
   const Outcome outcome = RunProgram(vp);
-  // The pop-up shows the key prompt; with no keyboard the wait ends at once.
+  // No key can be read without a screen: no key prompt, no wait.
   EXPECT_EQ(outcome.output, "\r\nError 68 occurred in module VALSCOPE at address " +
-                                AddressOfCall(CALL_PRINT_BANNER_1) +
-                                "\r\n\r\nHit any key to return to system\r\n");
+                                AddressOfCall(CALL_PRINT_BANNER_1) + "\r\n");
+  EXPECT_EQ(std::find(vp.calls.begin(), vp.calls.end(), "DosSleep(500)"), vp.calls.end());
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_NE(std::find(vp.calls.begin(), vp.calls.end(), "VioPopUp"), vp.calls.end());
   EXPECT_NE(std::find(vp.calls.begin(), vp.calls.end(), "VioEndPopUp"), vp.calls.end());

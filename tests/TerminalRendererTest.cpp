@@ -405,7 +405,7 @@ TEST_F(TerminalRendererTest, ReanchorGoesOnFromTheTerminalsCursor) {
   r_.SetCursorPosition(1, 3);
   r_.PlaceTerminalCursor();
   r_.TakeOutput();
-  r_.Reanchor(10, 4, 2, 0, false);
+  r_.Reanchor(10, 4, 2, 0);
   // The screen must fit on the window: one line feed, then the cursor's row
   // on the row that was the terminal's cursor's and the rows below it.
   EXPECT_EQ(r_.TakeOutput(), kOff + At(3, 0) + "\n" + At(1, 0) + "cur\x1b[K" + At(2, 0) + "\x1b[K");

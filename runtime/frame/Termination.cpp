@@ -36,8 +36,10 @@ void ExitInForce(Runtime& rt, std::uint16_t exitValue) {
 
 void TerminationKeyWait(Runtime& rt) {
   const ConsoleState& console = rt.console.State();
-  const bool noPrompt =
-      console.Has(OutputRedirected) || (!rt.frame.facts.detached && console.Has(InputRedirected));
+  // A process without a screen has no keyboard either: no key could answer
+  // the prompt, so the end goes on at once, as with redirected input.
+  const bool detached = rt.frame.facts.detached;
+  const bool noPrompt = console.Has(OutputRedirected) || detached || console.Has(InputRedirected);
   if (!noPrompt) {
     rt.errors.WriteReportNewLine();
     rt.errors.WriteReportText(*MessageText(MSG_HIT_ANY_KEY));
