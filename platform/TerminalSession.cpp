@@ -13,6 +13,12 @@ namespace {
 // that holds the start of a sequence waits for its rest.
 constexpr int ANSWER_WAIT_MS = 200;
 constexpr int SEQUENCE_WAIT_MS = 50;
+// How long a change of the window's size waits for the next one of a run
+// (a window edge dragged).
+constexpr int RESIZE_SETTLE_MS = 40;
+// A cursor address beyond any window: the terminal stops the cursor at its
+// last row and column.
+constexpr int FARTHEST_CELL = 9998;
 
 // Asks whether the terminal offers the progressive keyboard enhancement,
 // then for the primary device attributes, which every terminal of the xterm
@@ -67,10 +73,26 @@ void TerminalSession::CheckWindow() {
                         at ? at->column : 0);
   } else if (newSize) {
     // The terminal has moved the rows by its own rules: its cursor, parked
-    // on a known cell, tells by how many.
+    // on a known cell, tells by how many. A window edge being dragged sends
+    // a run of changes: the question waits until they stop.
     renderer_->PlaceTerminalCursor();
     SendDrawn();
+    output_.Flush();
+    AwaitLastResize();
     const std::optional<CursorPosition> at = AskCursorAgain();
+    // A multiplexer resizes its own screen at once and tells the process
+    // later, size after size: the screen's real size is where a cursor sent
+    // beyond its last cell stops.
+    if (at) {
+      if (const std::optional<CursorPosition> corner = AskFarthestCell(*at)) {
+        columns = static_cast<std::uint16_t>(corner->column + 1);
+        rows = static_cast<std::uint16_t>(corner->row + 1);
+      }
+    }
+    if (columns == renderer_->WindowColumns() && rows == renderer_->WindowRows() && at &&
+        renderer_->TerminalCursorRow() == at->row) {
+      return;  // as it was after all
+    }
     renderer_->Resize(columns, rows, at ? std::optional(at->row) : std::nullopt);
   } else {
     return;  // the same size: nothing has moved
@@ -84,6 +106,24 @@ void TerminalSession::AskCursorForTheRenderer() {
   if (!renderer_) return;
   if (const std::optional<CursorPosition> at = AskCursorAgain())
     renderer_->SetTerminalCursor(at->row, at->column);
+}
+
+std::optional<CursorPosition> TerminalSession::AskFarthestCell(CursorPosition back) {
+  const TerminalCapabilities& caps = renderer_->Capabilities();
+  output_.Append(caps.CursorAddress(FARTHEST_CELL, FARTHEST_CELL));
+  const std::optional<CursorPosition> corner = AskCursorAgain();
+  output_.Append(caps.CursorAddress(back.row, back.column));  // the cursor where it was
+  output_.Flush();
+  return corner;
+}
+
+void TerminalSession::AwaitLastResize() {
+  if (leftAlone_ || !keyboardTaken_) return;  // the terminal is not read
+  Deadline settle = Deadline::In(RESIZE_SETTLE_MS);
+  while (!settle.Passed() && !hungUp_) {
+    ReadKeys(settle);
+    if (terminal_.TakeResized()) settle = Deadline::In(RESIZE_SETTLE_MS);
+  }
 }
 
 void TerminalSession::FollowCursor() {

@@ -116,6 +116,11 @@ class TerminalSession {
 
   // The cursor position question, asked at any time of the run.
   std::optional<CursorPosition> AskCursorAgain();
+  // Where the cursor stops when sent beyond the screen's last cell: the
+  // screen's size as the terminal has it; the cursor is put back after it.
+  std::optional<CursorPosition> AskFarthestCell(CursorPosition back);
+  // Reads keys until no change of the window's size has come for a moment.
+  void AwaitLastResize();
   void TakeKeyboard();
   void AskKeyboardEnhancement();
   // Reads the terminal's bytes into the key decoder until the deadline at
