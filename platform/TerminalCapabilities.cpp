@@ -57,6 +57,7 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
   const bool found = terminfo::Read(type, [&c, &type](const terminfo::Entry& entry) {
     c.name_ = type;
     c.cup_ = entry.String("cup");
+    c.cuu1_ = entry.String("cuu1");
     c.cr_ = entry.String("cr");
     c.csr_ = entry.String("csr");
     c.ind_ = entry.String("ind");
@@ -100,6 +101,7 @@ TerminalCapabilities TerminalCapabilities::CommonSubset() {
   TerminalCapabilities c;
   c.name_ = "vt100 subset";
   c.cup_ = "\x1b[%i%p1%d;%p2%dH";
+  c.cuu1_ = "\x1b[A";
   c.cr_ = "\r";
   c.csr_ = "\x1b[%i%p1%d;%p2%dr";
   c.ind_ = "\n";
@@ -143,6 +145,10 @@ std::string TerminalCapabilities::Expand(const Capability& c, int p1, int p2) {
 
 std::string TerminalCapabilities::CursorAddress(int row, int column) const {
   return Expand(cup_, row, column);
+}
+
+std::string TerminalCapabilities::CursorUp() const {
+  return Expand(cuu1_);
 }
 
 std::string TerminalCapabilities::CarriageReturn() const {

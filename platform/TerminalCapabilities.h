@@ -43,6 +43,8 @@ class TerminalCapabilities {
   // Rows and columns are 0-based.
   std::string CursorAddress(int row, int column) const;
   std::string CarriageReturn() const;
+  // One row up in the same column; empty when the entry has no such move.
+  std::string CursorUp() const;
   // Sets the scroll region; the cursor goes to an unknown place.
   std::string ScrollRegion(int top, int bottom) const;
   // The whole window as scroll region with the cursor kept where it is (the
@@ -88,7 +90,7 @@ class TerminalCapabilities {
   static std::string Expand(const Capability& c, int p1 = 0, int p2 = 0);
 
   std::string name_;
-  Capability cup_, cr_, csr_, ind_, indn_, el_, ech_, ed_, clear_, sc_, rc_;
+  Capability cup_, cuu1_, cr_, csr_, ind_, indn_, el_, ech_, ed_, clear_, sc_, rc_;
   Capability sgr0_, rev_, bold_, blink_, setaf_, setab_;
   Capability civis_, cnorm_, cvvis_, ss_, u7_, bel_;
   int colours_ = 0;

@@ -131,8 +131,11 @@ void TerminalRenderer::ShiftWindow(int lines) {
   if (lines <= 0) return;
   SelectAttribute(ATTR_NORMAL);  // the rows that come free are blank in the default colours
   const int bottom = termRows_ - 1;
-  if (cursorKnown_ && cursorRow_ == bottom) {
+  if (cursorKnown_ && (cursorRow_ == bottom || cursorRow_ == bottom - 1)) {
+    // From the row above the last one a line feed more gets there (after a
+    // carriage return: the terminal may or may not return with the feed).
     if (cursorColumn_ != 0) out_ += caps_->CarriageReturn();
+    if (cursorRow_ != bottom) out_ += caps_->LineFeeds(1);
   } else {
     out_ += caps_->CursorAddress(bottom, 0);
   }
@@ -557,7 +560,19 @@ void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
 
 void TerminalRenderer::MoveTo(int row, int column) {
   if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-  out_ += caps_->CursorAddress(row, column);
+  // From a known place a short relative move does where it is shorter: to
+  // the row's start, or one row up (back above the last row after a line
+  // feed there).
+  std::string move = caps_->CursorAddress(row, column);
+  if (cursorKnown_ && column == 0 && cursorRow_ == row) {
+    move = caps_->CarriageReturn();
+  } else if (cursorKnown_ && cursorRow_ == row + 1) {
+    const std::string up = caps_->CursorUp();
+    const std::string start = cursorColumn_ == column ? "" : column == 0 ? caps_->CarriageReturn() : "";
+    if (!up.empty() && (cursorColumn_ == column || column == 0) && up.size() + start.size() < move.size())
+      move = start + up;
+  }
+  out_ += move;
   SetTerminalCursor(U16(row), U16(column));
 }
 

@@ -114,7 +114,7 @@ TEST_F(TerminalRendererTest, RepeatedCellAlongTheRowAndBlanksToTheEdgeErased) {
   // Blanks that reach the right edge are one erase; a short blank tail is
   // written as blanks.
   r_.WriteNCell(Cell{' ', 7}, 10, 1, 0);
-  EXPECT_EQ(r_.TakeOutput(), At(1, 0) + "\x1b[K");
+  EXPECT_EQ(r_.TakeOutput(), "\r\x1b[K");  // on the row already: back to its start
   r_.WriteNCell(Cell{' ', 7}, 2, 3, 8);
   EXPECT_EQ(r_.TakeOutput(), At(3, 8) + "  ");
 }
@@ -182,7 +182,8 @@ TEST_F(TerminalRendererTest, FullWidthScrollIsLineFeedsOnTheWindowsLastRow) {
   Write("row2", 2, 0);
   r_.TakeOutput();
   EXPECT_TRUE(r_.ScrollUp(0, 0, 2, 65535, 1, Cell{' ', 7}));
-  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + "\n");
+  // From row 2, a line feed reaches the last row; one more scrolls.
+  EXPECT_EQ(r_.TakeOutput(), "\r\n\n");
   EXPECT_EQ(r_.Screen().RowText(0), "row1      ");
   EXPECT_EQ(r_.Screen().RowText(1), "row2      ");
   EXPECT_EQ(r_.Screen().RowText(2), "          ");
@@ -202,7 +203,8 @@ TEST_F(TerminalRendererTest, ScrollsFeedOnlyTheRowsWithText) {
       {{{0, "x"}}, 0, 1, -1, At(3, 0) + "\n"},
       {{}, 0, 1, -1, ""},  // nothing on the window: nothing moves
       {{{2, "y"}}, 0, 2, 5, "\r\n\n"},
-      {{{1, "a"}, {2, "b"}}, 1, 1, -1, At(1, 0) + "b\x1b[K" + At(2, 0) + "\x1b[K"},
+      // a carriage return and one row up are shorter than an address
+      {{{1, "a"}, {2, "b"}}, 1, 1, -1, "\r\x1b[Ab\x1b[K" + At(2, 0) + "\x1b[K"},
   };
   for (const Step& step : steps) {
     for (const auto& [row, text] : step.rows) Write(text, row, 0);
@@ -330,7 +332,7 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
             At(0, 0) + "row2\x1b[K" + At(1, 0) + "row3\x1b[K" + At(2, 0) + "row4\x1b[K");
   // A scroll of the rows above the key line scrolls the band.
   r.ScrollUp(0, 0, 4, 9, 1, Cell{' ', 7});
-  EXPECT_EQ(r.TakeOutput(), At(3, 0) + "\n" + At(2, 0) + "\x1b[K" + At(3, 0) + "row5");
+  EXPECT_EQ(r.TakeOutput(), "\r\n\n\x1b[A\x1b[K" + At(3, 0) + "row5");
   EXPECT_EQ(r.Screen().RowText(4), "          ");
 }
 
@@ -348,7 +350,7 @@ TEST(TerminalRendererPlacement, OneRowWindowShowsTheCursorRow) {
   EXPECT_EQ(r.TakeOutput(), "\r\nkey");
   // At the end the key line is blanked, and the one row is used: a new row.
   r.AppendEnding();
-  EXPECT_EQ(r.TakeOutput(), At(0, 0) + "\x1b[K\n\x1b[K");
+  EXPECT_EQ(r.TakeOutput(), "\r\x1b[K\n\x1b[K");
 }
 
 // After a change of the window's size the rows are taken where the
@@ -408,7 +410,7 @@ TEST_F(TerminalRendererTest, ReanchorGoesOnFromTheTerminalsCursor) {
   r_.Reanchor(10, 4, 2, 0);
   // The screen must fit on the window: one line feed, then the cursor's row
   // on the row that was the terminal's cursor's and the rows below it.
-  EXPECT_EQ(r_.TakeOutput(), kOff + At(3, 0) + "\n" + At(1, 0) + "cur\x1b[K" + At(2, 0) + "\x1b[K");
+  EXPECT_EQ(r_.TakeOutput(), kOff + "\n\n" + At(1, 0) + "cur\x1b[K" + At(2, 0) + "\x1b[K");
   r_.PlaceTerminalCursor();  // the cursor's shape is sent again
   EXPECT_EQ(r_.TakeOutput(), At(1, 3) + kNormal);
 }
