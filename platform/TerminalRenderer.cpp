@@ -64,8 +64,9 @@ void TerminalRenderer::StartAt(std::optional<std::uint16_t> row, std::uint16_t c
   owned_ = start;
   for (int w = 0; w < termRows_; ++w) {
     const std::optional<int> shows = place_.ScreenRowOf(w);
-    shown_[static_cast<std::size_t>(w)] =
-        !shows ? kShowsBlank : *shows < owned_ ? kShowsOthers : *shows;
+    shown_[static_cast<std::size_t>(w)] = !shows            ? kShowsBlank
+                                          : *shows < owned_ ? kShowsOthers
+                                                            : *shows;
   }
 }
 
@@ -143,7 +144,8 @@ void TerminalRenderer::ShiftWindow(int lines) {
   SetTerminalCursor(U16(bottom), 0);
   shown_.erase(shown_.begin(), shown_.begin() + lines);
   shown_.insert(shown_.end(), static_cast<std::size_t>(lines), kShowsBlank);
-  if (shiftedWindowRow_ >= 0) shiftedWindowRow_ = shiftedWindowRow_ >= lines ? shiftedWindowRow_ - lines : -1;
+  if (shiftedWindowRow_ >= 0)
+    shiftedWindowRow_ = shiftedWindowRow_ >= lines ? shiftedWindowRow_ - lines : -1;
   drawn_ = true;
 }
 
@@ -279,8 +281,8 @@ void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count
       renderer.WriteCharStrAtt(&ch, 1, row, column, ATTR_NORMAL);
     }
     void ScrollScreen() override {
-      renderer.ScrollUp(0, 0, U16(renderer.screen_.Rows() - 1),
-                        U16(renderer.screen_.Columns() - 1), 1, Cell{' ', ATTR_NORMAL});
+      renderer.ScrollUp(0, 0, U16(renderer.screen_.Rows() - 1), U16(renderer.screen_.Columns() - 1),
+                        1, Cell{' ', ATTR_NORMAL});
     }
     void Ring() override { renderer.Bell(); }
     void EraseRow(std::uint16_t row, std::uint16_t column) override {
@@ -443,8 +445,8 @@ void TerminalRenderer::AppendEnding() {
     const int shown = shown_[static_cast<std::size_t>(w)];
     return shown != kShowsOthers && shown != kShowsStale && ShowsNothing(shown);
   };
-  const bool onItsOwnRow =
-      screen_.CursorColumn() == 0 && ShiftOf(screen_.CursorRow()) == 0 && windowRowIsBlank(cursorRow);
+  const bool onItsOwnRow = screen_.CursorColumn() == 0 && ShiftOf(screen_.CursorRow()) == 0 &&
+                           windowRowIsBlank(cursorRow);
   int target = onItsOwnRow ? cursorRow : cursorRow + 1;
   for (int row = termRows_ - 1; row >= target; --row) {
     if (!windowRowIsBlank(row)) {
@@ -467,7 +469,8 @@ std::string TerminalRenderer::TakeOutput() {
 
 void TerminalRenderer::DrawRun(int row, int column, std::size_t count) {
   while (count > 0 && row < screen_.Rows()) {
-    const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(screen_.Columns() - column));
+    const std::size_t n =
+        std::min<std::size_t>(count, static_cast<std::size_t>(screen_.Columns() - column));
     DrawRow(row, column, static_cast<int>(column + n - 1));
     count -= n;
     ++row;
@@ -568,8 +571,11 @@ void TerminalRenderer::MoveTo(int row, int column) {
     move = caps_->CarriageReturn();
   } else if (cursorKnown_ && cursorRow_ == row + 1) {
     const std::string up = caps_->CursorUp();
-    const std::string start = cursorColumn_ == column ? "" : column == 0 ? caps_->CarriageReturn() : "";
-    if (!up.empty() && (cursorColumn_ == column || column == 0) && up.size() + start.size() < move.size())
+    const std::string start = cursorColumn_ == column ? ""
+                              : column == 0           ? caps_->CarriageReturn()
+                                                      : "";
+    if (!up.empty() && (cursorColumn_ == column || column == 0) &&
+        up.size() + start.size() < move.size())
       move = start + up;
   }
   out_ += move;

@@ -263,8 +263,8 @@ TEST(TerminalRendererModes, ModeResetPushesTheWindowIntoTheScrollback) {
   TerminalRenderer r(Xterm(), 12, 6, GlyphSet::Utf8);
   r.SetTerminalCursor(3, 0);
   r.SetMode(6, 2);
-  EXPECT_EQ(r.TakeOutput(), kOff + At(5, 0) + "\n\n\n" + At(0, 0) + "\x1b[K" + At(1, 0) +
-                                "\x1b[K" + At(2, 0) + "\x1b[K");
+  EXPECT_EQ(r.TakeOutput(), kOff + At(5, 0) + "\n\n\n" + At(0, 0) + "\x1b[K" + At(1, 0) + "\x1b[K" +
+                                At(2, 0) + "\x1b[K");
   EXPECT_EQ(r.Screen().Columns(), 6);
   EXPECT_EQ(r.Screen().Rows(), 2);
   // Nothing is drawn outside the mode's area afterwards: its rows end at its
@@ -369,12 +369,12 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
   const Case cases[] = {
       // 4 rows to 6: two rows pulled back from the scrollback at the top.
       {"GrownPulledBack", 10, 6, 4,
-       At(2, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(3, 0) + "\x1b[K" +
-           At(4, 0) + "two\x1b[K" + At(5, 0) + "key\x1b[K"},
+       At(2, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(3, 0) + "\x1b[K" + At(4, 0) +
+           "two\x1b[K" + At(5, 0) + "key\x1b[K"},
       // 4 rows to 6: the rows stay, blank rows come in below.
       {"GrownBelow", 10, 6, 2,
-       At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(1, 0) + "\x1b[K" +
-           At(2, 0) + "two\x1b[K" + At(3, 0) + "key\x1b[K"},
+       At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(1, 0) + "\x1b[K" + At(2, 0) +
+           "two\x1b[K" + At(3, 0) + "key\x1b[K"},
       // No answer: the window into the scrollback, the screen from the top.
       {"NoAnswer", 20, 6, std::nullopt,
        At(5, 0) + "\n\n\n\n\n\n" + At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + At(2, 0) + kOff +

@@ -52,8 +52,7 @@ TEST_P(TerminalTypes, EachTypeGetsOnlyItsOwnSequences) {
   // The first output scrolls: a line feed on the window's last row, where
   // the cursor was found (the terminal turns it into CR LF), so that the
   // shell's text moves up into the scrollback; then one row up.
-  EXPECT_NE(startup.find("\r\n\x1b[A       Input value"), std::string::npos)
-      << Printable(startup);
+  EXPECT_NE(startup.find("\r\n\x1b[A       Input value"), std::string::npos) << Printable(startup);
 
   pty.Type("1\r");
   ASSERT_TRUE(pty.WaitForText(kOneConverted + "\r\r\n\r\n\r\n\x1b[AValue "))
@@ -93,7 +92,8 @@ TEST_P(TerminalTypes, EachTypeGetsOnlyItsOwnSequences) {
     // cursor shown or hidden, saved and restored, and the cursor question:
     // nothing else.
     const std::regex subset(
-        "\x1b\\[(\\d+;\\d+)?[Hr]|\x1b\\[A|\x1b\\[[KJ]|\x1b\\[[\\d;]*m|\x1b\\[\\?25[lh]|\x1b\\[6n|\x1b[78]");
+        "\x1b\\[(\\d+;\\d+)?[Hr]|\x1b\\[A|\x1b\\[[KJ]|\x1b\\[[\\d;]*m|\x1b\\[\\?25[lh]|\x1b\\[6n|"
+        "\x1b[78]");
     for (const std::string& sequence : EscapeSequences(pty.Output())) {
       EXPECT_TRUE(std::regex_match(sequence, subset)) << Printable(sequence);
     }
