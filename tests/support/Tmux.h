@@ -59,6 +59,12 @@ class TmuxSession {
     Run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
 
+  // Whether a clear of the whole pane moves its rows into the history first
+  // (tmux's scroll-on-clear, on by default), for every pane of the server.
+  void ScrollOnClear(bool on) {
+    Run(std::string("set-option -g scroll-on-clear ") + (on ? "on" : "off"));
+  }
+
   // Key names as tmux knows them (Home, BSpace, C-c, ...).
   void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
   void Text(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }

@@ -1,0 +1,633 @@
+// The built program run from an interactive shell in real terminals (xterm,
+// kitty, and tmux with scroll-on-clear on and off), as a user runs it, and
+// the terminal's whole history read back afterwards: scrollback and window.
+// The history must read as a plain line-oriented program leaves it through
+// the same steps: the shell's text before the run, every row the run showed
+// and the shell's next prompt, each exactly once and in order, whatever the
+// window's size did meanwhile. Blank rows are left out of the comparison
+// everywhere: the run's empty lines, the key line's row when the key line is
+// off, and the rows that a terminal leaves blank on a resize.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/ConverterSource.h"
+#include "tests/support/KittySession.h"
+#include "tests/support/Tmux.h"
+#include "tests/support/XtermSession.h"
+
+namespace valscope::test {
+namespace {
+
+const std::string kBinary = VALSCOPE_BINARY;
+constexpr int kColumns = 80;
+// The start of the key line's labels, which no row may hold after a run.
+const std::string kKeyLabels = "1       2       3";
+const std::string kKeyPrompt = "Hit any key to return to system";
+
+// The conversion line of a value from 1 to 1023.
+std::string Conversion(int value) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(value));
+  const std::string v = std::to_string(value);
+  return " " + v + "      0 K : " + v + "      0 M : " + v + "     " + hex;
+}
+
+// A line as the window's rows show it: cut at the window's edge. A terminal
+// that keeps a wrapped line as one (kitty) gives it back whole; it is cut
+// the same way.
+std::vector<std::string> WindowRows(const std::string& line) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at == 0 || at < line.size(); at += kColumns) {
+    std::string row = line.substr(at, kColumns);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::string> NonBlankRows(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines)
+    for (const std::string& row : WindowRows(line))
+      if (!row.empty()) rows.push_back(row);
+  return rows;
+}
+
+std::string Numbered(const std::vector<std::string>& rows) {
+  std::string text;
+  for (std::size_t i = 0; i < rows.size(); ++i) text += std::to_string(i) + "|" + rows[i] + "\n";
+  return text;
+}
+
+// The keys the cases press, named for each terminal's driver.
+enum class Key { kEnter, kKeyLine, kBreak, kHome, kEnd, kEndOfFile, kAny };
+
+// One terminal with an interactive shell (prompt "$ ") started in a
+// directory of its own.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  virtual bool Ready() = 0;
+  virtual std::string Problem() { return {}; }
+  virtual void Text(const std::string& text) = 0;
+  virtual void Press(Key key) = 0;
+  virtual bool Resize(int rows) = 0;
+  virtual std::vector<std::string> History() = 0;
+  virtual pid_t ShellPid() = 0;
+};
+
+std::string XdotoolKey(Key key) {
+  switch (key) {
+    case Key::kEnter:
+      return "Return";
+    case Key::kKeyLine:
+      return "ctrl+t";
+    case Key::kBreak:
+      return "ctrl+c";
+    case Key::kHome:
+      return "Home";
+    case Key::kEnd:
+      return "End";
+    case Key::kEndOfFile:
+      return "ctrl+d";
+    case Key::kAny:
+      break;
+  }
+  return "x";
+}
+
+class XtermTerminal : public Terminal {
+ public:
+  XtermTerminal(int rows, const std::string& dir) : xterm_(kColumns, rows, dir) {}
+  bool Ready() override { return xterm_.Ready(); }
+  std::string Problem() override { return xterm_.Problem(); }
+  void Text(const std::string& text) override { xterm_.Text(text); }
+  void Press(Key key) override { xterm_.Keys(XdotoolKey(key)); }
+  bool Resize(int rows) override { return xterm_.Resize(kColumns, rows); }
+  std::vector<std::string> History() override { return xterm_.History(); }
+  pid_t ShellPid() override { return xterm_.ShellPid(); }
+
+ private:
+  XtermSession xterm_;
+};
+
+class KittyTerminal : public Terminal {
+ public:
+  KittyTerminal(int rows, const std::string& dir) : kitty_(kColumns, rows, dir) {}
+  bool Ready() override { return kitty_.Ready(); }
+  std::string Problem() override { return kitty_.Problem(); }
+  void Text(const std::string& text) override { kitty_.Text(text); }
+  void Press(Key key) override { kitty_.Keys(XdotoolKey(key)); }
+  bool Resize(int rows) override { return kitty_.Resize(kColumns, rows); }
+  std::vector<std::string> History() override { return kitty_.History(); }
+  pid_t ShellPid() override { return kitty_.ShellPid(); }
+
+ private:
+  KittySession kitty_;
+};
+
+class TmuxTerminal : public Terminal {
+ public:
+  TmuxTerminal(int rows, const std::string& dir, bool scrollOnClear)
+      : tmux_(
+            kColumns, rows,
+            "cd " + Quote(dir) + " && exec env TERM=tmux-256color LC_ALL=C.UTF-8 'PS1=$ ' sh -i") {
+    tmux_.ScrollOnClear(scrollOnClear);
+  }
+  bool Ready() override {
+    return tmux_.WaitFor([&] {
+      const auto lines = History();
+      return !lines.empty() && lines.back() == "$";
+    });
+  }
+  void Text(const std::string& text) override { tmux_.Text(text); }
+  void Press(Key key) override {
+    switch (key) {
+      case Key::kEnter:
+        return tmux_.Keys("Enter");
+      case Key::kKeyLine:
+        return tmux_.Keys("C-t");
+      case Key::kBreak:
+        return tmux_.Keys("C-c");
+      case Key::kHome:
+        return tmux_.Keys("Home");
+      case Key::kEnd:
+        return tmux_.Keys("End");
+      case Key::kEndOfFile:
+        return tmux_.Keys("C-d");
+      case Key::kAny:
+        break;
+    }
+    tmux_.Keys("x");
+  }
+  bool Resize(int rows) override {
+    tmux_.Resize(kColumns, rows);
+    const std::string wanted = std::to_string(kColumns) + "x" + std::to_string(rows);
+    return tmux_.WaitFor([&] { return tmux_.Size() == wanted; });
+  }
+  std::vector<std::string> History() override { return TextLines(tmux_.History()); }
+  pid_t ShellPid() override { return static_cast<pid_t>(std::atol(tmux_.PanePid().c_str())); }
+
+ private:
+  TmuxSession tmux_;
+};
+
+enum class Kind { kXterm, kTmuxScrollOnClear, kTmuxNoScrollOnClear, kKitty };
+
+std::string KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kXterm:
+      return "Xterm";
+    case Kind::kTmuxScrollOnClear:
+      return "TmuxScrollOnClear";
+    case Kind::kTmuxNoScrollOnClear:
+      return "TmuxNoScrollOnClear";
+    case Kind::kKitty:
+      break;
+  }
+  return "Kitty";
+}
+
+// What a case does, a step at a time. Each step also says what it adds to
+// the history of a plain line-oriented program: the rows of a line typed at
+// the shell, the run's banner and prompt rows, an entry and its conversion.
+struct Step {
+  enum Type {
+    kShell,       // a command line typed at the shell's prompt
+    kOutput,      // lines that the command writes
+    kStart,       // the run shows its banner and its first prompt
+    kEntry,       // text typed at the prompt, keys, Enter, and the conversion of value
+    kBadEntry,    // text typed at the prompt that is refused
+    kZero,        // 0 and Enter: the run ends
+    kKeyLine,     // the key line switched on
+    kBreak,       // text typed, then Ctrl+C: the report and the key prompt
+    kAnyKey,      // a key at the key prompt: the run ends
+    kEndOfFile,   // Ctrl+D for a plain program reading the terminal
+    kResize,      // the window's new number of rows
+    kSameSize,    // SIGWINCH to the program, its size unchanged
+    kEndOfShell,  // the shell's command line has run; its prompt is back
+  };
+  Type type;
+  std::string text;
+  int value = 0;
+  std::vector<Key> keys = {};  // pressed before Enter
+  std::vector<std::string> lines = {};
+};
+
+Step AtShell(const std::string& command) {
+  return {Step::kShell, command};
+}
+Step Output(std::vector<std::string> lines) {
+  return {Step::kOutput, "", 0, {}, std::move(lines)};
+}
+Step Start() {
+  return {Step::kStart, ""};
+}
+Step Entry(int value, const std::string& typed = "", std::vector<Key> keys = {}) {
+  return {Step::kEntry, typed.empty() ? std::to_string(value) : typed, value, std::move(keys)};
+}
+Step BadEntry(const std::string& typed) {
+  return {Step::kBadEntry, typed};
+}
+Step Zero() {
+  return {Step::kZero, "0"};
+}
+Step KeyLine() {
+  return {Step::kKeyLine, ""};
+}
+Step Break(const std::string& typed) {
+  return {Step::kBreak, typed};
+}
+Step AnyKey() {
+  return {Step::kAnyKey, ""};
+}
+Step EndOfFile() {
+  return {Step::kEndOfFile, ""};
+}
+Step NewSize(int rows) {
+  return {Step::kResize, "", rows};
+}
+Step SameSize() {
+  return {Step::kSameSize, ""};
+}
+Step EndOfShell() {
+  return {Step::kEndOfShell, ""};
+}
+
+std::vector<std::string> Numbers(int first, int last) {
+  std::vector<std::string> lines;
+  for (int n = first; n <= last; ++n) lines.push_back(std::to_string(n));
+  return lines;
+}
+
+std::vector<Step> Entries(int first, int last) {
+  std::vector<Step> steps;
+  for (int value = first; value <= last; ++value) steps.push_back(Entry(value));
+  return steps;
+}
+
+std::vector<Step> Resizes(std::vector<int> rows) {
+  std::vector<Step> steps;
+  for (int r : rows) steps.push_back(NewSize(r));
+  return steps;
+}
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> rows;
+  for (int r = from; from < to ? r <= to : r >= to; r += from < to ? 1 : -1) rows.push_back(r);
+  return rows;
+}
+
+std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
+  std::vector<Step> steps;
+  for (const auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
+}
+
+struct HistoryCase {
+  std::string name;
+  int rows;  // the window's rows at the start (80 columns)
+  std::vector<Step> steps;
+  // Standard output is a pipe whose reader writes to the same terminal: the
+  // echo of an entry ends the prompt's row (the prompt came through the
+  // pipe), and the output's copy of the entry comes on the next row, as for
+  // `printf 'Value '; read line; echo "$line"` through the same pipe.
+  bool outputCopied = false;
+};
+
+const std::string kLongEntry = std::string(239, '0') + "5";
+const std::vector<Key> kHomeEndFiveTimes = {Key::kHome, Key::kEnd, Key::kHome, Key::kEnd,
+                                            Key::kHome, Key::kEnd, Key::kHome, Key::kEnd,
+                                            Key::kHome, Key::kEnd};
+
+const std::vector<HistoryCase>& Cases() {
+  static const std::vector<HistoryCase> cases = {
+      // The shell's text before a run, the run and the prompt after it, and
+      // a second run after the first.
+      {"RunAfterShellOutput80x24",
+       24,
+       {AtShell("seq 101 105; ./valscope"), Output(Numbers(101, 105)), Start(), Entry(7), Zero(),
+        AtShell("./valscope"), Start(), Entry(7), Zero()}},
+      {"RunAfterShellOutput80x25",
+       25,
+       {AtShell("seq 101 105; ./valscope"), Output(Numbers(101, 105)), Start(), Entry(7), Zero(),
+        AtShell("./valscope"), Start(), Entry(7), Zero()}},
+      // A batch run whose input switches the key line, so that it draws on
+      // the terminal; its output goes to a file.
+      {"BatchRunThatDraws80x24",
+       24,
+       {AtShell("seq 301 305; printf '1\\n\\024\\n0\\n' | ./valscope > o.txt; echo END"),
+        Output(Numbers(301, 305)), Output({"END"}), EndOfShell()}},
+      // Changes of size while the program waits, with eleven entries made.
+      {"GrowShrinkAndBack", 24,
+       Join({{AtShell("./valscope"), Start()}, Entries(1, 11), Resizes({30, 12, 24}), {Zero()}})},
+      {"OneRowStepsDown", 24,
+       Join({{AtShell("./valscope"), Start()}, Entries(1, 11), Resizes(Range(23, 12)), {Zero()}})},
+      {"OneRowStepsUp", 12,
+       Join({{AtShell("./valscope"), Start()}, Entries(1, 11), Resizes(Range(13, 24)), {Zero()}})},
+      {"SignalWithoutResize", 24,
+       Join({{AtShell("./valscope"), Start()}, Entries(1, 11), {SameSize(), SameSize(), Zero()}})},
+      // A plain program through the same changes of size: the terminal's
+      // own handling keeps each of its lines once.
+      {"PlainProgramGrowShrinkAndBack", 24,
+       Join({{AtShell("seq 1 40; cat"), Output(Numbers(1, 40))},
+             Resizes({30, 12, 24}),
+             {EndOfFile()}})},
+      {"PlainProgramOneRowStepsDown", 24,
+       Join({{AtShell("seq 1 40; cat"), Output(Numbers(1, 40))},
+             Resizes(Range(23, 12)),
+             {EndOfFile()}})},
+      {"PlainProgramOneRowStepsUp", 12,
+       Join({{AtShell("seq 1 40; cat"), Output(Numbers(1, 40))},
+             Resizes(Range(13, 24)),
+             {EndOfFile()}})},
+      // The break with the key line on and the prompt on the scroll area's
+      // last row: the key prompt over the key line's row.
+      {"BreakWithKeyLine80x25", 25,
+       Join({{AtShell("./valscope"), Start()}, Entries(1, 7), {KeyLine(), Break("12"), AnyKey()}})},
+      {"BreakWithKeyLine80x24", 24,
+       Join({{AtShell("./valscope"), Start()}, Entries(1, 7), {KeyLine(), Break("12"), AnyKey()}})},
+      // Windows of a few rows.
+      {"Window80x2", 2, Join({{AtShell("./valscope"), Start()}, Entries(1, 3), {Zero()}})},
+      {"Window80x4", 4, Join({{AtShell("./valscope"), Start()}, Entries(1, 3), {Zero()}})},
+      {"Window80x4LongEntryHomeEnd",
+       4,
+       {AtShell("./valscope"), Start(), Entry(1), Entry(5, kLongEntry, kHomeEndFiveTimes), Zero()}},
+      // Standard output a pipe whose reader writes to the same terminal.
+      {"ThroughTee80x24",
+       24,
+       {AtShell("./valscope | tee log"), Start(), Entry(1), BadEntry("x"), Entry(2), Zero()},
+       true},
+  };
+  return cases;
+}
+
+struct Param {
+  Kind kind;
+  std::size_t index;  // in Cases()
+};
+
+void PrintTo(const Param& p, std::ostream* out) {
+  *out << KindName(p.kind) << " " << Cases()[p.index].name;
+}
+
+class TerminalHistory : public ::testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override {
+    const Kind kind = GetParam().kind;
+    if (kind == Kind::kXterm && !HaveXterm())
+      GTEST_SKIP() << "xterm, Xvfb or xdotool is not installed";
+    if (kind == Kind::kKitty && !HaveKitty())
+      GTEST_SKIP() << "kitty, Xvfb or xdotool is not installed";
+    if ((kind == Kind::kTmuxScrollOnClear || kind == Kind::kTmuxNoScrollOnClear) && !HaveTmux())
+      GTEST_SKIP() << "tmux is not installed";
+    char dirTemplate[] = "/tmp/valscope-history-XXXXXX";
+    dir_ = mkdtemp(dirTemplate);
+    Shell("ln -s " + Quote(kBinary) + " " + Quote(dir_ + "/valscope"));
+  }
+  void TearDown() override {
+    terminal_.reset();
+    if (!dir_.empty()) Shell("rm -rf " + Quote(dir_));
+  }
+
+  std::unique_ptr<Terminal> Open(int rows) {
+    switch (GetParam().kind) {
+      case Kind::kXterm:
+        return std::make_unique<XtermTerminal>(rows, dir_);
+      case Kind::kTmuxScrollOnClear:
+        return std::make_unique<TmuxTerminal>(rows, dir_, true);
+      case Kind::kTmuxNoScrollOnClear:
+        return std::make_unique<TmuxTerminal>(rows, dir_, false);
+      case Kind::kKitty:
+        break;
+    }
+    return std::make_unique<KittyTerminal>(rows, dir_);
+  }
+
+  // The shell's children: the program, or the pipeline's commands.
+  std::string Children() {
+    return Trimmed(Shell("pgrep -P " + std::to_string(terminal_->ShellPid()) + " 2>/dev/null"));
+  }
+  bool Idle() { return Children().empty(); }
+
+  // The history once the program has read every byte sent to it (keys, the
+  // terminal's answers) and the history has stayed the same for three reads
+  // in a row: a redraw after a change of size has been written.
+  std::vector<std::string> Settled() {
+    std::vector<std::string> last = terminal_->History();
+    int same = 0;
+    PollUntil(
+        [&] {
+          std::vector<std::string> now = terminal_->History();
+          same = now == last ? same + 1 : 0;
+          last = std::move(now);
+          return same >= 2 && UnreadInput(device_) == 0;
+        },
+        std::chrono::milliseconds(5000), std::chrono::milliseconds(120));
+    return last;
+  }
+
+  static long Count(const std::vector<std::string>& rows, const std::string& row) {
+    return std::count(rows.begin(), rows.end(), row);
+  }
+
+  // Waits until the row has come as often as the plain history holds it
+  // and the history's last row is the one given (the next prompt).
+  bool WaitForRowThenLast(const std::string& row, const std::string& last) {
+    const long wanted = Count(expected_, row);
+    return PollUntil([&] {
+      const std::vector<std::string> rows = NonBlankRows(terminal_->History());
+      return Count(rows, row) >= wanted && !rows.empty() && rows.back() == last;
+    });
+  }
+  bool WaitForRow(const std::string& row) {
+    const long wanted = Count(expected_, row);
+    return PollUntil([&] { return Count(NonBlankRows(terminal_->History()), row) >= wanted; });
+  }
+  bool WaitForLabels() {
+    return PollUntil([&] {
+      for (const std::string& line : terminal_->History())
+        if (line.find(kKeyLabels) != std::string::npos) return true;
+      return false;
+    });
+  }
+  // The run has ended, and the shell's prompt has come (on a row of its own
+  // unless the screen is garbled, which the comparison of the histories
+  // shows).
+  bool WaitForShell() {
+    if (!PollUntil([&] { return Idle(); })) return false;
+    PollUntil(
+        [&] {
+          const std::vector<std::string> rows = NonBlankRows(terminal_->History());
+          return !rows.empty() && rows.back() == "$";
+        },
+        std::chrono::milliseconds(2000));
+    return true;
+  }
+  void Add(const std::string& line) {
+    for (const std::string& row : WindowRows(line))
+      if (!row.empty()) expected_.push_back(row);
+  }
+
+  // Does the step and adds what it leaves in a plain history. A step that
+  // does not come to its end within its time is a failure of the case.
+  void Do(const Step& step) {
+    switch (step.type) {
+      case Step::kShell:
+        terminal_->Text(step.text);
+        terminal_->Press(Key::kEnter);
+        // The prompt's row is the command's row.
+        expected_.back() = "$ " + step.text;
+        break;
+      case Step::kOutput:
+        for (const std::string& line : step.lines) Add(line);
+        ASSERT_TRUE(WaitForRow(step.lines.back())) << Numbered(terminal_->History());
+        break;
+      case Step::kStart:
+        Add(kBannerLine1);
+        Add(kBannerLine2);
+        expected_.push_back("Value");
+        ASSERT_TRUE(WaitForRowThenLast(kBannerLine2, "Value")) << Numbered(terminal_->History());
+        break;
+      case Step::kEntry: {
+        terminal_->Text(step.text);
+        expected_.pop_back();
+        Add("Value " + step.text);
+        if (!step.keys.empty()) {
+          ASSERT_TRUE(WaitForRow(expected_.back())) << Numbered(terminal_->History());
+          for (const Key key : step.keys) terminal_->Press(key);
+          Settled();
+        }
+        terminal_->Press(Key::kEnter);
+        if (copied_) Add(step.text);
+        Add(Conversion(step.value));
+        expected_.push_back("Value");
+        ASSERT_TRUE(WaitForRowThenLast(Conversion(step.value), "Value"))
+            << Numbered(terminal_->History());
+        break;
+      }
+      case Step::kBadEntry:
+        terminal_->Text(step.text);
+        terminal_->Press(Key::kEnter);
+        expected_.pop_back();
+        Add("Value " + step.text);
+        if (copied_) Add(step.text);
+        Add("Redo from start");
+        expected_.push_back("Value");
+        ASSERT_TRUE(WaitForRowThenLast("Redo from start", "Value"))
+            << Numbered(terminal_->History());
+        break;
+      case Step::kZero:
+        terminal_->Text(step.text);
+        terminal_->Press(Key::kEnter);
+        expected_.back() = "Value 0";
+        if (copied_) Add(step.text);
+        expected_.push_back("$");
+        ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
+        break;
+      case Step::kKeyLine:
+        terminal_->Press(Key::kKeyLine);
+        ASSERT_TRUE(WaitForLabels()) << Numbered(terminal_->History());
+        break;
+      case Step::kBreak:
+        terminal_->Text(step.text);
+        terminal_->Press(Key::kBreak);
+        expected_.back() = "Value " + step.text + "*Break*";
+        expected_.push_back(kKeyPrompt);
+        ASSERT_TRUE(PollUntil([&] {
+          for (const std::string& line : terminal_->History())
+            if (line.starts_with(kKeyPrompt)) return true;
+          return false;
+        })) << Numbered(terminal_->History());
+        break;
+      case Step::kAnyKey:
+        // Keys that come before the program waits for one are dropped: a key
+        // again until the run ends.
+        ASSERT_TRUE(PollUntil(
+            [&] {
+              terminal_->Press(Key::kAny);
+              return PollUntil([&] { return Idle(); }, std::chrono::milliseconds(300));
+            },
+            std::chrono::milliseconds(5000), std::chrono::milliseconds(1)))
+            << Numbered(terminal_->History());
+        expected_.push_back("$");
+        ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
+        break;
+      case Step::kEndOfFile:
+        terminal_->Press(Key::kEndOfFile);
+        expected_.push_back("$");
+        ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
+        break;
+      case Step::kResize:
+        ASSERT_TRUE(terminal_->Resize(step.value)) << "the window did not take the size";
+        Settled();
+        break;
+      case Step::kSameSize: {
+        const std::string program = Children();
+        ASSERT_FALSE(program.empty());
+        ASSERT_EQ(::kill(static_cast<pid_t>(std::atol(program.c_str())), SIGWINCH), 0);
+        Settled();
+        break;
+      }
+      case Step::kEndOfShell:
+        expected_.push_back("$");
+        ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
+        break;
+    }
+  }
+
+  std::string dir_;
+  std::unique_ptr<Terminal> terminal_;
+  std::string device_;                 // the terminal device of the shell and the program
+  bool copied_ = false;                // entries copied to the terminal by the output's reader
+  std::vector<std::string> expected_;  // the plain history's non-blank rows so far
+};
+
+// The case's steps one after another, then the whole history compared with
+// the plain one. The key prompt holds only its text, and no label of the key
+// line is left anywhere.
+TEST_P(TerminalHistory, HoldsEveryRowOnceInOrder) {
+  const HistoryCase& c = Cases()[GetParam().index];
+  terminal_ = Open(c.rows);
+  ASSERT_TRUE(terminal_->Ready()) << "the terminal or its shell did not start: "
+                                  << terminal_->Problem();
+  device_ = DeviceOf(terminal_->ShellPid());
+  copied_ = c.outputCopied;
+  expected_ = {"$"};
+  for (const Step& step : c.steps) {
+    ASSERT_NO_FATAL_FAILURE(Do(step));
+  }
+  const std::vector<std::string> history = Settled();
+  const std::vector<std::string> rows = NonBlankRows(history);
+  EXPECT_EQ(rows, expected_) << "history:\n" << Numbered(history);
+  for (const std::string& line : history) {
+    EXPECT_EQ(line.find(kKeyLabels), std::string::npos) << "a key line label left: " << line;
+    if (line.starts_with(kKeyPrompt)) {
+      EXPECT_EQ(line, kKeyPrompt) << "the key prompt's row holds only its text";
+    }
+  }
+}
+
+std::vector<Param> AllParams() {
+  std::vector<Param> params;
+  for (const Kind kind :
+       {Kind::kXterm, Kind::kTmuxScrollOnClear, Kind::kTmuxNoScrollOnClear, Kind::kKitty})
+    for (std::size_t i = 0; i < Cases().size(); ++i) params.push_back({kind, i});
+  return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalHistory, ::testing::ValuesIn(AllParams()),
+                         [](const ::testing::TestParamInfo<Param>& param) {
+                           return KindName(param.param.kind) + "_" +
+                                  Cases()[param.param.index].name;
+                         });
+
+}  // namespace
+}  // namespace valscope::test

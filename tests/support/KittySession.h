@@ -1,0 +1,197 @@
+// Drives a real kitty: an X server of its own (Xvfb), one kitty window of a
+// given size running an interactive shell, keys typed with xdotool (so that
+// kitty encodes them as it does a user's), and the terminal's whole history
+// read with kitty's remote control. The remote-control commands are written
+// to kitty's socket directly, as `kitty @ --to unix:SOCKET` writes them: the
+// kitty command itself takes a good part of a second to start, too long to
+// poll with.
+#pragma once
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/XtermSession.h"
+
+namespace valscope::test {
+
+inline bool HaveKitty() {
+  return HaveCommand("kitty") && HaveCommand("Xvfb") && HaveCommand("xdotool");
+}
+
+class KittySession {
+ public:
+  // The shell starts in dir; kitty's remote-control socket is there too.
+  KittySession(int columns, int rows, const std::string& dir)
+      : socket_(dir + "/kitty.socket"), x_(dir) {
+    if (!x_.Ready()) {
+      problem_ = "Xvfb did not start";
+      return;
+    }
+    pid_ = SpawnCommand("cd " + Quote(dir) + " && exec env " + x_.Env() +
+                        " LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes" +
+                        " --listen-on unix:" + socket_ + " -o remember_window_size=no" +
+                        " -o initial_window_width=" + std::to_string(columns) + "c" +
+                        " -o initial_window_height=" + std::to_string(rows) + "c" +
+                        " -o shell_integration=disabled -o scrollback_lines=2000" +
+                        " -o window_padding_width=0 -o placement_strategy=top-left" +
+                        " env 'PS1=$ ' sh -i");
+    if (pid_ <= 0) return;
+    window_ = WindowOfPid(x_, pid_);
+    shell_ = ShellOf(pid_);
+    if (shell_ > 0) device_ = DeviceOf(shell_);
+    if (window_.empty() || device_.empty()) {
+      problem_ = "no window or no shell";
+      return;
+    }
+    Xdotool("windowfocus --sync " + window_);
+    if (!ShowsLastRow("$", std::chrono::milliseconds(20000))) {
+      problem_ = "no shell prompt";
+      return;
+    }
+    ready_ = KeysArrive();
+    if (!ready_) problem_ = "typed keys do not arrive";
+  }
+  ~KittySession() { EndProcess(pid_); }
+  KittySession(const KittySession&) = delete;
+  KittySession& operator=(const KittySession&) = delete;
+
+  bool Ready() const { return ready_; }
+  // What failed at the start, when it did.
+  const std::string& Problem() const { return problem_; }
+
+  // The history's last row is the one given, within a few seconds.
+  bool ShowsLastRow(const std::string& row,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    return PollUntil(
+        [&] {
+          const auto lines = History();
+          return !lines.empty() && lines.back() == row;
+        },
+        limit);
+  }
+  // Keys typed just after the window is mapped may be dropped: a key typed
+  // until the shell echoes it, then the line erased (Ctrl+U).
+  bool KeysArrive() {
+    const auto echoed = [&] {
+      const auto lines = History();
+      return !lines.empty() && lines.back().starts_with("$ x");
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      Text("x");
+      if (PollUntil(echoed, std::chrono::milliseconds(2000))) {
+        Keys("ctrl+u");
+        return ShowsLastRow("$");
+      }
+    }
+    return false;
+  }
+  pid_t ShellPid() const { return shell_; }
+
+  void Text(const std::string& text) {
+    Xdotool("windowfocus --sync " + window_ + " type --delay 3 -- " + Quote(text));
+  }
+  void Keys(const std::string& keys) {
+    Xdotool("windowfocus --sync " + window_ + " key --delay 10 " + keys);
+  }
+
+  // The OS window's new size in cells; it returns once the shell's device
+  // has the size.
+  bool Resize(int columns, int rows) {
+    Remote("resize-os-window", "{\"match\": null, \"action\": \"resize\", \"unit\": \"cells\", " +
+                                   std::string("\"width\": ") + std::to_string(columns) +
+                                   ", \"height\": " + std::to_string(rows) +
+                                   ", \"self\": false, \"incremental\": false}");
+    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
+    return PollUntil([&] { return Size() == wanted; });
+  }
+  std::string Size() const { return DeviceSize(device_); }
+
+  // Scrollback and screen, a line a row without trailing blanks; the
+  // screen's empty rows at the end left out.
+  std::vector<std::string> History() {
+    return TextLines(Remote("get-text", "{\"match\": null, \"extent\": \"all\"}"));
+  }
+
+ private:
+  // A command and its payload (JSON) sent on the socket; the reply's data,
+  // or an empty string when there is no reply.
+  std::string Remote(const std::string& command, const std::string& payload) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_.c_str(), sizeof address.sun_path - 1);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      const std::string message = "\x1bP@kitty-cmd{\"cmd\": \"" + command +
+                                  "\", \"version\": [0, 26, 0], \"no_response\": false, " +
+                                  "\"payload\": " + payload + "}\x1b\\";
+      if (::write(fd, message.data(), message.size()) == static_cast<ssize_t>(message.size())) {
+        pollfd ready{fd, POLLIN, 0};
+        char buffer[65536];
+        while (reply.find("\x1b\\") == std::string::npos && ::poll(&ready, 1, 5000) > 0) {
+          const ssize_t n = ::read(fd, buffer, sizeof buffer);
+          if (n <= 0) break;
+          reply.append(buffer, static_cast<std::size_t>(n));
+        }
+      }
+    }
+    ::close(fd);
+    return ReplyData(reply);
+  }
+
+  // The string "data" of a reply {"ok": true, "data": "..."}, unescaped.
+  static std::string ReplyData(const std::string& reply) {
+    const std::string key = "\"data\": \"";
+    std::size_t at = reply.find(key);
+    if (at == std::string::npos) return {};
+    std::string data;
+    for (at += key.size(); at < reply.size() && reply[at] != '"'; ++at) {
+      if (reply[at] != '\\' || at + 1 >= reply.size()) {
+        data += reply[at];
+        continue;
+      }
+      const char escaped = reply[++at];
+      switch (escaped) {
+        case 'n':
+          data += '\n';
+          break;
+        case 't':
+          data += '\t';
+          break;
+        case 'r':
+          data += '\r';
+          break;
+        case 'u': {
+          // Text beyond ASCII is not compared; it stands as one character.
+          const long code = std::strtol(reply.substr(at + 1, 4).c_str(), nullptr, 16);
+          data += code < 0x80 ? static_cast<char>(code) : '?';
+          at += 4;
+          break;
+        }
+        default:
+          data += escaped;
+      }
+    }
+    return data;
+  }
+  void Xdotool(const std::string& args) { Shell(x_.Env() + " xdotool " + args + " 2>/dev/null"); }
+
+  std::string socket_;
+  XServer x_;
+  pid_t pid_ = 0;
+  pid_t shell_ = 0;
+  std::string window_;
+  std::string device_;
+  bool ready_ = false;
+  std::string problem_;
+};
+
+}  // namespace valscope::test

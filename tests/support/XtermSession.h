@@ -1,0 +1,307 @@
+// Drives a real xterm: an X server of its own (Xvfb), one xterm window of a
+// given size running an interactive shell, keys typed with xdotool, and the
+// terminal's whole buffer (scrollback and window) read back through xterm's
+// print-everything action, which writes it to a file.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/Tmux.h"
+
+namespace valscope::test {
+
+inline bool HaveCommand(const std::string& name) {
+  return !Shell("command -v " + name + " 2>/dev/null").empty();
+}
+
+inline bool HaveXterm() {
+  return HaveCommand("xterm") && HaveCommand("Xvfb") && HaveCommand("xdotool");
+}
+
+// Polls until the condition holds or the limit passes.
+inline bool PollUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000),
+                      std::chrono::milliseconds step = std::chrono::milliseconds(40)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(step);
+  }
+  return condition();
+}
+
+inline std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r'))
+    text.pop_back();
+  return text;
+}
+
+// The lines of a text, each without its trailing blanks, and without the
+// empty lines at its end (a window's unused rows).
+inline std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+    start = nl + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// A process started with SpawnCommand, as long as it has not ended.
+inline bool ProcessAlive(pid_t pid) {
+  if (pid <= 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// Starts a shell command line (with its redirections) as a child of this
+// process, its output and errors to /dev/null. The line ends in an exec, so
+// that the child is the program itself, ended and waited for by its id.
+inline pid_t SpawnCommand(const std::string& command) {
+  const std::string line = command + " >/dev/null 2>&1";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid < 0 ? 0 : pid;
+}
+
+// Ends a process started with SpawnCommand: SIGTERM, then SIGKILL if it
+// stays, and waits for it.
+inline void EndProcess(pid_t pid) {
+  if (!ProcessAlive(pid)) return;
+  ::kill(pid, SIGTERM);
+  if (!PollUntil([&] { return !ProcessAlive(pid); }, std::chrono::milliseconds(2000),
+                 std::chrono::milliseconds(5))) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
+// The first number in a command's output (a process id), or 0.
+inline pid_t FirstPid(const std::string& command) {
+  return static_cast<pid_t>(std::atol(Shell(command).c_str()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// An Xvfb of its own. It picks a free display number itself (-displayfd) and
+// writes it once it accepts connections, so that parallel test processes
+// never share or race for a display.
+class XServer {
+ public:
+  explicit XServer(const std::string& dir) {
+    const std::string numberFile = dir + "/display";
+    pid_ = SpawnCommand("exec Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>" +
+                        Quote(numberFile));
+    PollUntil([&] {
+      return !ProcessAlive(pid_) || ReadFile(numberFile).find('\n') != std::string::npos;
+    });
+    const std::string number = Trimmed(ReadFile(numberFile));
+    if (ProcessAlive(pid_) && !number.empty()) display_ = ":" + number;
+  }
+  ~XServer() { EndProcess(pid_); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool Ready() const { return !display_.empty(); }
+  // The environment assignment that points an X client at this server.
+  std::string Env() const { return "DISPLAY=" + display_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
+// The window of an X client that is shown (a toolkit may make hidden ones
+// too), by the process id it records on the window.
+inline std::string WindowOfPid(const XServer& x, pid_t pid) {
+  std::string window;
+  PollUntil(
+      [&] {
+        window = Trimmed(Shell(x.Env() + " xdotool search --onlyvisible --pid " +
+                               std::to_string(pid) + " 2>/dev/null | head -n 1"));
+        return !window.empty();
+      },
+      std::chrono::milliseconds(20000));
+  return window;
+}
+
+// The interactive shell that a terminal runs (its child) and the terminal
+// device it reads, as "/dev/pts/N".
+inline pid_t ShellOf(pid_t terminal) {
+  pid_t shell = 0;
+  PollUntil(
+      [&] {
+        shell = FirstPid("pgrep -P " + std::to_string(terminal) + " -x sh");
+        return shell > 0;
+      },
+      std::chrono::milliseconds(20000));
+  return shell;
+}
+
+inline std::string DeviceOf(pid_t process) {
+  return Trimmed(Shell("readlink /proc/" + std::to_string(process) + "/fd/0"));
+}
+
+// The bytes typed on the device that no program has read yet.
+inline int UnreadInput(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  int count = 0;
+  if (::ioctl(fd, FIONREAD, &count) != 0) count = 0;
+  ::close(fd);
+  return count;
+}
+
+// The device's size as "columns x rows", as the programs on it see it.
+inline std::string DeviceSize(const std::string& device) {
+  std::istringstream in(Shell("stty -F " + Quote(device) + " size 2>/dev/null"));
+  int rows = 0;
+  int columns = 0;
+  in >> rows >> columns;
+  return std::to_string(columns) + "x" + std::to_string(rows);
+}
+
+class XtermSession {
+ public:
+  // The shell starts in dir, and the buffer's file is written there too.
+  XtermSession(int columns, int rows, const std::string& dir)
+      : dir_(dir), printFile_(dir + "/xterm-buffer"), x_(dir) {
+    if (!x_.Ready()) {
+      problem_ = "Xvfb did not start";
+      return;
+    }
+    const std::string printer = "XTerm*printerCommand: cat > " + printFile_ + ".part && mv " +
+                                printFile_ + ".part " + printFile_;
+    pid_ =
+        SpawnCommand("cd " + Quote(dir) + " && exec env " + x_.Env() + " xterm -geometry " +
+                     std::to_string(columns) + "x" + std::to_string(rows) + " -xrm " +
+                     Quote(printer) + " -xrm " + Quote("XTerm*printAttributes: 0") + " -xrm " +
+                     Quote("XTerm*VT100.translations: #override Meta<Key>P: print-everything()") +
+                     " -xrm " + Quote("XTerm*saveLines: 2000") + " -e env 'PS1=$ ' sh -i");
+    if (pid_ <= 0) return;
+    window_ = WindowOfPid(x_, pid_);
+    shell_ = ShellOf(pid_);
+    if (shell_ > 0) device_ = DeviceOf(shell_);
+    if (window_.empty() || device_.empty()) {
+      problem_ = "no window or no shell";
+      return;
+    }
+    Xdotool("windowfocus --sync " + window_);
+    if (!ShowsLastRow("$", std::chrono::milliseconds(20000))) {
+      problem_ = "no shell prompt";
+      return;
+    }
+    ready_ = KeysArrive();
+    if (!ready_) problem_ = "typed keys do not arrive";
+  }
+  ~XtermSession() { EndProcess(pid_); }
+  XtermSession(const XtermSession&) = delete;
+  XtermSession& operator=(const XtermSession&) = delete;
+
+  // The X server, the window and the shell's first prompt are there.
+  bool Ready() const { return ready_; }
+  // What failed at the start, when it did.
+  const std::string& Problem() const { return problem_; }
+
+  // The history's last row is the one given, within a few seconds.
+  bool ShowsLastRow(const std::string& row,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    return PollUntil(
+        [&] {
+          const auto lines = History();
+          return !lines.empty() && lines.back() == row;
+        },
+        limit);
+  }
+  // Keys typed just after the window is mapped may be dropped: a key typed
+  // until the shell echoes it, then the line erased (Ctrl+U).
+  bool KeysArrive() {
+    const auto echoed = [&] {
+      const auto lines = History();
+      return !lines.empty() && lines.back().starts_with("$ x");
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      Text("x");
+      if (PollUntil(echoed, std::chrono::milliseconds(2000))) {
+        Keys("ctrl+u");
+        return ShowsLastRow("$");
+      }
+    }
+    return false;
+  }
+  pid_t ShellPid() const { return shell_; }
+
+  // Text typed as keys, and keys by xdotool's names (Return, ctrl+t, Home).
+  void Text(const std::string& text) {
+    Xdotool("windowfocus --sync " + window_ + " type --delay 3 -- " + Quote(text));
+  }
+  void Keys(const std::string& keys) {
+    Xdotool("windowfocus --sync " + window_ + " key --delay 10 " + keys);
+  }
+
+  // The window's new size, as when the user drags its edge (the size hints
+  // count in characters); it returns once the shell's device has the size.
+  bool Resize(int columns, int rows) {
+    Xdotool("windowsize --usehints " + window_ + " " + std::to_string(columns) + " " +
+            std::to_string(rows));
+    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
+    return PollUntil([&] { return Size() == wanted; });
+  }
+  std::string Size() const { return DeviceSize(device_); }
+
+  // The whole buffer, saved lines and window, a line a row without trailing
+  // blanks; the window's empty rows at the end left out. The print command
+  // writes a file of its own and renames it when done, so that a file that
+  // is there is whole.
+  std::vector<std::string> History() {
+    ::unlink(printFile_.c_str());
+    Xdotool("windowfocus --sync " + window_ + " key alt+p");
+    if (!PollUntil([&] { return ::access(printFile_.c_str(), F_OK) == 0; },
+                   std::chrono::milliseconds(5000), std::chrono::milliseconds(10)))
+      return {};
+    return TextLines(ReadFile(printFile_));
+  }
+
+ private:
+  void Xdotool(const std::string& args) { Shell(x_.Env() + " xdotool " + args + " 2>/dev/null"); }
+
+  std::string dir_;
+  std::string printFile_;
+  XServer x_;
+  pid_t pid_ = 0;
+  pid_t shell_ = 0;
+  std::string window_;
+  std::string device_;
+  bool ready_ = false;
+  std::string problem_;
+};
+
+}  // namespace valscope::test
