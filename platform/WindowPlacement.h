@@ -48,7 +48,8 @@ struct WindowPlacement {
   // where they stand as long as the cursor's row is shown and, on a window
   // with at least the screen's rows, the whole screen fits on it; a shorter
   // window shows a band that moves only as far as the cursor needs, never
-  // above the screen's top row or below its key line. The key line is
+  // above the screen's top row or below its key line (where the terminal
+  // has not put it there). The key line is
   // always shown: the cursor on it moves nothing. With follow, the screen
   // may reach below the window's last row as long as the cursor's row is
   // shown.
@@ -62,8 +63,13 @@ struct WindowPlacement {
     const int row = cursorRow;
     if (follow) return std::clamp(origin, -row, windowRows - 2 - row);
     if (windowRows >= screenRows) return std::clamp(origin, -row, windowRows - screenRows);
-    return std::clamp(origin, std::max(windowRows - 1 - KeyLine(), -row),
-                      std::min(0, windowRows - 2 - row));
+    // The band rises above the key line's row only when the terminal put it
+    // there (a window grown without rows brought back from the scrollback):
+    // moving it down again would show rows that are in the scrollback.
+    const int lowest = std::max(windowRows - 1 - KeyLine(), -row);
+    const int highest = std::min(0, windowRows - 2 - row);
+    const int floor = origin < lowest ? std::max(origin, -row) : lowest;
+    return std::min(std::max(origin, floor), highest);
   }
 };
 

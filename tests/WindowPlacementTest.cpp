@@ -65,7 +65,10 @@ TEST(WindowPlacement, OriginForTheCursorRow) {
       {"BandFollowsTheCursorDown", {25, 24, 0}, 23, false, -1},
       {"BandStaysWhileTheCursorIsInIt", {25, 24, 0}, 10, false, 0},
       {"BandMovesUpToTheCursor", {25, 10, -15}, 3, false, -3},
-      {"BandNeverBelowTheKeyLine", {25, 10, -20}, 23, false, -15},
+      {"BandNeverBelowTheKeyLine", {25, 10, -10}, 23, false, -15},
+      // A grown window whose terminal kept its rows at the top: the band
+      // stays where they are rather than show rows of the scrollback again.
+      {"BandLeftWhereTheTerminalKeptIt", {25, 24, -13}, 23, false, -13},
       {"CursorOnTheKeyLineMovesNothing", {25, 10, -4}, 24, false, -4},
       {"TwoRows", {25, 2, 0}, 23, false, -23},
       {"OneRowShowsTheCursorRow", {25, 1, 0}, 7, false, -7},
