@@ -42,7 +42,9 @@ bool ReaderMayShareTheTerminal(int standardInput, int standardOutput) {
   return (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) && isatty(standardInput) == 1;
 }
 
-bool LocaleIsUtf8() {
+// Takes the character set of the user's locale (LC_CTYPE from the
+// environment) for the process, and says whether it is UTF-8.
+bool AdoptLocaleCharacterSet() {
   std::setlocale(LC_CTYPE, "");
   const std::string_view codeset = nl_langinfo(CODESET);
   return codeset == "UTF-8" || codeset == "utf8";
@@ -68,7 +70,7 @@ TerminalSessionOptions SessionOptions(const LinuxPlatformOptions& options) {
   session.type = options.terminalType;
   session.standardHandleIsTerminal =
       isatty(options.standardInput) == 1 || isatty(options.standardOutput) == 1;
-  session.utf8 = options.terminalPath != nullptr && LocaleIsUtf8();
+  session.utf8 = options.terminalPath != nullptr && AdoptLocaleCharacterSet();
   session.sharedWithReader =
       isatty(options.standardOutput) != 1 &&
       ReaderMayShareTheTerminal(options.standardInput, options.standardOutput);
@@ -136,26 +138,29 @@ std::uint16_t LinuxPlatform::DosDevConfig(std::uint8_t& value, std::uint16_t ite
   return NO_ERROR;
 }
 
-std::uint16_t LinuxPlatform::DosSetVec(std::uint16_t vector, std::uint16_t handler) {
+std::optional<std::size_t> LinuxPlatform::FaultSlot(std::uint16_t vector) {
   switch (vector) {
     case VECTOR_DIVIDE:
-      faultHandlers_[0] = handler;
-      return NO_ERROR;
+      return 0;
     case VECTOR_OVERFLOW:
-      faultHandlers_[1] = handler;
-      return NO_ERROR;
+      return 1;
     case VECTOR_COPROCESSOR:
-      faultHandlers_[2] = handler;
-      return NO_ERROR;
+      return 2;
     default:
-      return ERROR_INVALID_PARAMETER;
+      return std::nullopt;
   }
 }
 
+std::uint16_t LinuxPlatform::DosSetVec(std::uint16_t vector, std::uint16_t handler) {
+  const std::optional<std::size_t> slot = FaultSlot(vector);
+  if (!slot) return ERROR_INVALID_PARAMETER;
+  faultHandlers_[*slot] = handler;
+  return NO_ERROR;
+}
+
 std::uint16_t LinuxPlatform::FaultHandler(FaultVector vector) const {
-  return vector == VECTOR_DIVIDE     ? faultHandlers_[0]
-         : vector == VECTOR_OVERFLOW ? faultHandlers_[1]
-                                     : faultHandlers_[2];
+  const std::optional<std::size_t> slot = FaultSlot(vector);
+  return slot ? faultHandlers_[*slot] : 0;
 }
 
 std::uint16_t LinuxPlatform::DosError(std::uint16_t flag) {
@@ -263,9 +268,10 @@ std::uint16_t LinuxPlatform::WriteHandle(std::uint16_t handle, const void* buffe
     // The block is full (or the first bytes come): written, then collected.
     CheckStandardOutput(standardOutput_.Append(static_cast<const char*>(buffer), length));
   } else if (handle == STDOUT_HANDLE) {
-    session_.CheckWindow();
-    session_.Renderer().ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
-    session_.SendDrawn();
+    DrawOnScreen([&](TerminalRenderer& renderer) {
+      renderer.ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
+      return NO_ERROR;
+    });
   } else {
     FlushAll();  // keeps the order with what standard output has collected
     if (WriteFully(FdOf(handle), static_cast<const char*>(buffer), length) != WriteStatus::Ok)
@@ -317,150 +323,173 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
 std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) {
   // Without a terminal, or with one that the run has left alone, there is
   // nothing to ring and no tone to wait for.
-  if (!session_.IsScreen()) return NO_ERROR;
-  if (!session_.TakenForUse()) return NO_ERROR;
-  session_.CheckWindow();
-  session_.Renderer().Bell();
-  session_.SendDrawn();
+  if (!session_.IsScreen() || !session_.TakenForUse()) return NO_ERROR;
+  DrawOnScreen([](TerminalRenderer& renderer) {
+    renderer.Bell();
+    return NO_ERROR;
+  });
   FlushAll();
   SleepMs(milliseconds);
   return NO_ERROR;
 }
 
+template <class Service>
+std::uint16_t LinuxPlatform::OnKeyboard(Service&& service) {
+  return session_.IsScreen() ? service() : ERROR_KBD_DETACHED;
+}
+
+template <class Service>
+std::uint16_t LinuxPlatform::OnScreen(Service&& service) {
+  return session_.IsScreen() ? service(session_.Renderer()) : ERROR_VIO_DETACHED;
+}
+
+template <class Service>
+std::uint16_t LinuxPlatform::DrawOnScreen(Service&& service) {
+  return OnScreen([&](TerminalRenderer& renderer) {
+    session_.CheckWindow();
+    const std::uint16_t result = service(renderer);
+    session_.SendDrawn();
+    return result;
+  });
+}
+
 std::uint16_t LinuxPlatform::KbdSetStatus(const KBDINFO& info, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_KBD_DETACHED;
-  if ((info.fsMask & KBD_BINARY_MODE) == 0) return NO_ERROR;
-  return session_.SetBinaryMode() ? NO_ERROR : ERROR_KBD_DETACHED;
+  return OnKeyboard([&] {
+    if ((info.fsMask & KBD_BINARY_MODE) == 0) return NO_ERROR;
+    return session_.SetBinaryMode() ? NO_ERROR : ERROR_KBD_DETACHED;
+  });
 }
 
 std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_KBD_DETACHED;
-  key = KBDKEYINFO{};  // fbStatus 0: no key
-  const bool waiting = wait != KBD_NO_WAIT;
-  if (waiting) {
-    FlushAll();
-    // What the reader of standard output wrote to the terminal meanwhile
-    // moved its cursor: the echo of the next line follows it.
-    if (TakeReaderOutput()) session_.FollowCursor();
-  }
-  const std::optional<KBDKEYINFO> next = session_.ReadKey(waiting);
-  // Without its terminal the program can never read another key: it ends
-  // as a hang-up ends it.
-  if (!next && session_.HungUp()) DieOfSignal(SIGHUP);
-  if (next) key = *next;
-  return NO_ERROR;
+  return OnKeyboard([&] {
+    key = KBDKEYINFO{};  // fbStatus 0: no key
+    const bool waiting = wait != KBD_NO_WAIT;
+    if (waiting) {
+      FlushAll();
+      // What the reader of standard output wrote to the terminal meanwhile
+      // moved its cursor: the echo of the next line follows it.
+      if (TakeReaderOutput()) session_.FollowCursor();
+    }
+    const std::optional<KBDKEYINFO> next = session_.ReadKey(waiting);
+    // Without its terminal the program can never read another key: it ends
+    // as a hang-up ends it.
+    if (!next && session_.HungUp()) DieOfSignal(SIGHUP);
+    if (next) key = *next;
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::KbdFlushBuffer(std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_KBD_DETACHED;
-  session_.DiscardKeys();
-  return NO_ERROR;
+  return OnKeyboard([&] {
+    session_.DiscardKeys();
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioGetMode(VIOMODEINFO& mode, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
-  const ScreenModel& screen = session_.Renderer().Screen();
-  mode.fbType = modeType_;
-  mode.color = modeColours_;
-  mode.col = screen.Columns();
-  mode.row = screen.Rows();
-  mode.hres = static_cast<std::uint16_t>(screen.Columns() * 8);
-  mode.vres = static_cast<std::uint16_t>(screen.Rows() * 16);
-  return NO_ERROR;
+  return OnScreen([&](const TerminalRenderer& renderer) {
+    const ScreenModel& screen = renderer.Screen();
+    mode.fbType = modeType_;
+    mode.color = modeColours_;
+    mode.col = screen.Columns();
+    mode.row = screen.Rows();
+    mode.hres = static_cast<std::uint16_t>(screen.Columns() * 8);
+    mode.vres = static_cast<std::uint16_t>(screen.Rows() * 16);
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioSetMode(const VIOMODEINFO& mode, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
-  modeType_ = mode.fbType;
-  modeColours_ = mode.color;
-  session_.CheckWindow();
-  // The window is made blank down to the terminal's cursor, wherever the
-  // reader of standard output has left it.
-  FlushAll();
-  if (TakeReaderOutput()) session_.AskCursorForTheRenderer();
-  session_.Renderer().SetMode(mode.col, mode.row);
-  session_.SendDrawn();
-  return NO_ERROR;
+  return DrawOnScreen([&](TerminalRenderer& renderer) {
+    modeType_ = mode.fbType;
+    modeColours_ = mode.color;
+    // The window is made blank down to the terminal's cursor, wherever the
+    // reader of standard output has left it.
+    FlushAll();
+    if (TakeReaderOutput()) session_.AskCursorForTheRenderer();
+    renderer.SetMode(mode.col, mode.row);
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioGetConfig(std::uint16_t, VIOCONFIGINFO& config, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
-  config.adapter = ADAPTER_VGA;
-  config.display = DISPLAY_PS2_COLOUR;
-  return NO_ERROR;
+  return OnScreen([&](const TerminalRenderer&) {
+    config.adapter = ADAPTER_VGA;
+    config.display = DISPLAY_PS2_COLOUR;
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioGetCurPos(std::uint16_t& row, std::uint16_t& column,
                                           std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
-  TerminalRenderer& renderer = session_.Renderer();
-  if (!cursorQueried_) {
-    cursorQueried_ = true;
-    const std::optional<CursorPosition> found = session_.AskCursorPosition();
-    // A terminal that does not answer is taken to have its cursor on its last row.
-    renderer.StartAt(found ? std::optional(found->row) : std::nullopt, found ? found->column : 0);
-  }
-  row = renderer.Screen().CursorRow();
-  column = renderer.Screen().CursorColumn();
-  return NO_ERROR;
+  return OnScreen([&](TerminalRenderer& renderer) {
+    if (!cursorQueried_) {
+      cursorQueried_ = true;
+      const std::optional<CursorPosition> found = session_.AskCursorPosition();
+      // A terminal that does not answer is taken to have its cursor on its last row.
+      renderer.StartAt(found ? std::optional(found->row) : std::nullopt, found ? found->column : 0);
+    }
+    row = renderer.Screen().CursorRow();
+    column = renderer.Screen().CursorColumn();
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
-  if (const std::uint16_t error = PositionError(row, column)) return error;
-  session_.Renderer().SetCursorPosition(row, column);
-  return NO_ERROR;
+  return OnScreen([&](TerminalRenderer& renderer) {
+    if (const std::uint16_t error = PositionError(row, column)) return error;
+    renderer.SetCursorPosition(row, column);
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioGetCurType(VIOCURSORINFO& cursor, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
-  const CursorShape shape = session_.Renderer().Screen().Shape();
-  cursor.yStart = shape.start;
-  cursor.cEnd = shape.end;
-  cursor.cx = 0;
-  cursor.attr = shape.visible ? 0 : CURSOR_HIDDEN;
-  return NO_ERROR;
+  return OnScreen([&](const TerminalRenderer& renderer) {
+    const CursorShape shape = renderer.Screen().Shape();
+    cursor.yStart = shape.start;
+    cursor.cEnd = shape.end;
+    cursor.cx = 0;
+    cursor.attr = shape.visible ? 0 : CURSOR_HIDDEN;
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioSetCurType(const VIOCURSORINFO& cursor, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
-  session_.Renderer().SetCursorShape({cursor.yStart, cursor.cEnd, cursor.attr != CURSOR_HIDDEN});
-  return NO_ERROR;
+  return OnScreen([&](TerminalRenderer& renderer) {
+    renderer.SetCursorShape({cursor.yStart, cursor.cEnd, cursor.attr != CURSOR_HIDDEN});
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioWrtCharStrAtt(const std::uint8_t* text, std::uint16_t length,
                                               std::uint16_t row, std::uint16_t column,
                                               std::uint8_t attr, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (const std::uint16_t error = PositionError(row, column)) return error;
-  session_.CheckWindow();
-  session_.Renderer().WriteCharStrAtt(text, length, row, column, attr);
-  session_.SendDrawn();
-  return NO_ERROR;
+  return DrawOnScreen([&](TerminalRenderer& renderer) {
+    renderer.WriteCharStrAtt(text, length, row, column, attr);
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioWrtNCell(const std::uint8_t cell[2], std::uint16_t count,
                                          std::uint16_t row, std::uint16_t column, std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (const std::uint16_t error = PositionError(row, column)) return error;
-  session_.CheckWindow();
-  session_.Renderer().WriteNCell(Cell{cell[0], cell[1]}, count, row, column);
-  session_.SendDrawn();
-  return NO_ERROR;
+  return DrawOnScreen([&](TerminalRenderer& renderer) {
+    renderer.WriteNCell(Cell{cell[0], cell[1]}, count, row, column);
+    return NO_ERROR;
+  });
 }
 
 std::uint16_t LinuxPlatform::VioScrollUp(std::uint16_t top, std::uint16_t left,
                                          std::uint16_t bottom, std::uint16_t right,
                                          std::uint16_t lines, const std::uint8_t cell[2],
                                          std::uint16_t) {
-  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (const std::uint16_t error = PositionError(top, left)) return error;
-  session_.CheckWindow();
-  if (!session_.Renderer().ScrollUp(top, left, bottom, right, lines, Cell{cell[0], cell[1]})) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  session_.SendDrawn();
-  return NO_ERROR;
+  return DrawOnScreen([&](TerminalRenderer& renderer) {
+    const bool scrolled =
+        renderer.ScrollUp(top, left, bottom, right, lines, Cell{cell[0], cell[1]});
+    return scrolled ? NO_ERROR : ERROR_INVALID_PARAMETER;
+  });
 }
 
 // The report text goes to standard output and the screen stays the
@@ -479,6 +508,7 @@ int LinuxPlatform::FdOf(std::uint16_t handle) const {
 }
 
 std::uint16_t LinuxPlatform::PositionError(std::uint16_t row, std::uint16_t column) const {
+  if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (row >= session_.Renderer().Screen().Rows()) return ERROR_VIO_ROW;
   if (column >= session_.Renderer().Screen().Columns()) return ERROR_VIO_COL;
   return NO_ERROR;

@@ -6,6 +6,8 @@
 // session, the standard handles and the signals each have their own.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,6 +101,20 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   void AfterContinue() override;
   void WindowChanged() override;
 
+  // A keyboard service: error 447 without a terminal, else the service.
+  template <class Service>
+  std::uint16_t OnKeyboard(Service&& service);
+  // A video service: error 465 without a screen, else the service on the
+  // renderer.
+  template <class Service>
+  std::uint16_t OnScreen(Service&& service);
+  // A video service that draws: the window's size checked first, what it
+  // drew handed to the terminal's output after.
+  template <class Service>
+  std::uint16_t DrawOnScreen(Service&& service);
+  // The slot of a fault vector's handler, if it is one of the three.
+  static std::optional<std::size_t> FaultSlot(std::uint16_t vector);
+
   // DosWrite's work: a run for redirected standard output that needs the
   // block written first, and every write to the terminal or another handle.
   std::uint16_t WriteHandle(std::uint16_t handle, const void* buffer, std::uint16_t length,
@@ -144,7 +160,7 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   std::uint8_t modeType_ = FBTYPE_NOT_MONO;
   std::uint8_t modeColours_ = COLOURS_16;
   std::uint16_t errorPopupFlag_ = HARD_ERROR_POP_UPS_ON;
-  std::uint16_t faultHandlers_[3] = {0, 0, 0};
+  std::array<std::uint16_t, 3> faultHandlers_{};
 };
 
 }  // namespace valscope

@@ -266,27 +266,18 @@ void TerminalSession::End() {
 }
 
 void TerminalSession::PrepareSignalEnding() {
-  const int next = ending_.load() == 0 ? 1 : 0;
-  ExactEnding& slot = endings_[static_cast<std::size_t>(next)];
-  const std::string exact = renderer_->Ending();
-  // An ending too long for its slot is left out: the general one does.
-  slot.size = exact.size() <= slot.bytes.size() ? exact.size() : 0;
-  std::memcpy(slot.bytes.data(), exact.data(), slot.size);
-  ending_.store(next);
+  // An ending too long for its buffer is left out: the general one does.
+  exactEnding_.Publish(renderer_->Ending(), true);
 }
 
 void TerminalSession::PrepareGeneralEnding() {
-  const int next = generalEnding_.load() == 0 ? 1 : 0;
-  GeneralEnding& slot = generalEndings_[static_cast<std::size_t>(next)];
   const TerminalCapabilities& caps = renderer_->Capabilities();
   // The default colours, the whole window as scroll region (keeping the
   // cursor where it is), the cursor visible on a new row of its own.
-  const std::string general =
+  generalEnding_.Publish(
       caps.Attribute(ATTR_NORMAL) + caps.WholeScrollRegionKeepingCursor(renderer_->WindowRows()) +
-      caps.CarriageReturn() + caps.ScrollForward(1) + caps.EraseToEndOfLine() + caps.CursorNormal();
-  slot.size = std::min(general.size(), slot.bytes.size());
-  std::memcpy(slot.bytes.data(), general.data(), slot.size);
-  generalEnding_.store(next);
+          caps.CarriageReturn() + caps.LineFeeds(1) + caps.EraseToEndOfLine() + caps.CursorNormal(),
+      false);
 }
 
 void TerminalSession::WriteSignalEnding() const {
@@ -294,16 +285,9 @@ void TerminalSession::WriteSignalEnding() const {
   if (!output_.EverUsed()) return;
   const bool drawnSince = output_.Pending() > 0;
   output_.FlushFromSignal();
-  const int exact = ending_.load();
-  if (!drawnSince && exact >= 0 && endings_[static_cast<std::size_t>(exact)].size > 0) {
-    const ExactEnding& slot = endings_[static_cast<std::size_t>(exact)];
-    WriteFully(output_.Fd(), slot.bytes.data(), slot.size);
-    return;
-  }
-  const int general = generalEnding_.load();
-  if (general < 0) return;
-  const GeneralEnding& slot = generalEndings_[static_cast<std::size_t>(general)];
-  WriteFully(output_.Fd(), slot.bytes.data(), slot.size);
+  const std::string_view exact = exactEnding_.Current();
+  const std::string_view ending = !drawnSince && !exact.empty() ? exact : generalEnding_.Current();
+  if (!ending.empty()) WriteFully(output_.Fd(), ending.data(), ending.size());
 }
 
 void TerminalSession::EndFromSignal() const {

@@ -19,6 +19,7 @@
 
 #include "platform/KeyDecoder.h"
 #include "platform/OutputChannel.h"
+#include "platform/PublishedBytes.h"
 #include "platform/Terminal.h"
 #include "platform/TerminalCapabilities.h"
 #include "platform/TerminalRenderer.h"
@@ -102,18 +103,6 @@ class TerminalSession {
   bool HungUp() const { return hungUp_; }
 
  private:
-  // The endings that a signal handler writes: the exact one, prepared at
-  // each flush, when nothing has been drawn since; else the general one,
-  // which only leaves what was drawn behind on a row of its own.
-  struct ExactEnding {
-    std::array<char, 2048> bytes{};
-    std::size_t size = 0;
-  };
-  struct GeneralEnding {
-    std::array<char, 512> bytes{};
-    std::size_t size = 0;
-  };
-
   // The cursor position question, asked at any time of the run.
   std::optional<CursorPosition> AskCursorAgain();
   // Where the cursor stops when sent beyond the screen's last cell: the
@@ -141,10 +130,11 @@ class TerminalSession {
   bool enhancementAsked_ = false;
   std::atomic<bool> ended_{false};
   bool hungUp_ = false;
-  std::array<ExactEnding, 2> endings_;
-  std::atomic<int> ending_{-1};  // the one a handler writes, -1: none yet
-  std::array<GeneralEnding, 2> generalEndings_;
-  std::atomic<int> generalEnding_{-1};
+  // The endings that a signal handler writes: the exact one, prepared at
+  // each flush, when nothing has been drawn since; else the general one,
+  // which only leaves what was drawn behind on a row of its own.
+  PublishedBytes<2048> exactEnding_;
+  PublishedBytes<512> generalEnding_;
 };
 
 }  // namespace valscope

@@ -167,10 +167,14 @@ class TmuxTerminal : public Terminal {
     }
     tmux_.Keys("x");
   }
+  // tmux resizes its own screen at once and the pane's terminal device (and
+  // so the program, by SIGWINCH) a while later: the resize is done when the
+  // device has the size too.
   bool Resize(int rows) override {
     tmux_.Resize(kColumns, rows);
     const std::string wanted = std::to_string(kColumns) + "x" + std::to_string(rows);
-    return tmux_.WaitFor([&] { return tmux_.Size() == wanted; });
+    const std::string device = tmux_.Format("#{pane_tty}");
+    return tmux_.WaitFor([&] { return tmux_.Size() == wanted && DeviceSize(device) == wanted; });
   }
   std::vector<std::string> History() override { return TextLines(tmux_.History()); }
   pid_t ShellPid() override { return static_cast<pid_t>(std::atol(tmux_.PanePid().c_str())); }
