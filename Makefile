@@ -3,7 +3,9 @@ JOBS ?= $(shell nproc)
 # One build of the program for running, installing, measuring and testing: a
 # CMake Release build (-O2 -DNDEBUG), with the tests where GoogleTest is
 # installed (BUILD_TESTING, on by default).
-CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Warnings are errors here (WERROR=OFF turns that off).
+WERROR ?= ON
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVALSCOPE_WERROR=$(WERROR) >/dev/null
 
 .PHONY: all program build run test clean
 
@@ -27,7 +29,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(LINT_BUILD)
 
 .PHONY: asan fuzz lint install uninstall
 
@@ -41,7 +43,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization
 
 asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DVALSCOPE_SANITIZE=ON >/dev/null
+		-DVALSCOPE_SANITIZE=ON -DVALSCOPE_WERROR=$(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ./valscope_tests --gtest_brief=1
 
@@ -55,7 +57,7 @@ FUZZ_TARGETS ?= $(notdir $(wildcard tests/fuzz/corpus/*))
 
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DBUILD_TESTING=OFF -DVALSCOPE_FUZZ=ON >/dev/null
+		-DBUILD_TESTING=OFF -DVALSCOPE_FUZZ=ON -DVALSCOPE_WERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@mkdir -p $(FUZZ_BUILD)/artifacts
 	@for target in $(FUZZ_TARGETS); do \
@@ -70,19 +72,23 @@ fuzz:
 		grep -E '^stat::(number_of_executed_units|new_units_added)' $(FUZZ_BUILD)/$$target.log; \
 	done
 
-# clang-format and clang-tidy over the program's sources, with the compile
-# commands of $(BUILD).
-LINT_SOURCES = $(shell find runtime platform converter -name '*.cpp' -o -name '*.h') main.cpp
+# clang-format and clang-tidy over the program's sources, the tests and the
+# benchmarks, with the compile commands of $(LINT_BUILD) (configured only,
+# with the benchmarks, which need Google Benchmark's headers; not built).
+LINT_BUILD ?= build-lint
+LINT_SOURCES = $(shell find runtime platform converter tests bench -name '*.cpp' -o -name '*.h') \
+	main.cpp
+LINT_UNITS = $(filter-out tests/fuzz/main/%,$(filter %.cpp,$(LINT_SOURCES)))
 
 lint:
-	$(CONFIGURE)
+	cmake -S . -B $(LINT_BUILD) -DCMAKE_BUILD_TYPE=Release -DVALSCOPE_BENCH=ON >/dev/null
 	@status=0; \
 	clang-format --dry-run -Werror $(LINT_SOURCES) || status=1; \
-	printf '%s\n' $(filter %.cpp,$(LINT_SOURCES)) | \
-		xargs -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' \
+	printf '%s\n' $(LINT_UNITS) | \
+		xargs -P $(JOBS) -n 1 clang-tidy -p $(LINT_BUILD) --quiet --warnings-as-errors='*' \
 		--extra-arg=-Wno-ignored-optimization-argument \
-		2>$(BUILD)/clang-tidy.err || status=1; \
-	grep -v 'warnings\? generated\.$$' $(BUILD)/clang-tidy.err >&2; \
+		2>$(LINT_BUILD)/clang-tidy.err || status=1; \
+	grep -v 'warnings\? generated\.$$' $(LINT_BUILD)/clang-tidy.err >&2; \
 	exit $$status
 
 # The Release program, stripped, as bin/valscope and its manual page as
@@ -113,6 +119,6 @@ BENCH_LINES ?= 1000000
 
 bench: program
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVALSCOPE_BENCH=ON \
-		>/dev/null
+		-DVALSCOPE_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
 	BENCH_ROUNDS=$(BENCH_ROUNDS) BENCH_LINES=$(BENCH_LINES) sh bench/run.sh $(BUILD)/valscope $(BENCH_BUILD)

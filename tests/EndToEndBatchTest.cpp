@@ -18,7 +18,7 @@ std::string Report(int error) {
   return InputErrorReport(error);
 }
 
-RunResult RunValscope(RunRequest request) {
+RunResult RunValscope(const RunRequest& request) {
   return RunChild(VALSCOPE_BINARY, request);
 }
 
@@ -291,7 +291,7 @@ TEST_P(EndToEndInheritedHandles, MarkedHandlesFrom3To19AreClosedAtExit) {
   setup.descriptors = {{0, input.read.get()}, {1, output.write.get()}};
   for (int handle : kWatched) {
     watched.push_back(MakePipe());
-    setup.descriptors.push_back({handle, watched.back().write.get()});
+    setup.descriptors.emplace_back(handle, watched.back().write.get());
   }
   const SigpipeHeld held;
   const pid_t pid = Spawn(setup);

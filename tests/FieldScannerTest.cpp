@@ -402,10 +402,15 @@ TEST_F(FieldScannerTest, DecimalIntegersAgreeWithStrtoll) {
     std::string text;
     switch (style(random)) {
       case 1:
-        text = sign + "00" + digits;
+        text = sign;
+        text += "00";
+        text += digits;
         break;
       case 2:
-        text = "  " + sign + digits + " ";
+        text = "  ";
+        text += sign;
+        text += digits;
+        text += " ";
         break;
       default:
         text = sign + digits;

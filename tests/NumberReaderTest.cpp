@@ -83,12 +83,13 @@ TEST(NumberReader, DigitsInOneGoReadAsDigitsOneAtATime) {
   for (const std::string& number : digits) {
     for (const std::string& tail : tails) {
       for (const char* sign : {"+", "-"}) {
-        const std::string inOneGo = sign + number + tail;
-        const std::string oneAtATime = std::string(sign) + " " + number + tail;
+        const std::string inOneGo = std::string(sign).append(number).append(tail);
+        const std::string oneAtATime = std::string(sign).append(" ").append(number).append(tail);
         ExpectSameReading(Read(inOneGo), Read(oneAtATime), inOneGo);
       }
       // Without a sign the digits are read in one go as well.
-      ExpectSameReading(Read(number + tail), Read("+ " + number + tail), number + tail);
+      const std::string unsigned_ = number + tail;
+      ExpectSameReading(Read(unsigned_), Read(std::string("+ ").append(unsigned_)), unsigned_);
     }
   }
 }

@@ -10,6 +10,13 @@
 namespace valscope::test {
 namespace {
 
+// An environment block written as one literal with its NULs: every byte
+// the literal spells, without the terminator the compiler adds.
+template <std::size_t N>
+std::string Block(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 bool Called(const VirtualPlatform& vp, const std::string& call) {
   return std::find(vp.calls.begin(), vp.calls.end(), call) != vp.calls.end();
 }
@@ -106,13 +113,13 @@ TEST(Startup, ReadsTheInheritedHandlesVariable) {
     std::array<std::uint8_t, 6> flags;
   };
   const Case cases[] = {
-      {std::string("_C_FILE_INFO=AAABAB\0\0", 21), {0x00, 0x01, 0x01, 0, 0, 0}},
-      {std::string("A=1\0_C_FILE_INFO=BCAAAAAAAAAB\0\0", 32), {0x12, 0, 0, 0, 0, 0x01}},
-      {std::string("\0_C_FILE_INFO=AB\0\0", 18), {0x01, 0, 0, 0, 0, 0}},
-      {std::string("_C_FILE_INFO=AB@B\0\0", 19), {0x01, 0, 0, 0, 0, 0}},    // stops below 'A'
-      {std::string("_c_file_info=AB\0\0", 17), {0, 0, 0, 0, 0, 0}},         // case as written
-      {std::string("X=1\0\0_C_FILE_INFO=AB\0\0", 23), {0, 0, 0, 0, 0, 0}},  // after the end
-      {std::string("_C_FILE_INFO=AB\0_C_FILE_INFO=AC\0\0", 33), {0x01, 0, 0, 0, 0, 0}},
+      {Block("_C_FILE_INFO=AAABAB\0\0"), {0x00, 0x01, 0x01, 0, 0, 0}},
+      {Block("A=1\0_C_FILE_INFO=BCAAAAAAAAAB\0\0"), {0x12, 0, 0, 0, 0, 0x01}},
+      {Block("\0_C_FILE_INFO=AB\0\0"), {0x01, 0, 0, 0, 0, 0}},
+      {Block("_C_FILE_INFO=AB@B\0\0"), {0x01, 0, 0, 0, 0, 0}},    // stops below 'A'
+      {Block("_c_file_info=AB\0\0"), {0, 0, 0, 0, 0, 0}},         // case as written
+      {Block("X=1\0\0_C_FILE_INFO=AB\0\0"), {0, 0, 0, 0, 0, 0}},  // after the end
+      {Block("_C_FILE_INFO=AB\0_C_FILE_INFO=AC\0\0"), {0x01, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     std::array<std::uint8_t, 40> flags{};
@@ -120,7 +127,7 @@ TEST(Startup, ReadsTheInheritedHandlesVariable) {
     for (std::size_t i = 0; i < c.flags.size(); ++i) EXPECT_EQ(flags[i], c.flags[i]) << i;
   }
   std::array<std::uint8_t, 40> flags{};
-  ReadInheritedHandles("_C_FILE_INFO=" + std::string(100, 'B') + std::string("\0\0", 2), flags);
+  ReadInheritedHandles("_C_FILE_INFO=" + std::string(100, 'B') + Block("\0\0"), flags);
   EXPECT_EQ(flags[39], 0x11);  // entries past the 40th are dropped
 }
 
@@ -132,7 +139,7 @@ TEST(Startup, ExitClosesOnlyInheritedHandlesFrom3To19) {
     const bool open = handle < 3 || handle == 5 || handle == 19 || handle == 20;
     value += open ? "AB" : "AC";  // bit 1 alone does not count as open
   }
-  vp.image.environment = "_C_FILE_INFO=" + value + std::string("\0\0", 2);
+  vp.image.environment = "_C_FILE_INFO=" + value + Block("\0\0");
   vp.keyboardDeviceMissing = true;
   vp.input = "0\r\n";
   RunProgram(vp);

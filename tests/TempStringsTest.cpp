@@ -45,6 +45,7 @@ TEST_F(TempStringsTest, EmptyTemporaryNeedsNoRoomAndIsReleased) {
 
 TEST_F(TempStringsTest, TwentyFirstTemporaryRaisesStringFormulaTooComplex) {
   std::vector<const StringDescriptor*> made;
+  made.reserve(TEMP_STRING_LIMIT);
   for (int i = 0; i < TEMP_STRING_LIMIT; ++i) made.push_back(Make(std::to_string(i)));
   EXPECT_EQ(area.temps.InUse(), TEMP_STRING_LIMIT);
   const std::uint32_t freeBefore = area.space.FreeBytes();

@@ -131,12 +131,15 @@ bool RunToTerminalWrite(PtySession& pty, pid_t pid, const std::function<bool()>&
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
   const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL;
+  // ptrace takes its data argument, here a number, as a pointer.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(options)) != 0) {
     return false;
   }
   long passOn = 0;
   bool armedAtEntry = false;
   while (Clock::now() < deadline) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the signal to pass on, as ptrace takes it
     if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(passOn)) != 0) return false;
     passOn = 0;
     for (int got = 0; (got = ::waitpid(pid, &status, WNOHANG)) == 0;) {
@@ -225,7 +228,7 @@ TEST_P(TerminalWriteError, IsReportedAndTheTerminalGivenBack) {
                    {},
                    TerminalEnvironment("xterm-256color"),
                    {{0, pty.Slave()}, {2, errors.write.get()}}};
-  if (c.outputOpen) setup.descriptors.push_back({1, full.get()});
+  if (c.outputOpen) setup.descriptors.emplace_back(1, full.get());
   ASSERT_TRUE(pty.Start(setup));
   errors.write.Close();
   const ExitStatus status = pty.Finish();

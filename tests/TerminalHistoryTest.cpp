@@ -277,8 +277,9 @@ std::vector<Step> Entries(int first, int last) {
   return steps;
 }
 
-std::vector<Step> Resizes(std::vector<int> rows) {
+std::vector<Step> Resizes(const std::vector<int>& rows) {
   std::vector<Step> steps;
+  steps.reserve(rows.size());
   for (int r : rows) steps.push_back(NewSize(r));
   return steps;
 }
@@ -497,7 +498,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
       case Step::kStart:
         Add(kBannerLine1);
         Add(kBannerLine2);
-        expected_.push_back("Value");
+        expected_.emplace_back("Value");
         ASSERT_TRUE(WaitForRowThenLast(kBannerLine2, "Value")) << Numbered(terminal_->History());
         break;
       case Step::kEntry: {
@@ -512,7 +513,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         terminal_->Press(Key::kEnter);
         if (copied_) Add(step.text);
         Add(Conversion(step.value));
-        expected_.push_back("Value");
+        expected_.emplace_back("Value");
         ASSERT_TRUE(WaitForRowThenLast(Conversion(step.value), "Value"))
             << Numbered(terminal_->History());
         break;
@@ -524,7 +525,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         Add("Value " + step.text);
         if (copied_) Add(step.text);
         Add("Redo from start");
-        expected_.push_back("Value");
+        expected_.emplace_back("Value");
         ASSERT_TRUE(WaitForRowThenLast("Redo from start", "Value"))
             << Numbered(terminal_->History());
         break;
@@ -533,7 +534,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         terminal_->Press(Key::kEnter);
         expected_.back() = "Value 0";
         if (copied_) Add(step.text);
-        expected_.push_back("$");
+        expected_.emplace_back("$");
         ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
         break;
       case Step::kKeyLine:
@@ -561,12 +562,12 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
             },
             std::chrono::milliseconds(5000), std::chrono::milliseconds(1)))
             << Numbered(terminal_->History());
-        expected_.push_back("$");
+        expected_.emplace_back("$");
         ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
         break;
       case Step::kEndOfFile:
         terminal_->Press(Key::kEndOfFile);
-        expected_.push_back("$");
+        expected_.emplace_back("$");
         ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
         break;
       case Step::kResize:
@@ -581,7 +582,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         break;
       }
       case Step::kEndOfShell:
-        expected_.push_back("$");
+        expected_.emplace_back("$");
         ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
         break;
     }

@@ -242,7 +242,7 @@ TEST_P(TerminalCharacters, TypedCharacterIsInTheLine) {
   })) << s.Row(kPromptRow);
   s.Keys("Enter");
   EXPECT_TRUE(s.WaitFor([&] {
-    return s.Row(kPromptRow + lineRows) == "" &&
+    return s.Row(kPromptRow + lineRows).empty() &&
            s.Row(kPromptRow + lineRows + 1) == "Redo from start" &&
            s.Row(kPromptRow + lineRows + 2) == "Value";
   })) << s.Row(kPromptRow + lineRows + 1);

@@ -47,7 +47,7 @@ class ModeText {
   void Enter(int value) {
     lines_.push_back(prompt_);
     lines_.push_back(Conversion(value));
-    lines_.push_back("");
+    lines_.emplace_back("");
     prompt_ = "Value ";
   }
   void ToggleKeyLine() { keyLine_ = !keyLine_; }

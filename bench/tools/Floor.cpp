@@ -61,7 +61,7 @@ class Output {
   char* At() { return buffer_.data() + used_; }
 
   // The bytes up to `end` are taken; a full block is written out.
-  void Advance(char* end) {
+  void Advance(const char* end) {
     used_ = static_cast<std::size_t>(end - buffer_.data());
     if (used_ >= kBlock) Flush();
   }

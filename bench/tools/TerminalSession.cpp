@@ -59,12 +59,15 @@ std::atomic<long> terminalWriteBytes{0};
 int TraceWrites(pid_t pid, const std::string& terminalName) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;  // stopped at exec
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-         reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  // ptrace takes its data argument, here a number, as a pointer.
+  const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(options));
   std::map<long, bool> isTerminal;  // by descriptor
   bool inCall = false;
   int pass = 0;
   for (;;) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): ptrace's data argument is a number here
     if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(pass))) !=
         0) {
       return -1;

@@ -152,10 +152,12 @@ inline pid_t Spawn(const ChildSetup& setup) {
   std::vector<std::string> argvText{setup.path};
   argvText.insert(argvText.end(), setup.arguments.begin(), setup.arguments.end());
   std::vector<char*> argv;
+  argv.reserve(argvText.size() + 1);
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> envText = setup.environment;
   std::vector<char*> envp;
+  envp.reserve(envText.size() + 1);
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
   const long maxFd = std::min(::sysconf(_SC_OPEN_MAX), 4096L);
@@ -241,11 +243,14 @@ inline bool RunToExitStop(pid_t pid, Clock::time_point deadline) {
     return false;
   }
   const long options = PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL;
+  // ptrace takes its data argument, here a number, as a pointer.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(options)) != 0) {
     return false;
   }
   long passOn = 0;  // a signal on its way to the child when it stopped
   for (;;) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the signal to pass on, as ptrace takes it
     if (::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(passOn)) != 0) return false;
     if (!WaitForChange(pid, raw, deadline) || !WIFSTOPPED(raw)) return false;
     if ((raw >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) return true;
@@ -351,28 +356,28 @@ inline RunResult RunChild(const std::string& path, const RunRequest& request) {
     case InputKind::Closed:
       break;
   }
-  if (inputSource.IsOpen()) descriptors.push_back({0, inputSource.get()});
+  if (inputSource.IsOpen()) descriptors.emplace_back(0, inputSource.get());
 
   Pipe outputPipe;
   Fd outputSink;
   switch (request.outputKind) {
     case OutputKind::Pipe:
       outputPipe = MakePipe();
-      descriptors.push_back({1, outputPipe.write.get()});
+      descriptors.emplace_back(1, outputPipe.write.get());
       break;
     case OutputKind::File:
       outputSink = MakeTempFile();
-      descriptors.push_back({1, outputSink.get()});
+      descriptors.emplace_back(1, outputSink.get());
       break;
     case OutputKind::DevFull:
       outputSink = Fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-      descriptors.push_back({1, outputSink.get()});
+      descriptors.emplace_back(1, outputSink.get());
       break;
     case OutputKind::Closed:
       break;
   }
   Pipe errorPipe = MakePipe();
-  descriptors.push_back({2, errorPipe.write.get()});
+  descriptors.emplace_back(2, errorPipe.write.get());
 
   const ChildSetup setup{path, request.arguments, request.environment, descriptors};
   const SigpipeHeld held;

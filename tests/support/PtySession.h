@@ -94,7 +94,7 @@ class PtySession {
                        0};
     ::ioctl(master_.get(), TIOCSWINSZ, &size);
   }
-  void AnswerWith(Answer answer) { answers_.push_back({std::move(answer), 0}); }
+  void AnswerWith(Answer answer) { answers_.emplace_back(std::move(answer), 0); }
 
   // Starts the program; the setup's descriptors may name Slave(). With
   // controlling, the terminal becomes its controlling terminal.

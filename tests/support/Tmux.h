@@ -34,7 +34,7 @@ inline std::string Quote(const std::string& s) {
 }
 
 inline bool HaveTmux() {
-  return Shell("command -v tmux").size() > 0;
+  return !Shell("command -v tmux").empty();
 }
 
 class TmuxSession {
