@@ -58,12 +58,34 @@ class ConsoleDevice {
   void WriteString(const StringDescriptor& s) { WriteStringPrefix(s, s.length); }
   void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
     // The common case of a batch run, text without control characters for
-    // redirected output, is its bytes and the column moved by their count.
-    if (BoundForStandardOutput() && n <= kStandardOutputRun && !HasControlCharacter(s.text, n)) {
-      WriteTextToStandardOutput(s.text, n);
-      return;
+    // redirected output, is its bytes and the column moved by their count. A
+    // short text whose page allows it is read as one padded run: one vector
+    // test and one store.
+    if (BoundForStandardOutput()) {
+      if (n != 0 && n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
+        const PaddedRun run = LoadPaddedRun(s.text);
+        if (!PaddedRunHasControl(run, n)) {
+          WritePaddedToStandardOutput(run, s.text, n);
+          return;
+        }
+      } else if (n <= kStandardOutputRun && !HasControlCharacter(s.text, n)) {
+        WriteTextToStandardOutput(s.text, n);
+        return;
+      }
     }
     WriteStringPrefixElsewhere(s, n);
+  }
+  // A text of at most kPaddedRunMax bytes that holds no control character,
+  // at the start of a buffer of at least kPaddedRunMax bytes (a number
+  // item's sign, digits and blank): the same as WriteString, and on
+  // redirected output one store with no test, since the text's making rules
+  // out what the test looks for.
+  void WriteControlFreeText(const std::uint8_t* p, std::uint16_t n) {
+    if (BoundForStandardOutput()) {
+      WritePaddedToStandardOutput(LoadPaddedRun(p), p, n);
+      return;
+    }
+    WriteStringPrefixElsewhere(StringDescriptor{n, p}, n);
   }
   void WriteBytes(const std::uint8_t* p, std::uint16_t n);
 
@@ -152,6 +174,11 @@ class ConsoleDevice {
   void WriteTextToStandardOutput(const std::uint8_t* p, std::size_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
     os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written_);
+  }
+  // The same for a padded run of n bytes that are also at p.
+  void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p, std::uint16_t n) {
+    state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
+    os_.DosWrite(STDOUT_HANDLE, run, p, n, written_);
   }
   [[gnu::noinline]] void WriteExpandedRun(const std::uint8_t* p, std::size_t n);
   void ControlFunction(std::uint8_t code);

@@ -133,8 +133,28 @@ class PrintStatement {
   // The number's text and the blank after it, written as one string; the
   // integer types' own way, chosen where the item's type is known.
   void PrintNumber(const NumericValue& value);
-  void PrintWholeNumber(std::int32_t value);
+  // A whole number's item is its sign, at most ten digits and the blank: at
+  // most 12 bytes, none of them a control character, at the start of the
+  // 32-byte buffer. The console writes such a text without looking for
+  // control characters; any other device in the slot gets it as a string.
+  // Inline, so that an integer item's text goes from its making to the
+  // output block without a call.
+  [[gnu::always_inline]] void PrintWholeNumber(std::int32_t value) {
+    static_assert(NUMBER_TEXT_BUFFER_SIZE >= kPaddedRunMax);
+    DescribeNumberText(LayOutWholeNumberItem(value, numberText_));
+    CallSlot<&FitItem>(current.FitItem, console_, scratch_.length);
+    if (current.WriteString == &ConsoleWriteString) {
+      console_.WriteControlFreeText(scratch_.text, scratch_.length);
+    } else {
+      current.WriteString(console_, scratch_);
+    }
+    temps_.Release(&scratch_);
+  }
   void WriteNumberText(std::size_t length);
+  void DescribeNumberText(std::size_t length) {
+    scratch_.length = static_cast<std::uint16_t>(length);
+    scratch_.text = reinterpret_cast<const std::uint8_t*>(numberText_);
+  }
   // The comma: blanks to the start of the next print zone, when it fits.
   void NextPrintZone();
 
