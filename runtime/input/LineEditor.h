@@ -75,6 +75,7 @@ class LineEditor {
   void Beep();
   void Nothing() {}
   void EndOfLine();
+  void EndWholeLine();
   [[noreturn]] void Break();
   [[noreturn]] void EndOfInput();
 

@@ -75,15 +75,21 @@ class ConsoleDevice {
     }
     WriteStringPrefixElsewhere(s, n);
   }
-  // A text of at most kPaddedRunMax bytes that holds no control character,
-  // at the start of a buffer of at least kPaddedRunMax bytes (a number
-  // item's sign, digits and blank): the same as WriteString, and on
-  // redirected output one store with no test, since the text's making rules
-  // out what the test looks for.
+  // A text that holds no control character, at the start of a buffer of at
+  // least kPaddedRunMax bytes (a number item's sign, digits and blank, a
+  // batch line): the same as WriteString, and on redirected output with no
+  // test, since the text's making rules out what the test looks for; a text
+  // of at most kPaddedRunMax bytes is one padded store.
   void WriteControlFreeText(const std::uint8_t* p, std::uint16_t n) {
     if (BoundForStandardOutput()) {
-      WritePaddedToStandardOutput(LoadPaddedRun(p), p, n);
-      return;
+      if (n <= kPaddedRunMax) {
+        WritePaddedToStandardOutput(LoadPaddedRun(p), p, n);
+        return;
+      }
+      if (n <= kStandardOutputRun) {
+        WriteTextToStandardOutput(p, n);
+        return;
+      }
     }
     WriteStringPrefixElsewhere(StringDescriptor{n, p}, n);
   }

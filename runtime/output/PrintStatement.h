@@ -44,12 +44,22 @@ inline void ConsoleWriteString(ConsoleDevice& console, const StringDescriptor& s
   console.WriteString(s);
 }
 
+// Whether an item of the given length fits in a line of the given width
+// from the given column: not when the length is 256 or more, nor when the
+// column is beyond the width, nor when less than the length is left. One
+// comparison makes all three tests: the column and the width are below 256,
+// so a length of 256 or more always takes the sum past the width; a column
+// beyond the width does so with any length; and otherwise the sum passes
+// the width exactly when what is left is less than the length.
+constexpr bool ItemFitsLine(std::uint8_t column, std::uint8_t width, std::uint16_t length) {
+  return std::uint32_t{column} + length <= width;
+}
+
 // True when an item of the given length fits in the rest of the console's
 // line; otherwise starts a new line unless the line is empty.
 inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
-  const std::uint8_t width = console.GetWidth();
   const std::uint8_t column = console.GetColumn();
-  if (length >= 256 || column > width || width - column < length) {
+  if (!ItemFitsLine(column, console.GetWidth(), length)) {
     if (column != 0) console.NewLine();
     return false;
   }
