@@ -55,8 +55,8 @@ class ConsoleDevice {
     }
   }
   void WriteChar(std::uint8_t c);
-  void WriteString(const StringDescriptor& s) { WriteStringPrefix(s, s.length); }
-  void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
+  [[gnu::always_inline]] void WriteString(const StringDescriptor& s) { WriteStringPrefix(s, s.length); }
+  [[gnu::always_inline]] void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
     // The common case of a batch run, text without control characters for
     // redirected output, is its bytes and the column moved by their count. A
     // short text whose page allows it is read as one padded run: one vector
@@ -80,7 +80,7 @@ class ConsoleDevice {
   // batch line): the same as WriteString, and on redirected output with no
   // test, since the text's making rules out what the test looks for; a text
   // of at most kPaddedRunMax bytes is one padded store.
-  void WriteControlFreeText(const std::uint8_t* p, std::uint16_t n) {
+  [[gnu::always_inline]] void WriteControlFreeText(const std::uint8_t* p, std::uint16_t n) {
     if (BoundForStandardOutput()) {
       if (n <= kPaddedRunMax) {
         WritePaddedToStandardOutput(LoadPaddedRun(p), p, n);
