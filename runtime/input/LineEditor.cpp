@@ -271,8 +271,7 @@ void LineEditor::CursorLeft() {
     console_.PlaceCursor(static_cast<std::uint8_t>(at.row - 1), console_.GetWidth());
 }
 
-void LineEditor::ShowWrapPosition() {
-  if (console_.GetScreenColumn() != console_.GetWidth()) return;
+void LineEditor::ShowCharacterAtWrap() {
   EchoChar(position_ < length_ ? line_[position_] : ' ');
   CursorLeft();
 }
