@@ -60,9 +60,10 @@ class ConsoleDevice {
     // The common case of a batch run, text without control characters for
     // redirected output, is its bytes and the column moved by their count. A
     // short text whose page allows it is read as one padded run: one vector
-    // test and one store.
+    // test and one store. No text writes nothing anywhere.
+    if (n == 0) return;
     if (BoundForStandardOutput()) {
-      if (n != 0 && n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
+      if (n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
         const PaddedRun run = LoadPaddedRun(s.text);
         if (!PaddedRunHasControl(run, n)) {
           WritePaddedToStandardOutput(run, s.text, n);
@@ -182,7 +183,7 @@ class ConsoleDevice {
     os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written_);
   }
   // The same for a padded run of n bytes that are also at p.
-  void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p, std::uint16_t n) {
+  [[gnu::always_inline]] void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p, std::uint16_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
     os_.DosWrite(STDOUT_HANDLE, run, p, n, written_);
   }
