@@ -82,15 +82,22 @@ class ConsoleDevice {
   // test, since the text's making rules out what the test looks for; a text
   // of at most kPaddedRunMax bytes is one padded store.
   [[gnu::always_inline]] void WriteControlFreeText(const std::uint8_t* p, std::uint16_t n) {
+    if (n <= kPaddedRunMax) {
+      WriteShortControlFreeText(p, n);
+      return;
+    }
+    if (BoundForStandardOutput() && n <= kStandardOutputRun) {
+      WriteTextToStandardOutput(p, n);
+      return;
+    }
+    WriteStringPrefixElsewhere(StringDescriptor{n, p}, n);
+  }
+  // The same for a text of at most kPaddedRunMax bytes: on redirected
+  // output one padded store.
+  [[gnu::always_inline]] void WriteShortControlFreeText(const std::uint8_t* p, std::uint16_t n) {
     if (BoundForStandardOutput()) {
-      if (n <= kPaddedRunMax) {
-        WritePaddedToStandardOutput(LoadPaddedRun(p), p, n);
-        return;
-      }
-      if (n <= kStandardOutputRun) {
-        WriteTextToStandardOutput(p, n);
-        return;
-      }
+      WritePaddedToStandardOutput(LoadPaddedRun(p), p, n);
+      return;
     }
     WriteStringPrefixElsewhere(StringDescriptor{n, p}, n);
   }

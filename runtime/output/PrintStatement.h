@@ -151,10 +151,14 @@ class PrintStatement {
   // output block without a call.
   [[gnu::always_inline]] void PrintWholeNumber(std::int32_t value) {
     static_assert(NUMBER_TEXT_BUFFER_SIZE >= kPaddedRunMax);
-    DescribeNumberText(LayOutWholeNumberItem(value, numberText_));
-    CallSlot<&FitItem>(current.FitItem, console_, scratch_.length);
+    const auto length = static_cast<std::uint16_t>(LayOutWholeNumberItem(value, numberText_));
+    DescribeNumberText(length);
+    CallSlot<&FitItem>(current.FitItem, console_, length);
     if (current.WriteString == &ConsoleWriteString) {
-      console_.WriteControlFreeText(scratch_.text, scratch_.length);
+      // The text from the buffer itself rather than through the descriptor,
+      // so that the compiler can take it from the register that stored it.
+      console_.WriteShortControlFreeText(reinterpret_cast<const std::uint8_t*>(numberText_),
+                                         length);
     } else {
       current.WriteString(console_, scratch_);
     }
