@@ -91,8 +91,7 @@ void LineEditor::ReadLine() {
   insert_ = false;
   done_ = false;
   typeAheadCount_ = 0;
-  console_.SetEditorEcho(true);
-  console_.SetEditorRaw(true);
+  console_.SetEditorEchoAndRaw(true);
   ShowWrapPosition();
   const bool cursorOps = CursorOps();
   const bool keyboard = !console_.State().Has(InputRedirected);
@@ -463,8 +462,7 @@ void LineEditor::EndWholeLine() {
     EndOfLine();
     return;
   }
-  console_.SetEditorEcho(false);
-  console_.SetEditorRaw(false);
+  console_.SetEditorEchoAndRaw(false);
   const ConsolePosition at = console_.Position();
   position_ = 0;
   RecordRedraw();
@@ -477,16 +475,14 @@ void LineEditor::EndWholeLine() {
 }
 
 void LineEditor::Break() {
-  console_.SetEditorEcho(false);
-  console_.SetEditorRaw(false);
+  console_.SetEditorEchoAndRaw(false);
   ToEnd();
   breaks_.ReportBreak();
   std::abort();  // the report does not return, whatever implements it
 }
 
 void LineEditor::EndOfInput() {
-  console_.SetEditorEcho(false);
-  console_.SetEditorRaw(false);
+  console_.SetEditorEchoAndRaw(false);
   ToEnd();
   errors_.Raise(ERR_INPUT_PAST_END);
   std::abort();  // the report does not return, whatever implements it

@@ -128,6 +128,8 @@ class ConsoleDevice {
   // switch of the key line (Ctrl+T), which control code 21 also does.
   void SetEditorEcho(bool on);
   void SetEditorRaw(bool on);
+  // Both at once, in one change of the flags.
+  void SetEditorEchoAndRaw(bool on) { state_.Put(EditorEcho | EditorRaw, on); }
   void ToggleKeyLine() { screenMode_.ToggleKeyLine(); }
 
   // Drawing the key line: from BeginKeyLine, which moves the position to the
