@@ -76,7 +76,7 @@ class OutputChannel {
   // bytes past size are left beyond the collected end, where the next run
   // stores over them and no write reaches them. False, and nothing
   // collected, when the room is short.
-  bool TryAppendPadded(PaddedRun run, std::size_t size) {
+  [[gnu::always_inline]] bool TryAppendPadded(PaddedRun run, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     if (kPaddedRunMax > room_ - used) return false;
     StorePaddedRun(data_.get() + used, run);
