@@ -246,8 +246,9 @@ class Os2Services {
   // DosWrite of the first length bytes of a padded run, whose bytes are
   // also at buffer: collected as one word store when the block has room,
   // otherwise written from buffer as any other run.
-  [[gnu::always_inline]] std::uint16_t DosWrite(std::uint16_t handle, PaddedRun run, const void* buffer,
-                         std::uint16_t length, std::uint16_t& written) {
+  [[gnu::always_inline]] std::uint16_t DosWrite(std::uint16_t handle, PaddedRun run,
+                                                const void* buffer, std::uint16_t length,
+                                                std::uint16_t& written) {
     if (handle == STDOUT_HANDLE && standardOutput_ != nullptr &&
         standardOutput_->TryAppendPadded(run, length)) {
       written = length;

@@ -74,7 +74,8 @@ TEST(PaddedRun, ReadStaysInThePageOfItsFirstByte) {
   for (std::size_t back = 1; back <= 64; ++back) {
     const std::uint8_t* at = page.End() - back;
     const bool stays = PaddedReadStaysInPage(at);
-    EXPECT_EQ(stays, kPaddedReadPastEnd && back >= kPaddedRunMax) << back << " bytes before the end";
+    EXPECT_EQ(stays, kPaddedReadPastEnd && back >= kPaddedRunMax)
+        << back << " bytes before the end";
     // A read that is allowed must not fault on the guard page.
     if (stays) (void)PaddedRunHasControl(LoadPaddedRun(at), 1);
   }
@@ -98,7 +99,8 @@ TEST(PaddedRun, OutputBlockCollectsTheRunsLengthOrNothing) {
       output.Append(">");
       output.Flush();
       std::string written(kCapacity + 1, '\0');
-      written.resize(static_cast<std::size_t>(pread(fileno(file), written.data(), written.size(), 0)));
+      written.resize(
+          static_cast<std::size_t>(pread(fileno(file), written.data(), written.size(), 0)));
       std::fclose(file);
       const std::string expected =
           head + (fits ? std::string(reinterpret_cast<const char*>(word), n) : "") + ">";

@@ -55,7 +55,9 @@ class ConsoleDevice {
     }
   }
   void WriteChar(std::uint8_t c);
-  [[gnu::always_inline]] void WriteString(const StringDescriptor& s) { WriteStringPrefix(s, s.length); }
+  [[gnu::always_inline]] void WriteString(const StringDescriptor& s) {
+    WriteStringPrefix(s, s.length);
+  }
   [[gnu::always_inline]] void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
     // The common case of a batch run, text without control characters for
     // redirected output, is its bytes and the column moved by their count. A
@@ -192,7 +194,8 @@ class ConsoleDevice {
     os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written_);
   }
   // The same for a padded run of n bytes that are also at p.
-  [[gnu::always_inline]] void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p, std::uint16_t n) {
+  [[gnu::always_inline]] void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p,
+                                                          std::uint16_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
     os_.DosWrite(STDOUT_HANDLE, run, p, n, written_);
   }

@@ -30,7 +30,7 @@ std::size_t LayOutNumberItem(const NumericValue& value, char (&buffer)[NUMBER_TE
 // are made in registers and stored in one 16-byte store, so that reading the
 // text back a word at a time does not wait on several smaller stores.
 inline std::size_t LayOutWholeNumber(std::int32_t whole, bool blank,
-                              char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]) {
+                                     char (&buffer)[NUMBER_TEXT_BUFFER_SIZE]) {
   static_assert(NUMBER_TEXT_BUFFER_SIZE >= 16);
   const std::uint32_t magnitude =
       whole < 0 ? 0u - static_cast<std::uint32_t>(whole) : static_cast<std::uint32_t>(whole);
