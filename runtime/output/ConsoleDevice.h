@@ -62,17 +62,13 @@ class ConsoleDevice {
     // The common case of a batch run, text without control characters for
     // redirected output, is its bytes and the column moved by their count. A
     // short text whose page allows it is read as one padded run: one vector
-    // test and one store. No text writes nothing anywhere.
+    // test and one store, inline; any other text goes on out of line. No
+    // text writes nothing anywhere.
     if (n == 0) return;
-    if (BoundForStandardOutput()) {
-      if (n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
-        const PaddedRun run = LoadPaddedRun(s.text);
-        if (!PaddedRunHasControl(run, n)) {
-          WritePaddedToStandardOutput(run, s.text, n);
-          return;
-        }
-      } else if (n <= kStandardOutputRun && !HasControlCharacter(s.text, n)) {
-        WriteTextToStandardOutput(s.text, n);
+    if (BoundForStandardOutput() && n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
+      const PaddedRun run = LoadPaddedRun(s.text);
+      if (!PaddedRunHasControl(run, n)) {
+        WritePaddedToStandardOutput(run, s.text, n);
         return;
       }
     }
