@@ -69,6 +69,23 @@ TEST(PaddedRun, ControlTestIsTheWordTestOfTheFirstBytesOnly) {
   }
 }
 
+// The sanitizers would report a read past a text's end; under them every
+// padded read of a text is off, and only owned buffers are read that way.
+TEST(PaddedRun, ReadPastTheEndIsOffUnderTheSanitizers) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  EXPECT_FALSE(kPaddedReadPastEnd);
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_FALSE(kPaddedReadPastEnd);
+#endif
+  if (!kPaddedReadPastEnd) {
+    const std::uint8_t text[kPaddedRunMax] = {'a'};
+    EXPECT_FALSE(PaddedReadStaysInPage(text));
+  }
+}
+
 TEST(PaddedRun, ReadStaysInThePageOfItsFirstByte) {
   const GuardedPage page;
   for (std::size_t back = 1; back <= 64; ++back) {
