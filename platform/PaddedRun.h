@@ -72,8 +72,8 @@ inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
   return (marks & ((std::uint32_t{1} << n) - 1)) != 0;
 }
 #else
-// Without SSE2 the word is its bytes; only the owned buffers of the number
-// items are read this way then.
+// Without SSE2 the word is its bytes; only buffers of at least 16 bytes (a
+// number item's text, a batch line) are read this way then.
 struct PaddedRun {
   unsigned char bytes[kPaddedRunMax];
 };
