@@ -113,8 +113,8 @@ awk -v lines="$lines" -v rounds="$rounds" -v tv="$tv" -v tf="$tf" -v ta="$ta" -v
   printf "  floor      %7.3f s   (bench_floor: the same job with no run time)\n", tf
   printf "  %-10s %7.3f s\n", awkname, ta
   printf "  cat        %7.3f s   (of the expected output)\n", tc
-  printf "  valscope / floor %6.2f   (median of the rounds'"'"' ratios) goal at or below 3.0: %s\n", rf,
-    (rf > 0 && rf <= 3.0 ? "met" : "NOT MET")
+  printf "  valscope / floor %6.2f   (median of the rounds'"'"' ratios) goal at or below 2.0: %s\n", rf,
+    (rf > 0 && rf <= 2.0 ? "met" : "NOT MET")
   printf "  valscope / awk   %6.2f   goal below 1.0: %s\n", tv / ta, (tv < ta ? "met" : "NOT MET")
   printf "  valscope / cat   %6.2f\n", (tc > 0 ? tv / tc : 0)
   same = peak10 > 0 && (peak - peak10) / peak10 <= 0.10 && (peak10 - peak) / peak10 <= 0.10

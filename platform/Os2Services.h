@@ -243,6 +243,19 @@ class Os2Services {
     }
     return DosWriteOnward(handle, buffer, length, written);
   }
+  // DosWrite of the first length bytes of a padded run, whose bytes are
+  // also at buffer: collected as one word store when the block has room,
+  // otherwise written from buffer as any other run.
+  [[gnu::always_inline]] std::uint16_t DosWrite(std::uint16_t handle, PaddedRun run,
+                                                const void* buffer, std::uint16_t length,
+                                                std::uint16_t& written) {
+    if (handle == STDOUT_HANDLE && standardOutput_ != nullptr &&
+        standardOutput_->TryAppendPadded(run, length)) {
+      written = length;
+      return NO_ERROR;
+    }
+    return DosWriteOnward(handle, buffer, length, written);
+  }
   virtual std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
                                 std::uint16_t& read) = 0;
   virtual std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/PaddedRun.h"
 #include "platform/ShortCopy.h"
 
 namespace valscope {
@@ -66,6 +67,19 @@ class OutputChannel {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     if (size > kShortCopyMax || size > room_ - used) return false;
     CopyShort(data_.get() + used, bytes, size);
+    // Release: the bytes are stored before a signal handler can count them.
+    used_.store(used + size, std::memory_order_release);
+    return true;
+  }
+  // Collects the first size bytes (at most kPaddedRunMax) of a padded run
+  // when the block has room for all 16: the whole word is stored, and the
+  // bytes past size are left beyond the collected end, where the next run
+  // stores over them and no write reaches them. False, and nothing
+  // collected, when the room is short.
+  [[gnu::always_inline]] bool TryAppendPadded(PaddedRun run, std::size_t size) {
+    const std::size_t used = used_.load(std::memory_order_relaxed);
+    if (kPaddedRunMax > room_ - used) return false;
+    StorePaddedRun(data_.get() + used, run);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
     return true;

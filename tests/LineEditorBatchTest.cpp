@@ -152,6 +152,41 @@ INSTANTIATE_TEST_SUITE_P(
                  3}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A line that comes whole is echoed its own way; a backspace in front of
+// the same line makes the editor take it the general way. Both must give the
+// same line, bytes and stdout column, for every length up to past a padded
+// run and the longest, with the raw prefix character or without.
+TEST(LineEditorBatchWholeLine, EchoesAsTheGeneralWayDoes) {
+  std::vector<std::size_t> lengths = {LINE_MAX_LENGTH};
+  for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  for (const std::size_t n : lengths) {
+    std::vector<std::string> lines = {Digits(n)};
+    for (const std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
+      if (n == 0) break;
+      lines.push_back(Digits(n));
+      lines.back()[at] = k255[0];
+    }
+    for (const std::string& line : lines) {
+      for (const std::string& end : {std::string("\r"), std::string("\n")}) {
+        VirtualPlatform wholeVp, generalVp;
+        wholeVp.RedirectBoth();
+        generalVp.RedirectBoth();
+        wholeVp.input = line + end;
+        generalVp.input = "x" + kBackspace + line + end;
+        StartedRuntime whole(wholeVp), general(generalVp);
+        whole->editor.ReadLine();
+        general->editor.ReadLine();
+        ASSERT_EQ(LineOf(whole.rt()), line) << "length " << n;
+        ASSERT_EQ(LineOf(general.rt()), line) << "length " << n;
+        ASSERT_EQ(wholeVp.output, generalVp.output) << "length " << n;
+        ASSERT_EQ(whole->console.State().stdoutColumn, general->console.State().stdoutColumn)
+            << "length " << n;
+        ASSERT_EQ(whole->console.State().flags, general->console.State().flags) << "length " << n;
+      }
+    }
+  }
+}
+
 TEST(LineEditorBatchBreak, BreakByteEndsTheRunWithTheBreakReport) {
   VirtualPlatform vp;
   vp.RedirectBoth();

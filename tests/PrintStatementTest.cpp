@@ -234,6 +234,24 @@ TEST(PrintStatementEnd, ClearsTheModeFlagsAndReloadsTheDeviceWhenAsked) {
   }
 }
 
+// The fit test's one comparison against the rule's three tests, for every
+// column and width and every length up to past 256, and the largest.
+TEST(PrintStatementFit, OneComparisonMakesTheRulesThreeTests) {
+  std::vector<int> lengths = {511, 65535};
+  for (int length = 0; length <= 257; ++length) lengths.push_back(length);
+  for (int column = 0; column < 256; ++column) {
+    for (int width = 0; width < 256; ++width) {
+      for (const int length : lengths) {
+        const bool rule = !(length >= 256 || column > width || width - column < length);
+        ASSERT_EQ(ItemFitsLine(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(width),
+                               static_cast<std::uint16_t>(length)),
+                  rule)
+            << "column " << column << ", width " << width << ", length " << length;
+      }
+    }
+  }
+}
+
 // The console's own operations are called directly when the slots hold them;
 // a slot that holds another operation must still be the one called, for
 // string and number items and the line end alike.

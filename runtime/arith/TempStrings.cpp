@@ -7,17 +7,6 @@ namespace valscope {
 
 TempStrings::TempStrings(StringSpace& space, ErrorSink& errors) : space_(space), errors_(errors) {}
 
-const StringDescriptor* TempStrings::Create(const std::uint8_t* text, std::uint16_t length) {
-  // The lowest slot not in use; all 20 in use give 20.
-  const int slot = std::countr_one(inUse_);
-  if (slot >= TEMP_STRING_LIMIT) Fail(ERR_STRING_FORMULA_TOO_COMPLEX);
-
-  CopyInto(descriptors_[slot], text, length);
-  levels_[slot] = level_;
-  inUse_ |= SlotBit(slot);
-  return &descriptors_[slot];
-}
-
 void TempStrings::Assign(StringDescriptor& variable, const StringDescriptor* source) {
   // The variable's old text is freed before the copy is made, so a source
   // that is all or part of that text (the variable assigned to itself or to

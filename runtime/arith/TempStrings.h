@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "runtime/ErrorSink.h"
@@ -22,7 +23,16 @@ class TempStrings {
   // A new temporary holding a copy of the text, made at the current level.
   // Raises ErrorCode 16 when all 20 are in use and 14 when the string space
   // has no room for the text.
-  const StringDescriptor* Create(const std::uint8_t* text, std::uint16_t length);
+  // Inline, so that a temporary's making costs the string space's call only.
+  const StringDescriptor* Create(const std::uint8_t* text, std::uint16_t length) {
+    // The lowest slot not in use; all 20 in use give 20.
+    const int slot = std::countr_one(inUse_);
+    if (slot >= TEMP_STRING_LIMIT) Fail(ERR_STRING_FORMULA_TOO_COMPLEX);
+    CopyInto(descriptors_[slot], text, length);
+    levels_[slot] = level_;
+    inUse_ |= SlotBit(slot);
+    return &descriptors_[slot];
+  }
 
   // The string assignment: the variable gets its own copy of the source's
   // text in the string space (its old text is freed first), and a temporary

@@ -91,13 +91,12 @@ void LineEditor::ReadLine() {
   insert_ = false;
   done_ = false;
   typeAheadCount_ = 0;
-  console_.SetEditorEcho(true);
-  console_.SetEditorRaw(true);
+  console_.SetEditorEchoAndRaw(true);
   ShowWrapPosition();
   const bool cursorOps = CursorOps();
   const bool keyboard = !console_.State().Has(InputRedirected);
   if (!keyboard && !cursorOps && TakeWholeLine()) {
-    EndOfLine();
+    EndWholeLine();
     return;
   }
   if (cursorOps) console_.HideCursor();
@@ -271,8 +270,7 @@ void LineEditor::CursorLeft() {
     console_.PlaceCursor(static_cast<std::uint8_t>(at.row - 1), console_.GetWidth());
 }
 
-void LineEditor::ShowWrapPosition() {
-  if (console_.GetScreenColumn() != console_.GetWidth()) return;
+void LineEditor::ShowCharacterAtWrap() {
   EchoChar(position_ < length_ ? line_[position_] : ' ');
   CursorLeft();
 }
@@ -451,17 +449,40 @@ void LineEditor::EndOfLine() {
   console_.SetEditorRaw(false);
 }
 
+// EndOfLine for a line that TakeWholeLine took: one without control
+// characters, with both standard handles redirected. Its redraw from the
+// start writes the line as it is; and when neither the line holds the raw
+// prefix character nor a prefix is pending (raw output then changes no
+// character), raw output ends first and the line goes as a text that needs
+// no test for control characters. The wrap position that the redraw shows
+// at its end is the same with raw output or without: a blank, and no
+// cursor move without the screen.
+void LineEditor::EndWholeLine() {
+  if (console_.State().prefixPending || HasByte(line_, length_, RAW_PREFIX)) {
+    EndOfLine();
+    return;
+  }
+  console_.SetEditorEchoAndRaw(false);
+  const ConsolePosition at = console_.Position();
+  position_ = 0;
+  RecordRedraw();
+  position_ = length_;
+  static_assert(sizeof line_ >= kPaddedRunMax, "a short line is read as one padded run");
+  if (length_ != 0) console_.WriteControlFreeText(line_, length_);
+  ShowWrapPosition();
+  done_ = true;
+  console_.SetPosition(at);
+}
+
 void LineEditor::Break() {
-  console_.SetEditorEcho(false);
-  console_.SetEditorRaw(false);
+  console_.SetEditorEchoAndRaw(false);
   ToEnd();
   breaks_.ReportBreak();
   std::abort();  // the report does not return, whatever implements it
 }
 
 void LineEditor::EndOfInput() {
-  console_.SetEditorEcho(false);
-  console_.SetEditorRaw(false);
+  console_.SetEditorEchoAndRaw(false);
   ToEnd();
   errors_.Raise(ERR_INPUT_PAST_END);
   std::abort();  // the report does not return, whatever implements it

@@ -51,7 +51,12 @@ class LineEditor {
   void EchoRun(const std::uint8_t* p, std::uint16_t n);
   [[gnu::noinline]] void EchoEachChar(const std::uint8_t* p, std::uint16_t n);
   void CursorLeft();
-  void ShowWrapPosition();
+  // At the right edge the character under the cursor is shown there; out of
+  // line, so that the usual test alone needs no frame.
+  void ShowWrapPosition() {
+    if (console_.GetScreenColumn() == console_.GetWidth()) ShowCharacterAtWrap();
+  }
+  [[gnu::noinline]] void ShowCharacterAtWrap();
   void AddTypeAhead(std::uint8_t c);
   void FlushTypeAhead();
   void Insert(const std::uint8_t* chars, std::uint16_t n);
@@ -75,6 +80,7 @@ class LineEditor {
   void Beep();
   void Nothing() {}
   void EndOfLine();
+  void EndWholeLine();
   [[noreturn]] void Break();
   [[noreturn]] void EndOfInput();
 

@@ -207,7 +207,7 @@ void ConsoleDevice::WriteGlyph(std::uint8_t c) {
 void ConsoleDevice::WriteStringPrefixElsewhere(const StringDescriptor& s, std::uint16_t n) {
   if (n == 0) return;
   if (BoundForStandardOutput()) {
-    WriteExpandedRun(s.text, n);
+    WriteRunToStandardOutput(s.text, n);
     return;
   }
   const bool fits = !state_.Has(OutputRedirected) && !state_.Has(EditorRaw) &&

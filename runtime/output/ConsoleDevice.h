@@ -55,15 +55,49 @@ class ConsoleDevice {
     }
   }
   void WriteChar(std::uint8_t c);
-  void WriteString(const StringDescriptor& s) { WriteStringPrefix(s, s.length); }
-  void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
+  [[gnu::always_inline]] void WriteString(const StringDescriptor& s) {
+    WriteStringPrefix(s, s.length);
+  }
+  [[gnu::always_inline]] void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
     // The common case of a batch run, text without control characters for
-    // redirected output, is its bytes and the column moved by their count.
-    if (BoundForStandardOutput() && n <= kStandardOutputRun && !HasControlCharacter(s.text, n)) {
-      WriteTextToStandardOutput(s.text, n);
-      return;
+    // redirected output, is its bytes and the column moved by their count. A
+    // short text whose page allows it is read as one padded run: one vector
+    // test and one store, inline; any other text goes on out of line. No
+    // text writes nothing anywhere.
+    if (n == 0) return;
+    if (BoundForStandardOutput() && n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
+      const PaddedRun run = LoadPaddedRun(s.text);
+      if (!PaddedRunHasControl(run, n)) {
+        WritePaddedToStandardOutput(run, s.text, n);
+        return;
+      }
     }
     WriteStringPrefixElsewhere(s, n);
+  }
+  // A text that holds no control character, at the start of a buffer of at
+  // least kPaddedRunMax bytes (a number item's sign, digits and blank, a
+  // batch line): the same as WriteString, and on redirected output with no
+  // test, since the text's making rules out what the test looks for; a text
+  // of at most kPaddedRunMax bytes is one padded store.
+  [[gnu::always_inline]] void WriteControlFreeText(const std::uint8_t* p, std::uint16_t n) {
+    if (n <= kPaddedRunMax) {
+      WriteShortControlFreeText(p, n);
+      return;
+    }
+    if (BoundForStandardOutput() && n <= kStandardOutputRun) {
+      WriteTextToStandardOutput(p, n);
+      return;
+    }
+    WriteStringPrefixElsewhere(StringDescriptor{n, p}, n);
+  }
+  // The same for a text of at most kPaddedRunMax bytes: on redirected
+  // output one padded store.
+  [[gnu::always_inline]] void WriteShortControlFreeText(const std::uint8_t* p, std::uint16_t n) {
+    if (BoundForStandardOutput()) {
+      WritePaddedToStandardOutput(LoadPaddedRun(p), p, n);
+      return;
+    }
+    WriteStringPrefixElsewhere(StringDescriptor{n, p}, n);
   }
   void WriteBytes(const std::uint8_t* p, std::uint16_t n);
 
@@ -92,6 +126,8 @@ class ConsoleDevice {
   // switch of the key line (Ctrl+T), which control code 21 also does.
   void SetEditorEcho(bool on);
   void SetEditorRaw(bool on);
+  // Both at once, in one change of the flags.
+  void SetEditorEchoAndRaw(bool on) { state_.Put(EditorEcho | EditorRaw, on); }
   void ToggleKeyLine() { screenMode_.ToggleKeyLine(); }
 
   // Drawing the key line: from BeginKeyLine, which moves the position to the
@@ -152,6 +188,12 @@ class ConsoleDevice {
   void WriteTextToStandardOutput(const std::uint8_t* p, std::size_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
     os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written_);
+  }
+  // The same for a padded run of n bytes that are also at p.
+  [[gnu::always_inline]] void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p,
+                                                          std::uint16_t n) {
+    state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
+    os_.DosWrite(STDOUT_HANDLE, run, p, n, written_);
   }
   [[gnu::noinline]] void WriteExpandedRun(const std::uint8_t* p, std::size_t n);
   void ControlFunction(std::uint8_t code);

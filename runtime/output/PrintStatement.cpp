@@ -21,13 +21,8 @@ void PrintStatement::PrintNumber(const NumericValue& value) {
   WriteNumberText(LayOutNumberItem(value, numberText_));
 }
 
-void PrintStatement::PrintWholeNumber(std::int32_t value) {
-  WriteNumberText(LayOutWholeNumberItem(value, numberText_));
-}
-
 void PrintStatement::WriteNumberText(std::size_t length) {
-  scratch_.length = static_cast<std::uint16_t>(length);
-  scratch_.text = reinterpret_cast<const std::uint8_t*>(numberText_);
+  DescribeNumberText(length);
   WriteItem(scratch_);
   temps_.Release(&scratch_);
 }

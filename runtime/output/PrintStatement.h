@@ -44,12 +44,22 @@ inline void ConsoleWriteString(ConsoleDevice& console, const StringDescriptor& s
   console.WriteString(s);
 }
 
+// Whether an item of the given length fits in a line of the given width
+// from the given column: not when the length is 256 or more, nor when the
+// column is beyond the width, nor when less than the length is left. One
+// comparison makes all three tests: the column and the width are below 256,
+// so a length of 256 or more always takes the sum past the width; a column
+// beyond the width does so with any length; and otherwise the sum passes
+// the width exactly when what is left is less than the length.
+constexpr bool ItemFitsLine(std::uint8_t column, std::uint8_t width, std::uint16_t length) {
+  return std::uint32_t{column} + length <= width;
+}
+
 // True when an item of the given length fits in the rest of the console's
 // line; otherwise starts a new line unless the line is empty.
 inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
-  const std::uint8_t width = console.GetWidth();
   const std::uint8_t column = console.GetColumn();
-  if (length >= 256 || column > width || width - column < length) {
+  if (!ItemFitsLine(column, console.GetWidth(), length)) {
     if (column != 0) console.NewLine();
     return false;
   }
@@ -133,8 +143,32 @@ class PrintStatement {
   // The number's text and the blank after it, written as one string; the
   // integer types' own way, chosen where the item's type is known.
   void PrintNumber(const NumericValue& value);
-  void PrintWholeNumber(std::int32_t value);
+  // A whole number's item is its sign, at most ten digits and the blank: at
+  // most 12 bytes, none of them a control character, at the start of the
+  // 32-byte buffer. The console writes such a text without looking for
+  // control characters; any other device in the slot gets it as a string.
+  // Inline, so that an integer item's text goes from its making to the
+  // output block without a call.
+  [[gnu::always_inline]] void PrintWholeNumber(std::int32_t value) {
+    static_assert(NUMBER_TEXT_BUFFER_SIZE >= kPaddedRunMax);
+    const auto length = static_cast<std::uint16_t>(LayOutWholeNumberItem(value, numberText_));
+    DescribeNumberText(length);
+    CallSlot<&FitItem>(current.FitItem, console_, length);
+    if (current.WriteString == &ConsoleWriteString) {
+      // The text from the buffer itself rather than through the descriptor,
+      // so that the compiler can take it from the register that stored it.
+      console_.WriteShortControlFreeText(reinterpret_cast<const std::uint8_t*>(numberText_),
+                                         length);
+    } else {
+      current.WriteString(console_, scratch_);
+    }
+    temps_.Release(&scratch_);
+  }
   void WriteNumberText(std::size_t length);
+  void DescribeNumberText(std::size_t length) {
+    scratch_.length = static_cast<std::uint16_t>(length);
+    scratch_.text = reinterpret_cast<const std::uint8_t*>(numberText_);
+  }
   // The comma: blanks to the start of the next print zone, when it fits.
   void NextPrintZone();
 
