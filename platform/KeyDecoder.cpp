@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/Cp437.h"
+#include "platform/TerminalKeys.h"
 
 namespace valscope {
 namespace {
@@ -13,14 +14,6 @@ constexpr std::uint8_t ESC = 0x1B;
 constexpr std::uint8_t DEL = 0x7F;
 // A sequence longer than this is no key: it is dropped up to its final byte.
 constexpr std::size_t kMaxSequence = 32;
-
-// Modifier bits; terminals send 1 + these bits as the modifier parameter.
-constexpr unsigned kShift = 1;
-constexpr unsigned kAlt = 2;
-constexpr unsigned kCtrl = 4;
-
-// The keys that terminals send as sequences. The function keys follow kF1.
-enum NamedKey : unsigned { kUp, kDown, kRight, kLeft, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kF1 };
 
 KBDKEYINFO Key(unsigned ch, unsigned scan) {
   KBDKEYINFO key;
@@ -156,6 +149,7 @@ std::optional<KBDKEYINFO> CtrlPrintable(unsigned c) {
 // changes nothing. Function keys: Alt before Ctrl before Shift. All are
 // extended keys: chChar 0 and the key's scan code.
 KBDKEYINFO NamedKeyRecord(unsigned key, unsigned mods) {
+  if (key == kBackTab) return Key(KEY_CHAR_EXTENDED, SCAN_TAB);
   static constexpr ScanCode kCursorScans[10][3] = {
       // plain, Ctrl, Alt
       {SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},          {SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
@@ -334,7 +328,7 @@ std::optional<KBDKEYINFO> CsiKey(std::string_view text, char final, unsigned ext
       if (p.count > 2) return std::nullopt;
       return TildeKey(p.value[0], mods | RxvtMods(final));
     case 'Z':
-      return Key(KEY_CHAR_EXTENDED, SCAN_TAB);  // Shift+Tab
+      return NamedKeyRecord(kBackTab, 0);
     case 'a':                                   // rxvt: Shift with the arrows
     case 'b':
     case 'c':
@@ -538,38 +532,9 @@ Step DecodeTerminalKey(const std::vector<std::pair<std::string, KBDKEYINFO>>& ke
 }  // namespace
 
 std::optional<KBDKEYINFO> KeyDecoder::KeyOfCapability(const std::string& name) {
-  struct Named {
-    std::string_view capability;
-    unsigned key;
-  };
-  static constexpr Named kPlain[] = {
-      {"kcuu1", kUp}, {"kcud1", kDown}, {"kcuf1", kRight}, {"kcub1", kLeft}, {"khome", kHome},
-      {"kend", kEnd}, {"kpp", kPgUp},   {"knp", kPgDn},    {"kich1", kIns},  {"kdch1", kDel},
-  };
-  for (const Named& n : kPlain) {
-    if (name == n.capability) return NamedKeyRecord(n.key, 0);
-  }
-  if (name == "kcbt") return Key(KEY_CHAR_EXTENDED, SCAN_TAB);  // Shift+Tab
-  if (name.size() >= 3 && name.starts_with("kf") &&
-      name.find_first_not_of("0123456789", 2) == std::string::npos) {
-    const int n = std::stoi(name.substr(2));
-    if (n >= 1 && n <= 12) return NamedKeyRecord(kF1 + static_cast<unsigned>(n - 1), 0);
-    return std::nullopt;
-  }
-  // The extended names: kUP, kLFT5, ...; no digit means Shift, a digit is
-  // the modifier parameter of xterm's sequences (3 Alt, 5 Ctrl, ...).
-  static constexpr Named kModified[] = {
-      {"kUP", kUp},   {"kDN", kDown},  {"kRIT", kRight}, {"kLFT", kLeft}, {"kHOM", kHome},
-      {"kEND", kEnd}, {"kPRV", kPgUp}, {"kNXT", kPgDn},  {"kIC", kIns},   {"kDC", kDel},
-  };
-  for (const Named& n : kModified) {
-    if (!name.starts_with(n.capability)) continue;
-    const std::string suffix = name.substr(n.capability.size());
-    if (suffix.empty()) return NamedKeyRecord(n.key, kShift);
-    if (suffix.size() == 1 && suffix[0] >= '2' && suffix[0] <= '8')
-      return NamedKeyRecord(n.key, ModsOf(static_cast<unsigned>(suffix[0] - '0')));
-  }
-  return std::nullopt;
+  const std::optional<TerminalKey> key = valscope::KeyOfCapability(name);
+  if (!key) return std::nullopt;
+  return NamedKeyRecord(key->key, key->modifiers);
 }
 
 void KeyDecoder::UseTerminalKeys(
