@@ -26,12 +26,14 @@ namespace valscope {
 struct TerminalAnswers {
   bool deviceAttributes = false;  // CSI ? ... c: every earlier answer has come
   bool enhancement = false;       // CSI ? flags u: the keyboard enhancement is offered
+  bool operator==(const TerminalAnswers&) const = default;
 };
 
 // A cursor position report, 0-based.
 struct CursorPosition {
   std::uint16_t row = 0;
   std::uint16_t column = 0;
+  bool operator==(const CursorPosition&) const = default;
 };
 
 // The parameters of a CSI or SS3 sequence: numbers separated by ";", each
