@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/Os2Services.h"
+#include "platform/TerminalKeys.h"
 #include "platform/Terminfo.h"
 
 namespace valscope {
@@ -15,22 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 10> kQuestionFamilies = {
     "xterm",     "tmux",    "screen",  "kitty",   "foot",
     "alacritty", "wezterm", "ghostty", "contour", "vte"};
-
-// The key capabilities that name keys of a PC keyboard: the cursor and
-// editing keys (plain, and with modifiers as the suffix 2 to 7 says), the
-// function keys 1 to 12 and Shift+Tab. kf13 and above are left to the
-// built-in decoding: terminal families disagree on which keys they are.
-std::vector<std::string> KeyCapabilityNames() {
-  std::vector<std::string> names = {"kcuu1", "kcud1", "kcuf1", "kcub1", "khome", "kend",
-                                    "kpp",   "knp",   "kich1", "kdch1", "kcbt"};
-  for (int n = 1; n <= 12; ++n) names.push_back("kf" + std::to_string(n));
-  for (const char* key : {"UP", "DN", "LFT", "RIT", "HOM", "END", "PRV", "NXT", "IC", "DC"}) {
-    names.push_back(std::string("k") + key);
-    for (int mods = 3; mods <= 7; ++mods)
-      names.push_back("k" + std::string(key) + std::to_string(mods));
-  }
-  return names;
-}
 
 // Removes the padding ("$<5>", "$<2*/>") that terminfo puts in the strings
 // of slow terminals: the delays are for the sender to keep, not bytes.
@@ -87,10 +72,10 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
     for (std::string_view family : kQuestionFamilies) {
       if (type.starts_with(family)) c.keyboardQuestions_ = true;
     }
-    for (const std::string& name : KeyCapabilityNames()) {
-      const std::optional<std::string> sequence = entry.String(name.c_str());
+    for (const KeyCapability& capability : kKeyCapabilities) {
+      const std::optional<std::string> sequence = entry.String(capability.name);
       if (sequence && sequence->size() > 1 && (*sequence)[0] == '\x1b')
-        c.keys_.emplace_back(name, *sequence);
+        c.keys_.emplace_back(capability.name, *sequence);
     }
   });
   if (!found) return std::nullopt;

@@ -79,7 +79,7 @@ class TerminalCapabilities {
   std::string CursorPositionQuery() const;
 
   // The sequences the terminal's keys send, by capability name (kcuu1,
-  // kf1, kLFT5, ...), those that begin with ESC.
+  // kf1, kLFT5, ...): those of the terminal key table that begin with ESC.
   const std::vector<std::pair<std::string, std::string>>& Keys() const { return keys_; }
 
  private:

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          ::testing::Values(Target{"field_scanner", &FuzzFieldScanner},
                                            Target{"line_editor", &FuzzLineEditor},
                                            Target{"key_decoder", &FuzzKeyDecoder},
+                                           Target{"key_sequence_reader", &FuzzKeySequenceReader},
                                            Target{"program", &FuzzProgram}),
                          [](const auto& p) { return std::string(p.param.name); });
 

@@ -32,6 +32,10 @@ int FuzzLineEditor(const std::uint8_t* data, std::size_t size);
 // The terminal key decoder: the first byte picks the decoder's settings and
 // the way the rest is split into reads.
 int FuzzKeyDecoder(const std::uint8_t* data, std::size_t size);
+// The terminal's key sequence reader alone: the first byte picks its
+// settings, the cursor questions outstanding, the terminal's own key
+// sequences and the way the rest is split into reads.
+int FuzzKeySequenceReader(const std::uint8_t* data, std::size_t size);
 // The whole program: the first byte picks the standard handles, the screen
 // and the form of the keys; the rest is the input and the keys.
 int FuzzProgram(const std::uint8_t* data, std::size_t size);

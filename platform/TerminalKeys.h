@@ -1,0 +1,162 @@
+// The keys that a terminal sends as sequences, and the one table of the key
+// capabilities of a terminfo entry that name them. The table is both the
+// list of capabilities read from the entry and what each of them is: a key
+// added here is read from the entry and decoded as its key, with no second
+// list to keep in step.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace valscope {
+
+// The keys that terminals send as sequences. The function keys follow kF1
+// in their order.
+enum NamedKey : std::uint8_t {
+  kUp,
+  kDown,
+  kRight,
+  kLeft,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kBackTab,  // Shift+Tab
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+};
+
+// Modifier bits; terminals send 1 + these bits as the modifier parameter.
+enum KeyModifier : std::uint8_t {
+  kNoModifier = 0,
+  kShift = 1,
+  kAlt = 2,
+  kCtrl = 4,
+};
+
+// A key with the modifiers held.
+struct TerminalKey {
+  NamedKey key;
+  std::uint8_t modifiers = kNoModifier;
+  bool operator==(const TerminalKey&) const = default;
+};
+
+struct KeyCapability {
+  const char* name;  // the terminfo capability
+  TerminalKey key;
+};
+
+// The key capabilities that name keys of a PC keyboard: the cursor and
+// editing keys (plain, and with modifiers in the extended names: no digit
+// means Shift, a digit is the modifier parameter of xterm's sequences, 3 Alt,
+// 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt), Shift+Tab and the function
+// keys 1 to 12. kf13 and above are left to the built-in decoding: terminal
+// families disagree on which keys they are.
+inline constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", {kUp}},
+    {"kcud1", {kDown}},
+    {"kcuf1", {kRight}},
+    {"kcub1", {kLeft}},
+    {"khome", {kHome}},
+    {"kend", {kEnd}},
+    {"kpp", {kPgUp}},
+    {"knp", {kPgDn}},
+    {"kich1", {kIns}},
+    {"kdch1", {kDel}},
+    {"kcbt", {kBackTab}},
+    {"kf1", {kF1}},
+    {"kf2", {kF2}},
+    {"kf3", {kF3}},
+    {"kf4", {kF4}},
+    {"kf5", {kF5}},
+    {"kf6", {kF6}},
+    {"kf7", {kF7}},
+    {"kf8", {kF8}},
+    {"kf9", {kF9}},
+    {"kf10", {kF10}},
+    {"kf11", {kF11}},
+    {"kf12", {kF12}},
+    {"kUP", {kUp, kShift}},
+    {"kUP3", {kUp, kAlt}},
+    {"kUP4", {kUp, kShift | kAlt}},
+    {"kUP5", {kUp, kCtrl}},
+    {"kUP6", {kUp, kShift | kCtrl}},
+    {"kUP7", {kUp, kAlt | kCtrl}},
+    {"kDN", {kDown, kShift}},
+    {"kDN3", {kDown, kAlt}},
+    {"kDN4", {kDown, kShift | kAlt}},
+    {"kDN5", {kDown, kCtrl}},
+    {"kDN6", {kDown, kShift | kCtrl}},
+    {"kDN7", {kDown, kAlt | kCtrl}},
+    {"kLFT", {kLeft, kShift}},
+    {"kLFT3", {kLeft, kAlt}},
+    {"kLFT4", {kLeft, kShift | kAlt}},
+    {"kLFT5", {kLeft, kCtrl}},
+    {"kLFT6", {kLeft, kShift | kCtrl}},
+    {"kLFT7", {kLeft, kAlt | kCtrl}},
+    {"kRIT", {kRight, kShift}},
+    {"kRIT3", {kRight, kAlt}},
+    {"kRIT4", {kRight, kShift | kAlt}},
+    {"kRIT5", {kRight, kCtrl}},
+    {"kRIT6", {kRight, kShift | kCtrl}},
+    {"kRIT7", {kRight, kAlt | kCtrl}},
+    {"kHOM", {kHome, kShift}},
+    {"kHOM3", {kHome, kAlt}},
+    {"kHOM4", {kHome, kShift | kAlt}},
+    {"kHOM5", {kHome, kCtrl}},
+    {"kHOM6", {kHome, kShift | kCtrl}},
+    {"kHOM7", {kHome, kAlt | kCtrl}},
+    {"kEND", {kEnd, kShift}},
+    {"kEND3", {kEnd, kAlt}},
+    {"kEND4", {kEnd, kShift | kAlt}},
+    {"kEND5", {kEnd, kCtrl}},
+    {"kEND6", {kEnd, kShift | kCtrl}},
+    {"kEND7", {kEnd, kAlt | kCtrl}},
+    {"kPRV", {kPgUp, kShift}},
+    {"kPRV3", {kPgUp, kAlt}},
+    {"kPRV4", {kPgUp, kShift | kAlt}},
+    {"kPRV5", {kPgUp, kCtrl}},
+    {"kPRV6", {kPgUp, kShift | kCtrl}},
+    {"kPRV7", {kPgUp, kAlt | kCtrl}},
+    {"kNXT", {kPgDn, kShift}},
+    {"kNXT3", {kPgDn, kAlt}},
+    {"kNXT4", {kPgDn, kShift | kAlt}},
+    {"kNXT5", {kPgDn, kCtrl}},
+    {"kNXT6", {kPgDn, kShift | kCtrl}},
+    {"kNXT7", {kPgDn, kAlt | kCtrl}},
+    {"kIC", {kIns, kShift}},
+    {"kIC3", {kIns, kAlt}},
+    {"kIC4", {kIns, kShift | kAlt}},
+    {"kIC5", {kIns, kCtrl}},
+    {"kIC6", {kIns, kShift | kCtrl}},
+    {"kIC7", {kIns, kAlt | kCtrl}},
+    {"kDC", {kDel, kShift}},
+    {"kDC3", {kDel, kAlt}},
+    {"kDC4", {kDel, kShift | kAlt}},
+    {"kDC5", {kDel, kCtrl}},
+    {"kDC6", {kDel, kShift | kCtrl}},
+    {"kDC7", {kDel, kAlt | kCtrl}},
+};
+
+// The key that a capability of the table names; nothing for any other name.
+constexpr std::optional<TerminalKey> KeyOfCapability(std::string_view name) {
+  for (const KeyCapability& capability : kKeyCapabilities) {
+    if (name == capability.name) return capability.key;
+  }
+  return std::nullopt;
+}
+
+}  // namespace valscope

@@ -1,0 +1,57 @@
+// The one table of the terminal's key capabilities: each name once, and
+// every capability in it decoded as its key (the loading from the terminfo
+// entry reads its names from the same table), so that a row added to the
+// table is never dropped on the way.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/KeyDecoder.h"
+#include "platform/PcKeyMap.h"
+#include "platform/TerminalKeys.h"
+
+namespace valscope {
+namespace {
+
+TEST(TerminalKeyTable, EachCapabilityOnce) {
+  std::set<std::string> names;
+  for (const KeyCapability& capability : kKeyCapabilities) {
+    EXPECT_TRUE(names.insert(capability.name).second) << capability.name << " twice";
+    EXPECT_EQ(KeyOfCapability(capability.name), capability.key) << capability.name;
+  }
+  for (const char* other : {"kf13", "kbs", "kUP2", "kUP8", "kcuu", ""}) {
+    EXPECT_FALSE(KeyOfCapability(other)) << other << " names no key of the table";
+  }
+}
+
+// Each capability with a sequence that the common decoding does not know
+// (CSI n ~ beyond the VT220 numbers) is decoded as its key, which the map
+// gives.
+TEST(TerminalKeyTable, EveryCapabilityIsDecodedAsItsKey) {
+  std::vector<std::pair<std::string, std::string>> entry;
+  for (const KeyCapability& capability : kKeyCapabilities) {
+    entry.emplace_back(capability.name, "\x1b[" + std::to_string(900 + entry.size()) + "~");
+  }
+  KeyDecoder decoder;
+  decoder.UseTerminalKeys(entry);
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    const auto& [name, sequence] = entry[i];
+    SCOPED_TRACE(name);
+    decoder.Feed(reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size());
+    EXPECT_FALSE(decoder.Pending());
+    const std::optional<KBDKEYINFO> key = decoder.Next();
+    ASSERT_TRUE(key) << "dropped";
+    const KBDKEYINFO expected = PcKeyOf(kKeyCapabilities[i].key);
+    EXPECT_EQ(key->chChar, expected.chChar);
+    EXPECT_EQ(key->chScan, expected.chScan);
+    EXPECT_FALSE(decoder.Next()) << "one key";
+  }
+}
+
+}  // namespace
+}  // namespace valscope
