@@ -76,7 +76,7 @@ fuzz:
 # benchmarks, with the compile commands of $(LINT_BUILD) (configured only,
 # with the benchmarks, which need Google Benchmark's headers; not built).
 LINT_BUILD ?= build-lint
-LINT_SOURCES = $(shell find runtime platform converter tests bench -name '*.cpp' -o -name '*.h') \
+LINT_SOURCES = $(shell find base runtime platform converter tests bench -name '*.cpp' -o -name '*.h') \
 	main.cpp
 LINT_UNITS = $(filter-out tests/fuzz/main/%,$(filter %.cpp,$(LINT_SOURCES)))
 

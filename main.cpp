@@ -1,7 +1,7 @@
 // valscope: reads whole numbers and shows each in decimal, in 1024-units and
 // 1048576-units, and in hexadecimal. The command line is not used.
 #include "converter/ConverterLoop.h"
-#include "platform/LinuxPlatform.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "runtime/Runtime.h"
 #include "runtime/frame/Startup.h"
 

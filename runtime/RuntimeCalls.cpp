@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/Os2Services.h"
+#include "platform/os2/Os2Services.h"
 #include "runtime/Runtime.h"
 #include "runtime/arith/HexText.h"
 #include "runtime/frame/Startup.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "converter/ConverterLoop.h"
-#include "platform/VirtualPlatform.h"
+#include "platform/virtual/VirtualPlatform.h"
 #include "runtime/RuntimeCalls.h"
 #include "tests/support/VirtualRun.h"
 

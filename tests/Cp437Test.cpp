@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/Cp437.h"
+#include "platform/terminal/Cp437.h"
 
 namespace valscope {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/InputRun.h"
+#include "base/InputRun.h"
 
 namespace valscope {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cp437.h"
-#include "platform/KeyDecoder.h"
+#include "platform/terminal/Cp437.h"
+#include "platform/terminal/KeyDecoder.h"
 
 namespace valscope {
 namespace {

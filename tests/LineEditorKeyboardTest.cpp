@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/KeyCodes.h"
+#include "platform/os2/KeyCodes.h"
 #include "runtime/input/EditCodes.h"
 #include "tests/support/VirtualRun.h"
 

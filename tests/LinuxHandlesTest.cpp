@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/LinuxPlatform.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace valscope {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/KeyCodes.h"
-#include "platform/LinuxPlatform.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/os2/KeyCodes.h"
 
 namespace valscope {
 namespace {

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/LinuxPlatform.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "tests/support/ConverterSource.h"
 #include "tests/support/LookAheadSource.h"
 #include "tests/support/ProcessRunner.h"

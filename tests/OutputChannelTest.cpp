@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/OutputChannel.h"
+#include "platform/linux/OutputChannel.h"
 #include "tests/support/ProcessRunner.h"
 
 namespace valscope {

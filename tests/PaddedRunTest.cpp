@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/OutputChannel.h"
-#include "platform/PaddedRun.h"
+#include "base/PaddedRun.h"
+#include "platform/linux/OutputChannel.h"
 #include "runtime/output/ScreenControl.h"
 #include "tests/support/VirtualRun.h"
 

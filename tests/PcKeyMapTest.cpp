@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/KeyCodes.h"
-#include "platform/PcKeyMap.h"
-#include "platform/TerminalKeys.h"
+#include "platform/os2/KeyCodes.h"
+#include "platform/terminal/PcKeyMap.h"
+#include "platform/terminal/TerminalKeys.h"
 
 namespace valscope {
 namespace {

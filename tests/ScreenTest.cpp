@@ -2,7 +2,7 @@
 // the cursor, the mode chosen at start-up, the key line and the reports.
 #include <gtest/gtest.h>
 
-#include "platform/KeyCodes.h"
+#include "platform/os2/KeyCodes.h"
 #include "runtime/input/EditCodes.h"
 #include "tests/support/ConverterSource.h"
 #include "tests/support/VirtualRun.h"

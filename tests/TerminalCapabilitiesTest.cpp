@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyCodes.h"
-#include "platform/KeyDecoder.h"
-#include "platform/TerminalCapabilities.h"
+#include "platform/os2/KeyCodes.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/TerminalCapabilities.h"
 
 namespace valscope {
 namespace {

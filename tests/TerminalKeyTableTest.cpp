@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/KeyDecoder.h"
-#include "platform/PcKeyMap.h"
-#include "platform/TerminalKeys.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/PcKeyMap.h"
+#include "platform/terminal/TerminalKeys.h"
 
 namespace valscope {
 namespace {

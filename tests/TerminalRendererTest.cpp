@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/TerminalRenderer.h"
+#include "platform/terminal/TerminalRenderer.h"
 
 namespace valscope {
 namespace {

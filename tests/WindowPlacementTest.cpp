@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/WindowPlacement.h"
+#include "platform/terminal/WindowPlacement.h"
 
 namespace valscope {
 namespace {

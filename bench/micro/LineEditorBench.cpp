@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/VirtualPlatform.h"
+#include "platform/virtual/VirtualPlatform.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope {

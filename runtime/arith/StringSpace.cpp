@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/ShortCopy.h"
+#include "base/ShortCopy.h"
 
 namespace valscope {
 

@@ -1,6 +1,6 @@
 #include "runtime/input/KeyEvent.h"
 
-#include "platform/KeyCodes.h"
+#include "platform/os2/KeyCodes.h"
 #include "runtime/input/EditCodes.h"
 
 namespace valscope {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Os2Services.h"
+#include "platform/os2/Os2Services.h"
 
 namespace valscope {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Os2Services.h"
+#include "platform/os2/Os2Services.h"
 #include "runtime/ErrorSink.h"
 #include "runtime/Types.h"
 #include "runtime/frame/FrameState.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Os2Services.h"
+#include "platform/os2/Os2Services.h"
 
 namespace valscope {
 

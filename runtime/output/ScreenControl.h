@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/ControlMarks.h"
+#include "base/ControlMarks.h"
 
 namespace valscope {
 

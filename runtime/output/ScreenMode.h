@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/Os2Services.h"
+#include "platform/os2/Os2Services.h"
 #include "runtime/output/ConsoleDevice.h"
 #include "runtime/output/ConsoleState.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/KeyDecoder.h"
+#include "platform/terminal/KeyDecoder.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace valscope::fuzz {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/KeySequenceReader.h"
-#include "platform/TerminalKeys.h"
+#include "platform/terminal/KeySequenceReader.h"
+#include "platform/terminal/TerminalKeys.h"
 #include "tests/fuzz/FuzzTargets.h"
 
 namespace valscope::fuzz {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "converter/ConverterLoop.h"
-#include "platform/VirtualPlatform.h"
+#include "platform/virtual/VirtualPlatform.h"
 #include "runtime/Runtime.h"
 #include "runtime/RuntimeCalls.h"
 #include "runtime/frame/Startup.h"

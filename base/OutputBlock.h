@@ -1,0 +1,71 @@
+// A block that output is collected in before it is written: the bytes the
+// program stores, in order, and how many of them there are. The services'
+// inline write front stores short runs here without a call; the writer that
+// owns the block (standard output's, on Linux) empties it. A signal handler
+// may count the bytes at any moment, so the count is stored after them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+#include "base/PaddedRun.h"
+#include "base/ShortCopy.h"
+
+namespace valscope {
+
+class OutputBlock {
+ public:
+  explicit OutputBlock(std::size_t capacity)
+      : capacity_(capacity), data_(std::make_unique<char[]>(capacity)) {}
+  OutputBlock(const OutputBlock&) = delete;
+  OutputBlock& operator=(const OutputBlock&) = delete;
+
+  // Collects a run of at most kShortCopyMax bytes when it fits in the block
+  // as it is, without a write or a call; false, and nothing collected,
+  // otherwise.
+  bool TryAppendShort(const char* bytes, std::size_t size) {
+    const std::size_t used = used_.load(std::memory_order_relaxed);
+    if (size > kShortCopyMax || size > room_ - used) return false;
+    CopyShort(data_.get() + used, bytes, size);
+    // Release: the bytes are stored before a signal handler can count them.
+    used_.store(used + size, std::memory_order_release);
+    return true;
+  }
+  // Collects the first size bytes (at most kPaddedRunMax) of a padded run
+  // when the block has room for all 16: the whole word is stored, and the
+  // bytes past size are left beyond the collected end, where the next run
+  // stores over them and no write reaches them. False, and nothing
+  // collected, when the room is short.
+  [[gnu::always_inline]] bool TryAppendPadded(PaddedRun run, std::size_t size) {
+    const std::size_t used = used_.load(std::memory_order_relaxed);
+    if (kPaddedRunMax > room_ - used) return false;
+    StorePaddedRun(data_.get() + used, run);
+    // Release: the bytes are stored before a signal handler can count them.
+    used_.store(used + size, std::memory_order_release);
+    return true;
+  }
+  // The same for a run of any size.
+  bool TryAppend(const char* bytes, std::size_t size) {
+    if (size <= kShortCopyMax) return TryAppendShort(bytes, size);
+    const std::size_t used = used_.load(std::memory_order_relaxed);
+    if (size > room_ - used) return false;
+    std::memcpy(data_.get() + used, bytes, size);
+    used_.store(used + size, std::memory_order_release);
+    return true;
+  }
+
+ protected:
+  ~OutputBlock() = default;
+
+  std::size_t capacity_;
+  std::unique_ptr<char[]> data_;
+  // The bytes [0, used_) are collected.
+  std::atomic<std::size_t> used_{0};
+  // capacity_ once the owner has taken its first bytes, 0 before, so that
+  // the first bytes take the owner's way, which notes them.
+  std::size_t room_ = 0;
+};
+
+}  // namespace valscope

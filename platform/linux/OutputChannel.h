@@ -1,0 +1,80 @@
+// Bytes collected for one file descriptor and handed to the kernel in large
+// writes: standard output and the terminal each have one. The collecting is
+// the output block's (which the services' inline write front stores into);
+// this is the writing. The program's byte
+// a call costs one store; the collected bytes are written when the block is
+// full, when the program is about to wait, sleep, beep or end, and also from
+// the handler of a signal that ends the process, so nothing is lost on that
+// path.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "base/OutputBlock.h"
+#include "base/ShortCopy.h"
+
+namespace valscope {
+
+enum class WriteStatus {
+  Ok,
+  BrokenPipe,  // nobody reads the pipe any more
+  Failed,      // any other error; the bytes are dropped
+};
+
+// Writes all the bytes, going on after partial writes, interruptions and a
+// full non-blocking descriptor. On failure *error (when given) holds errno.
+WriteStatus WriteFully(int fd, const char* data, std::size_t size, int* error = nullptr);
+
+class OutputChannel : public OutputBlock {
+ public:
+  OutputChannel(int fd, std::size_t capacity);
+
+  int Fd() const { return fd_; }
+  // The bytes collected and not yet handed to write(2); a signal handler may
+  // ask too.
+  std::size_t Pending() const {
+    const std::size_t used = used_.load(std::memory_order_acquire);
+    const std::size_t sent = std::max(sent_.load(std::memory_order_acquire),
+                                      inFlightEnd_.load(std::memory_order_acquire));
+    return used > sent ? used - sent : 0;
+  }
+  // True once any byte has been handed to the channel.
+  bool EverUsed() const { return everUsed_.load(std::memory_order_relaxed); }
+  // errno of the last failed write.
+  int LastError() const { return lastError_; }
+
+  // Collects the bytes; a full block is written first, and a run larger than
+  // the whole block is written straight through.
+  WriteStatus Append(const char* bytes, std::size_t size) {
+    const std::size_t used = used_.load(std::memory_order_relaxed);
+    if (size > room_ - used) return AppendSlow(bytes, size);
+    CopyBytes(data_.get() + used, bytes, size);
+    // Release: the bytes are stored before a signal handler can count them.
+    used_.store(used + size, std::memory_order_release);
+    return WriteStatus::Ok;
+  }
+  WriteStatus Append(std::string_view bytes) { return Append(bytes.data(), bytes.size()); }
+
+  WriteStatus Flush();
+  // Writes what is collected with async-signal-safe calls only; errors are
+  // ignored. For the handler of a signal that ends or stops the process.
+  void FlushFromSignal() const;
+
+ private:
+  WriteStatus AppendSlow(const char* bytes, std::size_t size);
+  int fd_;
+  // Bytes [sent_, used_) are collected and not yet written.
+  std::atomic<std::size_t> sent_{0};
+  // While Flush writes: the end of the bytes handed to write(2), else 0.
+  std::atomic<std::size_t> inFlightEnd_{0};
+  std::atomic<bool> everUsed_{false};
+  int lastError_ = 0;
+};
+
+}  // namespace valscope

@@ -1,0 +1,116 @@
+#include "platform/linux/ProcessSignals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace valscope {
+namespace {
+
+std::atomic<SignalResponder*>& Responder() {
+  static std::atomic<SignalResponder*> responder{nullptr};  // constant-initialised
+  return responder;
+}
+
+// The signals whose default action ends the process, besides SIGPIPE and the
+// real-time ones. The first group comes from faults of the program itself and
+// is always caught, since it cannot be ignored in a useful way; the others,
+// SIGTRAP and SIGSYS among them, stay ignored when the program was started
+// with them ignored (a fault that raises those is forced by the kernel anyway).
+constexpr int kFaultSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP,   SIGUSR1, SIGUSR2,
+                                  SIGALRM,   SIGTERM, SIGSYS,  SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+
+void SetAction(int number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(number, &action, nullptr);
+}
+
+void Unblock(int number) {
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void OnEnd(int number) {
+  if (SignalResponder* responder = Responder().load()) responder->BeforeEnd();
+  DieBySignal(number);
+}
+
+void OnContinue(int) {
+  const int savedErrno = errno;
+  if (SignalResponder* responder = Responder().load()) responder->AfterContinue();
+  errno = savedErrno;
+}
+
+void OnWindowChange(int) {
+  const int savedErrno = errno;
+  if (SignalResponder* responder = Responder().load()) responder->WindowChanged();
+  errno = savedErrno;
+}
+
+// The terminal is given back, then the process stops by the default action
+// of SIGTSTP, so that the shell sees the usual stop. Execution goes on here
+// when the process is continued.
+void OnStop(int number) {
+  const int savedErrno = errno;
+  SignalResponder* responder = Responder().load();
+  if (responder != nullptr) responder->BeforeStop();
+  SetAction(number, SIG_DFL, 0);
+  Unblock(number);
+  raise(number);
+  SetAction(number, OnStop, SA_RESTART);  // the mask comes back when the handler returns
+  if (responder != nullptr) responder->AfterContinue();
+  errno = savedErrno;
+}
+
+bool StartedIgnored(int number) {
+  return SignalIsIgnored(number);
+}
+
+}  // namespace
+
+bool SignalIsIgnored(int number) {
+  struct sigaction found {};
+  sigaction(number, nullptr, &found);
+  return (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN;
+}
+
+void InstallSignalHandlers(SignalResponder& responder) {
+  Responder().store(&responder);
+  // Reset on entry, so that DieBySignal's raise takes the default action at
+  // once, and not deferred, so that a fault inside the handler ends the
+  // process too.
+  constexpr int kEndFlags = SA_RESETHAND | SA_NODEFER;
+  for (int number : kFaultSignals) SetAction(number, OnEnd, kEndFlags);
+  for (int number : kEndingSignals) {
+    if (!StartedIgnored(number)) SetAction(number, OnEnd, kEndFlags);
+  }
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    if (!StartedIgnored(number)) SetAction(number, OnEnd, kEndFlags);
+  }
+  SetAction(SIGPIPE, SIG_IGN, 0);
+  if (!StartedIgnored(SIGTSTP)) SetAction(SIGTSTP, OnStop, SA_RESTART);
+  SetAction(SIGCONT, OnContinue, SA_RESTART);
+  SetAction(SIGWINCH, OnWindowChange, SA_RESTART);
+}
+
+void ForgetSignalResponder() {
+  Responder().store(nullptr);
+}
+
+void DieBySignal(int number) {
+  SetAction(number, SIG_DFL, 0);
+  Unblock(number);
+  raise(number);
+  _exit(128 + number);  // the signal did not end the process after all
+}
+
+}  // namespace valscope

@@ -1,0 +1,74 @@
+// Turns the bytes that a terminal sends for its keys into the key records of
+// a PC keyboard: the sequence reader splits the bytes into characters and
+// sequences and takes the terminal's answers out on the way, and the PC key
+// map gives each of them its key record. Units that are no keys (unknown or
+// malformed sequences) are dropped whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os2/KeyCodes.h"
+#include "platform/os2/Os2Services.h"
+#include "platform/terminal/KeySequenceReader.h"
+
+namespace valscope {
+
+class KeyDecoder {
+ public:
+  // Whether the terminal's locale is UTF-8: typed UTF-8 text then arrives as
+  // its code page 437 characters (others are dropped). Otherwise every byte
+  // from 128 up arrives as that character.
+  explicit KeyDecoder(bool utf8 = true) : reader_(utf8) {}
+
+  // The key capabilities of the terminal's entry (name and sequence); those
+  // of the terminal key table are decoded as their key before the common
+  // families.
+  void UseTerminalKeys(const std::vector<std::pair<std::string, std::string>>& capabilities) {
+    reader_.UseTerminalKeys(capabilities);
+  }
+
+  // Bytes read from the terminal, in the order they came.
+  void Feed(const std::uint8_t* bytes, std::size_t count) { reader_.Feed(bytes, count); }
+  // The next complete key record, if the bytes fed so far hold one.
+  std::optional<KBDKEYINFO> Next();
+  // True when bytes are held that may still begin a longer sequence (a lone
+  // ESC, the start of a CSI sequence, a partial UTF-8 character). The caller
+  // then waits a short time for more bytes and calls Timeout when none came.
+  bool Pending() const { return reader_.Pending(); }
+  // No further byte came within the short wait: a held ESC alone becomes the
+  // Esc key, ESC with only "[" or "O" after it is Alt with that key, and any
+  // other incomplete sequence is dropped whole.
+  void Timeout() { reader_.Timeout(); }
+  // The terminal was asked for the progressive keyboard enhancement, so Esc
+  // comes as CSI 27 u and is a key at once. Both the enhanced and the legacy
+  // forms are decoded either way, and a lone ESC byte still waits for
+  // Timeout, since some terminals keep sending it for Esc.
+  void SetEnhanced(bool enhanced) { enhanced_ = enhanced; }
+  bool Enhanced() const { return enhanced_; }
+
+  // Drops the held bytes and the keys not yet taken; the settings and the
+  // outstanding questions stay.
+  void Discard() { reader_.Discard(); }
+
+  // A question for the cursor position has gone out: the next report that
+  // comes, whenever it comes, is its answer.
+  void ExpectCursorReport() { reader_.ExpectCursorReport(); }
+  bool CursorReportOutstanding() const { return reader_.CursorReportOutstanding(); }
+  // The answer to the cursor position question, once it has come.
+  std::optional<CursorPosition> TakeCursorReport() { return reader_.TakeCursorReport(); }
+
+  // The answers seen since the last ForgetAnswers.
+  const TerminalAnswers& Answers() const { return reader_.Answers(); }
+  void ForgetAnswers() { reader_.ForgetAnswers(); }
+
+ private:
+  KeySequenceReader reader_;
+  bool enhanced_ = false;
+};
+
+}  // namespace valscope

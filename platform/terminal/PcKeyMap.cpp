@@ -1,0 +1,373 @@
+#include "platform/terminal/PcKeyMap.h"
+
+#include <string_view>
+
+#include "platform/os2/KeyCodes.h"
+#include "platform/terminal/Cp437.h"
+
+namespace valscope {
+namespace {
+
+constexpr std::uint8_t ESC = 0x1B;
+constexpr std::uint8_t DEL = 0x7F;
+
+KBDKEYINFO Key(unsigned ch, unsigned scan) {
+  KBDKEYINFO key;
+  key.chChar = static_cast<std::uint8_t>(ch);
+  key.chScan = static_cast<std::uint8_t>(scan);
+  key.fbStatus = KEY_STATUS_FINAL;
+  return key;
+}
+
+unsigned ModsOf(unsigned parameter) {
+  return parameter == 0 ? 0 : (parameter - 1) & (kShift | kAlt | kCtrl);
+}
+
+// The scan code of the US keyboard key that types a printable ASCII character.
+ScanCode ScanOfPrintable(unsigned c) {
+  static constexpr ScanCode kScans[95] = {
+      SCAN_SPACE,      SCAN_1,
+      SCAN_APOSTROPHE, SCAN_3,  // space ! " #
+      SCAN_4,          SCAN_5,
+      SCAN_7,          SCAN_APOSTROPHE,  // $ % & '
+      SCAN_9,          SCAN_0,
+      SCAN_8,          SCAN_EQUALS,  // ( ) * +
+      SCAN_COMMA,      SCAN_MINUS,
+      SCAN_PERIOD,     SCAN_SLASH,  // , - . /
+      SCAN_0,          SCAN_1,
+      SCAN_2,          SCAN_3,  // 0 1 2 3
+      SCAN_4,          SCAN_5,
+      SCAN_6,          SCAN_7,  // 4 5 6 7
+      SCAN_8,          SCAN_9,
+      SCAN_SEMICOLON,  SCAN_SEMICOLON,  // 8 9 : ;
+      SCAN_COMMA,      SCAN_EQUALS,
+      SCAN_PERIOD,     SCAN_SLASH,  // < = > ?
+      SCAN_2,          SCAN_A,
+      SCAN_B,          SCAN_C,  // @ A B C
+      SCAN_D,          SCAN_E,
+      SCAN_F,          SCAN_G,  // D E F G
+      SCAN_H,          SCAN_I,
+      SCAN_J,          SCAN_K,  // H I J K
+      SCAN_L,          SCAN_M,
+      SCAN_N,          SCAN_O,  // L M N O
+      SCAN_P,          SCAN_Q,
+      SCAN_R,          SCAN_S,  // P Q R S
+      SCAN_T,          SCAN_U,
+      SCAN_V,          SCAN_W,  // T U V W
+      SCAN_X,          SCAN_Y,
+      SCAN_Z,          SCAN_LEFT_BRACKET,  // X Y Z [
+      SCAN_BACKSLASH,  SCAN_RIGHT_BRACKET,
+      SCAN_6,          SCAN_MINUS,  // \ ] ^ _
+      SCAN_GRAVE,      SCAN_A,
+      SCAN_B,          SCAN_C,  // ` a b c
+      SCAN_D,          SCAN_E,
+      SCAN_F,          SCAN_G,  // d e f g
+      SCAN_H,          SCAN_I,
+      SCAN_J,          SCAN_K,  // h i j k
+      SCAN_L,          SCAN_M,
+      SCAN_N,          SCAN_O,  // l m n o
+      SCAN_P,          SCAN_Q,
+      SCAN_R,          SCAN_S,  // p q r s
+      SCAN_T,          SCAN_U,
+      SCAN_V,          SCAN_W,  // t u v w
+      SCAN_X,          SCAN_Y,
+      SCAN_Z,          SCAN_LEFT_BRACKET,  // x y z {
+      SCAN_BACKSLASH,  SCAN_RIGHT_BRACKET,
+      SCAN_GRAVE,  // | } ~
+  };
+  return kScans[c - 0x20];
+}
+
+// The key of one byte below 128 as a PC keyboard gives it.
+KBDKEYINFO ByteKey(unsigned b) {
+  switch (b) {
+    case 0:
+      return Key(0, SCAN_2);  // Ctrl+2, the NUL key
+    case '\b':
+    case DEL:
+      return Key('\b', SCAN_BACKSPACE);
+    case '\t':
+      return Key('\t', SCAN_TAB);
+    case '\r':
+      return Key('\r', SCAN_ENTER);
+    case ESC:
+      return Key(ESC, SCAN_ESC);
+    default:
+      break;
+  }
+  // Ctrl+A .. Ctrl+Z, Ctrl+\, Ctrl+], Ctrl+6 and Ctrl+- carry the scan code of
+  // the key that types the character 64 places higher.
+  if (b < 0x20) return Key(b, ScanOfPrintable(b + 0x40));
+  return Key(b, ScanOfPrintable(b));
+}
+
+// Alt with a printable key: chChar 0 and the key's scan code; the digit row
+// has codes of its own (Alt+1 .. Alt+=).
+KBDKEYINFO AltPrintable(unsigned c) {
+  if (c == ' ') return ByteKey(c);
+  unsigned scan = ScanOfPrintable(c);
+  if (scan >= SCAN_1 && scan <= SCAN_EQUALS) scan = SCAN_ALT_1 + (scan - SCAN_1);
+  return Key(KEY_CHAR_EXTENDED, scan);
+}
+
+// Alt with a key that sends a control byte (Backspace, Enter, Tab, Ctrl+X).
+KBDKEYINFO AltControl(unsigned b) {
+  if (b == '\t') return Key(KEY_CHAR_EXTENDED, SCAN_ALT_TAB);
+  return Key(KEY_CHAR_EXTENDED, ByteKey(b).chScan);
+}
+
+// Ctrl with a printable key, as a terminal without the enhancement would send
+// it; the keys that have no control character give nothing.
+std::optional<KBDKEYINFO> CtrlPrintable(unsigned c) {
+  if (c >= 'a' && c <= 'z') c -= 0x20;
+  if (c >= 'A' && c <= 'Z') return Key(c - 0x40, ScanOfPrintable(c));
+  switch (c) {
+    case '@':
+    case '2':
+    case ' ':
+      return ByteKey(0);
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '_':
+      return ByteKey(c - 0x40);
+    case '6':
+      return ByteKey(0x1E);
+    case '-':
+      return ByteKey(0x1F);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The cursor and editing keys, plain, with Ctrl and with Alt; Shift alone
+// changes nothing. Function keys: Alt before Ctrl before Shift. All are
+// extended keys: chChar 0 and the key's scan code.
+KBDKEYINFO NamedKeyRecord(unsigned key, unsigned mods) {
+  if (key == kBackTab) return Key(KEY_CHAR_EXTENDED, SCAN_TAB);
+  static constexpr ScanCode kCursorScans[10][3] = {
+      // plain, Ctrl, Alt
+      {SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},          {SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
+      {SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT}, {SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
+      {SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},    {SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
+      {SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},    {SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
+      {SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},       {SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
+  };
+  if (key < kF1) {
+    const ScanCode* scans = kCursorScans[key];
+    return Key(KEY_CHAR_EXTENDED, scans[(mods & kAlt) ? 2 : (mods & kCtrl) ? 1 : 0]);
+  }
+  const unsigned n = key - kF1;  // 0 for F1
+  const unsigned row = (mods & kAlt) ? 3 : (mods & kCtrl) ? 2 : (mods & kShift) ? 1 : 0;
+  if (n < 10) {
+    static constexpr ScanCode kBase[4] = {SCAN_F1, SCAN_SHIFT_F1, SCAN_CTRL_F1, SCAN_ALT_F1};
+    return Key(KEY_CHAR_EXTENDED, kBase[row] + n);
+  }
+  // F11 and F12 with each modifier follow one another: F11, F12, Shift+F11, ...
+  return Key(KEY_CHAR_EXTENDED, SCAN_F11 + 2 * row + (n - 10));
+}
+
+std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods);
+
+// The keypad keys of the enhancement (private-use code points), as the keys
+// they stand for.
+std::optional<KBDKEYINFO> KeypadKey(unsigned code, unsigned mods) {
+  static const char kText[] = "0123456789./*-+\r=,";  // 57399 .. 57416
+  static const unsigned kKeys[] = {kLeft, kRight, kUp,  kDown, kPgUp,
+                                   kPgDn, kHome,  kEnd, kIns,  kDel};  // 57417 .. 57426
+  const unsigned index = code - 57399;
+  if (index < sizeof kText - 1) return TextKey(static_cast<unsigned char>(kText[index]), mods);
+  return NamedKeyRecord(kKeys[index - (sizeof kText - 1)], mods);
+}
+
+// A key named by its Unicode code point with modifiers, as the enhancement
+// and modifyOtherKeys send it.
+std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
+  if (code >= 57399 && code <= 57426) return KeypadKey(code, mods);
+  const bool alt = mods & kAlt;
+  const bool ctrl = mods & kCtrl;
+  switch (code) {
+    case 0:
+      return std::nullopt;
+    case ESC:
+      return alt ? Key(KEY_CHAR_EXTENDED, SCAN_ESC) : ByteKey(ESC);
+    case '\r':
+      return alt    ? Key(KEY_CHAR_EXTENDED, SCAN_ENTER)
+             : ctrl ? Key('\n', SCAN_ENTER)
+                    : ByteKey('\r');
+    case '\t':
+      return alt               ? Key(KEY_CHAR_EXTENDED, SCAN_ALT_TAB)
+             : ctrl            ? Key(KEY_CHAR_EXTENDED, SCAN_CTRL_TAB)
+             : (mods & kShift) ? Key(KEY_CHAR_EXTENDED, SCAN_TAB)
+                               : ByteKey('\t');
+    case '\b':
+    case DEL:
+      return alt ? Key(KEY_CHAR_EXTENDED, SCAN_BACKSPACE) : ByteKey('\b');
+    default:
+      break;
+  }
+  if (code < 0x20) return alt ? AltControl(code) : ByteKey(code);
+  if (code < DEL) {
+    if (alt) return AltPrintable(code);
+    if (ctrl) return CtrlPrintable(code);
+    if ((mods & kShift) && code >= 'a' && code <= 'z') return ByteKey(code - 0x20);
+    return ByteKey(code);
+  }
+  if (alt || ctrl) return std::nullopt;
+  if (const auto ch = Cp437FromTyped(code)) return Key(*ch, SCAN_NONE);
+  return std::nullopt;
+}
+
+// The modifiers of a letter-final sequence: "1 ; m", or the older single "m".
+std::optional<unsigned> LetterMods(const SequenceParams& p) {
+  if (p.count == 0) return 0u;
+  if (p.count == 1) return ModsOf(p.value[0]);
+  if (p.count == 2 && p.value[0] <= 1) return ModsOf(p.value[1]);
+  return std::nullopt;
+}
+
+std::optional<unsigned> LetterKey(char final) {
+  static const std::string_view kFinals = "ABCDFHPQRS";
+  static const unsigned kKeys[] = {kUp,   kDown, kRight,  kLeft,   kEnd,
+                                   kHome, kF1,   kF1 + 1, kF1 + 2, kF1 + 3};
+  const std::size_t at = kFinals.find(final);
+  if (at == std::string_view::npos) return std::nullopt;
+  return kKeys[at];
+}
+
+// "CSI n ~": VT220 numbering, with rxvt's Home 7 and End 8; F13..F20 are the
+// shifted F3..F10 of rxvt and the Linux console.
+std::optional<KBDKEYINFO> TildeKey(unsigned n, unsigned mods) {
+  struct Entry {
+    std::uint8_t n;
+    std::uint8_t key;
+    std::uint8_t mods;
+  };
+  static const Entry kTable[] = {
+      {1, kHome, 0},         {2, kIns, 0},          {3, kDel, 0},          {4, kEnd, 0},
+      {5, kPgUp, 0},         {6, kPgDn, 0},         {7, kHome, 0},         {8, kEnd, 0},
+      {11, kF1, 0},          {12, kF1 + 1, 0},      {13, kF1 + 2, 0},      {14, kF1 + 3, 0},
+      {15, kF1 + 4, 0},      {17, kF1 + 5, 0},      {18, kF1 + 6, 0},      {19, kF1 + 7, 0},
+      {20, kF1 + 8, 0},      {21, kF1 + 9, 0},      {23, kF1 + 10, 0},     {24, kF1 + 11, 0},
+      {25, kF1 + 2, kShift}, {26, kF1 + 3, kShift}, {28, kF1 + 4, kShift}, {29, kF1 + 5, kShift},
+      {31, kF1 + 6, kShift}, {32, kF1 + 7, kShift}, {33, kF1 + 8, kShift}, {34, kF1 + 9, kShift},
+  };
+  for (const Entry& entry : kTable) {
+    if (entry.n == n) return NamedKeyRecord(entry.key, mods | entry.mods);
+  }
+  return std::nullopt;
+}
+
+// rxvt tells the modifiers of its "CSI n" keys by the final byte.
+unsigned RxvtMods(char final) {
+  switch (final) {
+    case '^':
+      return kCtrl;
+    case '$':
+      return kShift;
+    case '@':
+      return kCtrl | kShift;
+    default:
+      return 0;
+  }
+}
+
+std::optional<KBDKEYINFO> CsiKey(const SequenceParams& p, char final, unsigned extra) {
+  if (!p.valid) return std::nullopt;
+  const unsigned mods = (p.count >= 2 ? ModsOf(p.value[1]) : 0) | extra;
+  switch (final) {
+    case 'u':
+      if (p.count > 3) return std::nullopt;
+      if (p.sub[1] == 3) return std::nullopt;  // a key release
+      return TextKey(p.value[0], mods);
+    case '~':
+      if (p.value[0] == 27 && p.count == 3) return TextKey(p.value[2], mods);  // modifyOtherKeys
+      [[fallthrough]];
+    case '^':
+    case '$':
+    case '@':
+      if (p.count > 2) return std::nullopt;
+      return TildeKey(p.value[0], mods | RxvtMods(final));
+    case 'Z':
+      return NamedKeyRecord(kBackTab, 0);
+    case 'a':  // rxvt: Shift with the arrows
+    case 'b':
+    case 'c':
+    case 'd':
+      if (p.count != 0) return std::nullopt;
+      return NamedKeyRecord(kUp + static_cast<unsigned>(final - 'a'), kShift | extra);
+    default:
+      break;
+  }
+  const auto key = LetterKey(final);
+  const auto letterMods = LetterMods(p);
+  if (!key || !letterMods) return std::nullopt;
+  return NamedKeyRecord(*key, *letterMods | extra);
+}
+
+// SS3 sequences: the cursor keys and F1 to F4 (with xterm's modifiers), and
+// rxvt's Ctrl with the arrows. The keypad's SS3 forms are sent only in its
+// application mode, which the program never turns on, so they are no keys.
+std::optional<KBDKEYINFO> Ss3Key(const SequenceParams& p, char final, unsigned extra) {
+  const auto mods = LetterMods(p);
+  if (!p.valid || !mods) return std::nullopt;
+  if (const auto key = LetterKey(final)) return NamedKeyRecord(*key, *mods | extra);
+  if (final >= 'a' && final <= 'd') {
+    return NamedKeyRecord(kUp + static_cast<unsigned>(final - 'a'), kCtrl | extra);
+  }
+  return std::nullopt;
+}
+
+// The Linux console's F1 to F5: CSI [ A to E.
+std::optional<KBDKEYINFO> ConsoleFunctionKey(char32_t final, unsigned extra) {
+  if (final < 'A' || final > 'E') return std::nullopt;
+  return NamedKeyRecord(kF1 + (final - 'A'), extra);
+}
+
+// Alt with a key that sends one byte below 128.
+KBDKEYINFO AltKey(unsigned b) {
+  return b >= 0x20 && b < DEL ? AltPrintable(b) : AltControl(b);
+}
+
+// A byte as it came: below 128 the key of that byte, from 128 up (a
+// terminal that is not UTF-8) that character of the code page.
+KBDKEYINFO PlainByteKey(unsigned b) {
+  return b < 0x80 ? ByteKey(b) : Key(b, SCAN_NONE);
+}
+
+// A typed character: its character of the code page, if it has one.
+std::optional<KBDKEYINFO> CharacterKey(char32_t code) {
+  if (const auto ch = Cp437FromTyped(code)) return Key(*ch, SCAN_NONE);
+  return std::nullopt;
+}
+
+}  // namespace
+
+KBDKEYINFO PcKeyOf(TerminalKey key) {
+  return NamedKeyRecord(key.key, key.modifiers);
+}
+
+std::optional<KBDKEYINFO> PcKeyOf(const KeyToken& token) {
+  const unsigned extra = token.alt ? kAlt : kNoModifier;
+  const auto final = static_cast<char>(token.code);
+  switch (token.kind) {
+    case KeyToken::Kind::kByte:
+      return PlainByteKey(token.code);
+    case KeyToken::Kind::kCharacter:
+      return CharacterKey(token.code);
+    case KeyToken::Kind::kAlt:
+      return AltKey(token.code);
+    case KeyToken::Kind::kCsi:
+      return CsiKey(token.params, final, extra);
+    case KeyToken::Kind::kSs3:
+      return Ss3Key(token.params, final, extra);
+    case KeyToken::Kind::kConsoleFunction:
+      return ConsoleFunctionKey(token.code, extra);
+    case KeyToken::Kind::kTerminalKey:
+      return PcKeyOf(token.key);
+  }
+  return std::nullopt;
+}
+
+}  // namespace valscope

@@ -1,0 +1,198 @@
+#include "platform/terminal/Terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace valscope {
+namespace {
+
+// The progressive keyboard enhancement: push "disambiguate escape codes" on
+// the terminal's stack of keyboard modes, and pop it again.
+constexpr std::string_view PUSH_ENHANCEMENT = "\x1b[>1u";
+constexpr std::string_view POP_ENHANCEMENT = "\x1b[<u";
+
+// Moves a descriptor of this class above 0, 1 and 2: when a standard handle
+// was closed at the start, the terminal or its wake pipe must not take its
+// number and receive what the program reads or writes through that handle.
+int AboveStandardHandles(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+}  // namespace
+
+Terminal::Terminal(const char* path) {
+  fd_ = AboveStandardHandles(open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (fd_ < 0) return;
+  if (tcgetattr(fd_, &found_) != 0) {
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+  raw_ = found_;
+  raw_.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw_.c_cflag |= CS8;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  quiet_ = found_;
+  quiet_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet_.c_cc[VMIN] = 1;
+  quiet_.c_cc[VTIME] = 0;
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0) {
+    for (int& end : wake_) end = AboveStandardHandles(end);
+  } else {
+    wake_[0] = wake_[1] = -1;
+  }
+}
+
+Terminal::~Terminal() {
+  if (fd_ < 0) return;
+  Restore();
+  close(fd_);
+  for (int fd : wake_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void Terminal::Size(std::uint16_t& columns, std::uint16_t& rows) const {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0) size = winsize{};
+  const bool reported = size.ws_col != 0 && size.ws_row != 0;
+  columns = reported ? size.ws_col : 80;
+  rows = reported ? size.ws_row : 25;
+}
+
+const termios& Terminal::SettingsOf(Mode mode) const {
+  return mode == Mode::Raw ? raw_ : mode == Mode::Quiet ? quiet_ : found_;
+}
+
+bool Terminal::Apply(Mode mode) {
+  changed_.store(true);
+  while (tcsetattr(fd_, TCSANOW, &SettingsOf(mode)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  mode_.store(mode);
+  return true;
+}
+
+void Terminal::WriteSequence(std::string_view sequence) const {
+  while (!sequence.empty()) {
+    const ssize_t n = write(fd_, sequence.data(), sequence.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
+    if (n <= 0) return;
+    sequence.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool Terminal::EnterRaw() {
+  if (fd_ < 0) return false;
+  return Apply(Mode::Raw);
+}
+
+void Terminal::EnterQuiet() {
+  if (fd_ < 0 || mode_.load() == Mode::Raw) return;
+  Apply(Mode::Quiet);
+}
+
+void Terminal::Restore() {
+  if (fd_ < 0) return;
+  if (enhanced_.exchange(false)) WriteSequence(POP_ENHANCEMENT);
+  if (!changed_.load()) return;
+  while (tcsetattr(fd_, TCSANOW, &found_) != 0 && errno == EINTR) {
+  }
+  changed_.store(false);
+  mode_.store(Mode::Found);
+}
+
+void Terminal::RestoreFromSignal() const {
+  if (fd_ < 0) return;
+  if (enhanced_.load()) WriteSequence(POP_ENHANCEMENT);
+  if (changed_.load()) tcsetattr(fd_, TCSANOW, &found_);
+}
+
+void Terminal::PushKeyboardEnhancement() {
+  if (fd_ < 0 || enhanced_.load()) return;
+  WriteSequence(PUSH_ENHANCEMENT);
+  enhanced_.store(true);
+}
+
+void Terminal::SuspendFromSignal() {
+  if (fd_ < 0 || suspended_.load()) return;
+  RestoreFromSignal();
+  suspended_.store(true);
+}
+
+void Terminal::ContinueFromSignal() {
+  if (fd_ >= 0 && suspended_.exchange(false)) {
+    const Mode mode = mode_.load();
+    if (changed_.load() && mode != Mode::Found) tcsetattr(fd_, TCSANOW, &SettingsOf(mode));
+    if (enhanced_.load()) WriteSequence(PUSH_ENHANCEMENT);
+  }
+  continued_.store(true);
+  Wake();
+}
+
+void Terminal::ResizeFromSignal() {
+  resized_.store(true);
+  Wake();
+}
+
+void Terminal::Wake() const {
+  if (wake_[1] < 0) return;
+  const int savedErrno = errno;
+  const char byte = 1;
+  const ssize_t ignored = write(wake_[1], &byte, 1);  // a full pipe is awake already
+  static_cast<void>(ignored);
+  errno = savedErrno;
+}
+
+std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadline& deadline,
+                           bool& hungUp) {
+  hungUp = false;
+  for (;;) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    const int ready = poll(p, wake_[0] >= 0 ? 2 : 1, deadline.PollTimeout());
+    if (ready < 0 && errno == EINTR) {
+      if (deadline.Passed()) return 0;
+      continue;
+    }
+    if (ready <= 0) return 0;
+    if (wake_[0] >= 0 && (p[1].revents & POLLIN) != 0) {
+      char drained[16];
+      while (read(wake_[0], drained, sizeof drained) > 0) {
+      }
+      return 0;
+    }
+    const ssize_t n = read(fd_, buffer, size);
+    if (n > 0) return static_cast<std::size_t>(n);
+    // Another reader of the terminal may have taken the bytes that poll saw:
+    // the wait goes on until the deadline.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (deadline.Passed()) return 0;
+      continue;
+    }
+    hungUp = true;  // end of file or an error: the terminal is gone
+    return 0;
+  }
+}
+
+void Terminal::DiscardInput() {
+  if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+}
+
+}  // namespace valscope

@@ -1,0 +1,102 @@
+// The controlling terminal: its device, its size, its modes and the bytes
+// typed at it. The settings found when it is opened are kept, and put back
+// whenever this program has changed them and the program ends or is stopped.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/terminal/Deadline.h"
+
+namespace valscope {
+
+class Terminal {
+ public:
+  // Opens the terminal device for reading and writing, without blocking, so
+  // that no read can wait past its deadline; IsOpen() is false when it cannot
+  // be opened or is no terminal.
+  explicit Terminal(const char* path);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+
+  // The window size; 80 x 25 when the terminal reports none.
+  void Size(std::uint16_t& columns, std::uint16_t& rows) const;
+
+  // Raw mode: no line editing, echo, signal keys, flow control or CR to LF
+  // mapping, so every key arrives as its bytes. Output processing stays as
+  // it was (the screen is drawn with absolute positions).
+  bool EnterRaw();
+  // For the cursor position query before raw mode: no line editing and no
+  // echo, so that the answer can be read and is not shown, also when it comes
+  // late. The mode stays until raw mode or Restore.
+  void EnterQuiet();
+  // The settings found at the opening, when this program has changed them,
+  // and the keyboard enhancement taken back.
+  void Restore();
+  // The same with async-signal-safe calls only, for a handler that ends the
+  // process.
+  void RestoreFromSignal() const;
+
+  // Turns on the progressive keyboard enhancement "disambiguate escape codes"
+  // (the terminal has said that it offers it); Restore takes it back.
+  void PushKeyboardEnhancement();
+
+  // For the handler of SIGTSTP, before the process stops: the enhancement
+  // taken back and the found settings, as Restore does, but remembered, so
+  // that ContinueFromSignal puts this program's mode back. The handler has
+  // given the terminal back. Async-signal-safe.
+  void SuspendFromSignal();
+  // After the process continues: this program's mode and the enhancement
+  // again, when SuspendFromSignal took them away; in any case noted, so that
+  // the screen can be drawn again, and a wait in Read ended. Async-signal-safe.
+  void ContinueFromSignal();
+  // True once after each continue: the screen may have been written over.
+  bool TakeContinued() { return continued_.exchange(false); }
+  // For the handler of SIGWINCH: the window has changed size; noted, and a
+  // wait in Read ended. Async-signal-safe.
+  void ResizeFromSignal();
+  // True once after each change of the window's size.
+  bool TakeResized() { return resized_.exchange(false); }
+
+  // Reads what is typed, waiting until the deadline at most. Returns the
+  // count read, 0 when nothing came in time or a continue or a change of the
+  // window's size (also one that came just before the wait) ended the wait
+  // early. Sets hungUp when the terminal has gone away.
+  std::size_t Read(std::uint8_t* buffer, std::size_t size, const Deadline& deadline, bool& hungUp);
+  // Discards what has been typed and not yet read.
+  void DiscardInput();
+
+ private:
+  enum class Mode { Found, Raw, Quiet };
+
+  bool Apply(Mode mode);
+  const termios& SettingsOf(Mode mode) const;
+  void WriteSequence(std::string_view sequence) const;
+  void Wake() const;
+
+  int fd_ = -1;
+  // The signal handlers write a byte here, so that a wait that begins just
+  // after a handler ran still ends at once.
+  int wake_[2] = {-1, -1};
+  // The settings of each mode, fixed at the opening, so that a signal
+  // handler can apply them without reading anything half-written.
+  termios found_{};
+  termios raw_{};
+  termios quiet_{};
+  std::atomic<Mode> mode_{Mode::Found};
+  std::atomic<bool> changed_{false};
+  std::atomic<bool> enhanced_{false};
+  std::atomic<bool> suspended_{false};
+  std::atomic<bool> continued_{false};
+  std::atomic<bool> resized_{false};
+};
+
+}  // namespace valscope

@@ -1,0 +1,224 @@
+#include "platform/terminal/TerminalCapabilities.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/os2/Os2Services.h"
+#include "platform/terminal/TerminalKeys.h"
+#include "platform/terminal/Terminfo.h"
+
+namespace valscope {
+namespace {
+
+// The terminal types whose entries describe terminals of the xterm family:
+// they ignore a question they do not know, so the keyboard protocol and the
+// device attributes may be asked. Entries with xterm's own XT flag count too.
+constexpr std::array<std::string_view, 10> kQuestionFamilies = {
+    "xterm",     "tmux",    "screen",  "kitty",   "foot",
+    "alacritty", "wezterm", "ghostty", "contour", "vte"};
+
+// Removes the padding ("$<5>", "$<2*/>") that terminfo puts in the strings
+// of slow terminals: the delays are for the sender to keep, not bytes.
+std::string WithoutPadding(std::string text) {
+  for (std::size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+    const std::size_t end = text.find('>', at);
+    if (end == std::string::npos) break;
+    text.erase(at, end + 1 - at);
+  }
+  return text;
+}
+
+// The ANSI colour number of each colour of the PC palette (blue and red,
+// cyan and brown swap places).
+int AnsiColour(int pc) {
+  static const int table[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return table[pc & 7];
+}
+
+}  // namespace
+
+std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std::string& type) {
+  TerminalCapabilities c;
+  const bool found = terminfo::Read(type, [&c, &type](const terminfo::Entry& entry) {
+    c.name_ = type;
+    c.cup_ = entry.String("cup");
+    c.cuu1_ = entry.String("cuu1");
+    c.cr_ = entry.String("cr");
+    c.csr_ = entry.String("csr");
+    c.ind_ = entry.String("ind");
+    c.indn_ = entry.String("indn");
+    c.el_ = entry.String("el");
+    c.ech_ = entry.String("ech");
+    c.ed_ = entry.String("ed");
+    c.clear_ = entry.String("clear");
+    c.sc_ = entry.String("sc");
+    c.rc_ = entry.String("rc");
+    c.sgr0_ = entry.String("sgr0");
+    c.rev_ = entry.String("rev");
+    c.bold_ = entry.String("bold");
+    c.blink_ = entry.String("blink");
+    c.setaf_ = entry.String("setaf");
+    c.setab_ = entry.String("setab");
+    c.civis_ = entry.String("civis");
+    c.cnorm_ = entry.String("cnorm");
+    c.cvvis_ = entry.String("cvvis");
+    c.ss_ = entry.String("Ss");
+    c.u7_ = entry.String("u7");
+    c.bel_ = entry.String("bel");
+    c.colours_ = std::max(entry.Number("colors"), 0);
+    c.autoMargins_ = entry.Flag("am");
+    c.delayedWrap_ = entry.Flag("xenl");
+    c.keyboardQuestions_ = entry.Flag("XT");
+    for (std::string_view family : kQuestionFamilies) {
+      if (type.starts_with(family)) c.keyboardQuestions_ = true;
+    }
+    for (const KeyCapability& capability : kKeyCapabilities) {
+      const std::optional<std::string> sequence = entry.String(capability.name);
+      if (sequence && sequence->size() > 1 && (*sequence)[0] == '\x1b')
+        c.keys_.emplace_back(capability.name, *sequence);
+    }
+  });
+  if (!found) return std::nullopt;
+  return c;
+}
+
+TerminalCapabilities TerminalCapabilities::CommonSubset() {
+  TerminalCapabilities c;
+  c.name_ = "vt100 subset";
+  c.cup_ = "\x1b[%i%p1%d;%p2%dH";
+  c.cuu1_ = "\x1b[A";
+  c.cr_ = "\r";
+  c.csr_ = "\x1b[%i%p1%d;%p2%dr";
+  c.ind_ = "\n";
+  c.el_ = "\x1b[K";
+  c.ed_ = "\x1b[J";
+  c.clear_ = "\x1b[H\x1b[J";
+  c.sc_ =
+      "\x1b"
+      "7";
+  c.rc_ =
+      "\x1b"
+      "8";
+  c.sgr0_ = "\x1b[m";
+  c.rev_ = "\x1b[7m";
+  c.bold_ = "\x1b[1m";
+  c.blink_ = "\x1b[5m";
+  c.setaf_ = "\x1b[3%p1%dm";
+  c.setab_ = "\x1b[4%p1%dm";
+  c.colours_ = 8;
+  c.civis_ = "\x1b[?25l";
+  c.cnorm_ = "\x1b[?25h";
+  c.u7_ = "\x1b[6n";
+  c.bel_ = "\a";
+  c.autoMargins_ = true;
+  c.delayedWrap_ = true;
+  return c;
+}
+
+TerminalCapabilities TerminalCapabilities::ForType(const char* type) {
+  if (type != nullptr) {
+    if (std::optional<TerminalCapabilities> entry = FromTerminfo(type)) return *entry;
+  }
+  return CommonSubset();
+}
+
+std::string TerminalCapabilities::Expand(const Capability& c, int p1, int p2) {
+  if (!Has(c)) return {};
+  if (c->find('%') == std::string::npos) return WithoutPadding(*c);
+  return WithoutPadding(terminfo::Expand(*c, p1, p2));
+}
+
+std::string TerminalCapabilities::CursorAddress(int row, int column) const {
+  return Expand(cup_, row, column);
+}
+
+std::string TerminalCapabilities::CursorUp() const {
+  return Expand(cuu1_);
+}
+
+std::string TerminalCapabilities::CarriageReturn() const {
+  return Has(cr_) ? Expand(cr_) : std::string("\r");
+}
+
+std::string TerminalCapabilities::ScrollRegion(int top, int bottom) const {
+  return Expand(csr_, top, bottom);
+}
+
+std::string TerminalCapabilities::WholeScrollRegionKeepingCursor(int rows) const {
+  if (!Has(csr_) || !Has(sc_) || !Has(rc_)) return {};
+  return Expand(sc_) + Expand(csr_, 0, rows - 1) + Expand(rc_);
+}
+
+std::string TerminalCapabilities::ScrollForward(int lines) const {
+  if (lines <= 0) return {};
+  if (Has(indn_) && (lines > 1 || !Has(ind_))) return Expand(indn_, lines);
+  std::string out;
+  for (int i = 0; i < lines; ++i) out += Expand(ind_);
+  return out;
+}
+
+std::string TerminalCapabilities::LineFeeds(int lines) const {
+  const std::string one = Has(ind_) ? Expand(ind_) : std::string("\n");
+  std::string out;
+  for (int i = 0; i < lines; ++i) out += one;
+  return out;
+}
+
+std::string TerminalCapabilities::EraseToEndOfLine() const {
+  return Expand(el_);
+}
+
+std::string TerminalCapabilities::EraseCharacters(int count) const {
+  return Expand(ech_, count);
+}
+
+std::string TerminalCapabilities::ClearScreen() const {
+  if (Has(clear_)) return Expand(clear_);
+  return Expand(cup_, 0, 0) + Expand(ed_);
+}
+
+std::string TerminalCapabilities::Attribute(std::uint8_t attr) const {
+  std::string out = Expand(sgr0_);
+  if (attr == ATTR_NORMAL) return out;
+  if (attr == ATTR_REVERSE) return out + Expand(rev_);
+  const int foreground = attr & 0x0F;
+  const int background = (attr >> 4) & 0x07;
+  if (Has(setaf_) && Has(setab_) && colours_ >= 8) {
+    const bool bright = foreground >= 8;
+    if (bright && colours_ < 16) out += Expand(bold_);
+    out += Expand(setaf_, AnsiColour(foreground) + (bright && colours_ >= 16 ? 8 : 0));
+    out += Expand(setab_, AnsiColour(background));
+  } else {
+    // Without colours: a coloured background shows as reverse video, a
+    // bright foreground as bold.
+    if (background != 0) out += Expand(rev_);
+    if (foreground >= 8) out += Expand(bold_);
+  }
+  if ((attr & 0x80) != 0) out += Expand(blink_);
+  return out;
+}
+
+std::string TerminalCapabilities::CursorHidden() const {
+  return Expand(civis_);
+}
+
+std::string TerminalCapabilities::CursorNormal() const {
+  // The style set for insert mode goes back to the terminal's own (Ss with 0).
+  return Expand(cnorm_) + Expand(ss_, 0);
+}
+
+std::string TerminalCapabilities::CursorInsert() const {
+  if (Has(ss_)) return Expand(cnorm_) + Expand(ss_, 2);  // a steady block
+  if (Has(cvvis_)) return Expand(cnorm_) + Expand(cvvis_);
+  return Expand(cnorm_);
+}
+
+std::string TerminalCapabilities::Bell() const {
+  return Expand(bel_);
+}
+
+std::string TerminalCapabilities::CursorPositionQuery() const {
+  return Expand(u7_);
+}
+
+}  // namespace valscope

@@ -1,0 +1,607 @@
+#include "platform/terminal/TerminalRenderer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/os2/Os2Services.h"
+#include "platform/screen/ConsoleWrite.h"
+#include "platform/terminal/Cp437.h"
+
+namespace valscope {
+namespace {
+
+// A shape whose start line lies well above its end line is the tall cursor
+// of insert mode; the terminal shows it as a block.
+bool IsTallShape(CursorShape shape) {
+  return shape.end >= shape.start + 3;
+}
+
+// A cell that shows nothing: a blank in the default colours.
+bool ShowsNothingCell(const Cell& cell) {
+  return (cell.ch == ' ' || cell.ch == 0) && cell.attr == ATTR_NORMAL;
+}
+
+std::uint16_t U16(int value) {
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(TerminalCapabilities capabilities, std::uint16_t columns,
+                                   std::uint16_t rows, GlyphSet glyphs)
+    : caps_(std::make_shared<const TerminalCapabilities>(std::move(capabilities))),
+      screen_(columns, rows),
+      termColumns_(screen_.Columns()),
+      termRows_(screen_.Rows()),
+      glyphs_(glyphs),
+      place_{screen_.Rows(), screen_.Rows(), 0} {
+  screen_.SetCursorShape(STARTUP_CURSOR);
+  shown_.resize(static_cast<std::size_t>(termRows_));
+  for (int w = 0; w < termRows_; ++w) shown_[static_cast<std::size_t>(w)] = w;
+}
+
+void TerminalRenderer::SetTerminalCursor(std::uint16_t row, std::uint16_t column) {
+  cursorKnown_ = row < termRows_ && column < termColumns_;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+std::optional<std::uint16_t> TerminalRenderer::TerminalCursorRow() const {
+  if (!cursorKnown_) return std::nullopt;
+  return U16(cursorRow_);
+}
+
+void TerminalRenderer::StartAt(std::optional<std::uint16_t> row, std::uint16_t column) {
+  const int rows = screen_.Rows();
+  int start = rows - 1;  // a terminal that does not answer: its last row
+  if (row) {
+    SetTerminalCursor(*row, column);
+    start = std::min<int>(*row, rows - 1);
+    screen_.SetCursorPosition(U16(start), std::min<std::uint16_t>(column, screen_.Columns() - 1));
+  } else {
+    screen_.SetCursorPosition(U16(start), 0);
+  }
+  owned_ = start;
+  for (int w = 0; w < termRows_; ++w) {
+    const std::optional<int> shows = place_.ScreenRowOf(w);
+    shown_[static_cast<std::size_t>(w)] = !shows            ? kShowsBlank
+                                          : *shows < owned_ ? kShowsOthers
+                                                            : *shows;
+  }
+}
+
+int TerminalRenderer::WantedAt(int windowRow) const {
+  if (const std::optional<int> row = place_.ScreenRowOf(windowRow))
+    return *row < owned_ ? kShowsOthers : *row;
+  return windowRow < place_.origin ? kShowsOthers : kShowsBlank;
+}
+
+bool TerminalRenderer::RowIsBlank(int row) const {
+  for (std::uint16_t column = 0; column < screen_.Columns(); ++column) {
+    if (!ShowsNothingCell(screen_.At(U16(row), column))) return false;
+  }
+  return true;
+}
+
+bool TerminalRenderer::ShowsNothing(int shown) const {
+  return shown == kShowsBlank || (shown >= 0 && shown < screen_.Rows() && RowIsBlank(shown));
+}
+
+int TerminalRenderer::ShownWithTheCursor() const {
+  // With the cursor on the key line (the key prompt waits there) the row
+  // above it holds what the prompt answers, the report: it is shown too.
+  const int row = screen_.CursorRow();
+  return row == screen_.Rows() - 1 && row > 0 ? row - 1 : row;
+}
+
+int TerminalRenderer::FreshOrigin() const {
+  WindowPlacement fresh = place_;
+  fresh.origin = termRows_ >= screen_.Rows() ? 0 : termRows_ - 1 - fresh.KeyLine();
+  return fresh.OriginFor(ShownWithTheCursor(), follow_);
+}
+
+void TerminalRenderer::FollowRow(int row) {
+  MoveOrigin(place_.OriginFor(row, follow_));
+}
+
+void TerminalRenderer::MoveOrigin(int origin) {
+  if (origin == place_.origin) return;
+  if (origin < place_.origin) {
+    // A band moved up shows rows that are in the scrollback already: it is
+    // first drawn back down to the first row that is not, by repainting,
+    // and only what lies beyond goes up by line feeds.
+    const bool topIsPushed = place_.origin <= 0 && -place_.origin < pushed_;
+    const int repaintTo = std::max(origin, -pushed_);
+    if (topIsPushed && repaintTo < place_.origin) {
+      place_.origin = repaintTo;
+      Reconcile();
+    }
+    if (origin < place_.origin) {
+      ShiftWindow(place_.origin - origin);
+      place_.origin = origin;
+      pushed_ = std::max(pushed_, -origin);
+    }
+  } else {
+    place_.origin = origin;
+  }
+  Reconcile();
+}
+
+void TerminalRenderer::ShiftWindow(int lines) {
+  lines = std::min(lines, termRows_);
+  if (lines <= 0) return;
+  SelectAttribute(ATTR_NORMAL);  // the rows that come free are blank in the default colours
+  const int bottom = termRows_ - 1;
+  if (cursorKnown_ && (cursorRow_ == bottom || cursorRow_ == bottom - 1)) {
+    // From the row above the last one a line feed more gets there (after a
+    // carriage return: the terminal may or may not return with the feed).
+    if (cursorColumn_ != 0) out_ += caps_->CarriageReturn();
+    if (cursorRow_ != bottom) out_ += caps_->LineFeeds(1);
+  } else {
+    out_ += caps_->CursorAddress(bottom, 0);
+  }
+  out_ += caps_->LineFeeds(lines);
+  SetTerminalCursor(U16(bottom), 0);
+  shown_.erase(shown_.begin(), shown_.begin() + lines);
+  shown_.insert(shown_.end(), static_cast<std::size_t>(lines), kShowsBlank);
+  if (shiftedWindowRow_ >= 0)
+    shiftedWindowRow_ = shiftedWindowRow_ >= lines ? shiftedWindowRow_ - lines : -1;
+  drawn_ = true;
+}
+
+void TerminalRenderer::Reconcile() {
+  for (int w = 0; w < termRows_; ++w) {
+    const int wanted = WantedAt(w);
+    if (wanted == kShowsOthers) continue;
+    int& shown = shown_[static_cast<std::size_t>(w)];
+    const bool same = shown == wanted || (ShowsNothing(shown) && ShowsNothing(wanted));
+    if (same) {
+      shown = wanted;  // both blank: the row shows the wanted one
+      continue;
+    }
+    DrawWindowRow(w, shown == kShowsBlank);
+    shown = wanted;
+  }
+}
+
+void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
+  screen_.Resize(columns, rows);
+  place_ = WindowPlacement{screen_.Rows(), termRows_, 0};
+  pushed_ = 0;
+  owned_ = 0;
+  shiftedWindowRow_ = -1;
+  // What the window shows, down to the terminal's cursor, moves up into the
+  // scrollback; the rows below it are erased as the blank screen is drawn.
+  // Shared with others, the text left of the cursor on its row is theirs
+  // (the prompt that standard output's reader wrote): it stays, and the
+  // screen's first row starts after it.
+  const bool keepLeft = shared_ && cursorKnown_ && cursorColumn_ > 0;
+  const int pushed = !cursorKnown_ ? termRows_ - 1 : cursorRow_ + (cursorColumn_ > 0 && !keepLeft);
+  if (keepLeft) {
+    follow_ = true;
+    columnShift_ = cursorColumn_;
+  }
+  std::fill(shown_.begin(), shown_.end(), kShowsStale);
+  ShiftWindow(pushed);
+  if (keepLeft) shiftedWindowRow_ = 0;
+  drawn_ = true;
+  Reconcile();
+}
+
+std::uint16_t TerminalRenderer::WriteCharStrAtt(const std::uint8_t* text, std::uint16_t length,
+                                                std::uint16_t row, std::uint16_t column,
+                                                std::uint8_t attr) {
+  const std::uint16_t written = screen_.WriteCharStrAtt(text, length, row, column, attr);
+  DrawRun(row, column, written);
+  return written;
+}
+
+std::uint16_t TerminalRenderer::WriteNCell(Cell cell, std::uint16_t count, std::uint16_t row,
+                                           std::uint16_t column) {
+  const std::uint16_t written = screen_.WriteNCell(cell, count, row, column);
+  DrawRun(row, column, written);
+  return written;
+}
+
+bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom,
+                                std::uint16_t right, std::uint16_t lines, Cell fill) {
+  // Which window rows show nothing, before the rows move under them.
+  std::vector<bool> nothing(shown_.size());
+  for (std::size_t w = 0; w < shown_.size(); ++w) nothing[w] = ShowsNothing(shown_[w]);
+  if (!screen_.ScrollUp(top, left, bottom, right, lines, fill)) return false;
+  if (lines == 0) return true;
+  const int last = std::min<int>(bottom, screen_.Rows() - 1);
+  const int rightmost = std::min<int>(right, screen_.Columns() - 1);
+  if (left != 0 || rightmost != screen_.Columns() - 1) {
+    for (int row = top; row <= last; ++row) DrawRow(row, left, rightmost);
+    return true;
+  }
+  // The rows that show the scrolled rows show them under their new numbers;
+  // those that left the screen at its top are stale.
+  for (std::size_t w = 0; w < shown_.size(); ++w) {
+    int& shown = shown_[w];
+    if (shown < top || shown > last) continue;
+    shown = shown - lines >= top ? shown - lines : nothing[w] ? kShowsBlank : kShowsStale;
+  }
+  const bool bandIsFresh = place_.origin >= 0 || -place_.origin >= pushed_;
+  if (top == 0) {
+    pushed_ = std::max(0, pushed_ - lines);
+    owned_ = std::max(0, owned_ - lines);
+  }
+  // A scroll from the screen's top row is line feeds on the window's last
+  // row, so that the rows leaving at the top go into the scrollback: as many
+  // as there are rows with something on them, down to the key line.
+  if (top == 0 && bandIsFresh) {
+    const int end = place_.PinsKeyLine() ? place_.KeyLineWindowRow() : termRows_;
+    int content = 0;
+    for (int w = 0; w < end; ++w) {
+      if (!ShowsNothing(shown_[static_cast<std::size_t>(w)])) content = w + 1;
+    }
+    ShiftWindow(std::min<int>(lines, content));
+    pushed_ = std::max(pushed_, -place_.origin);
+  }
+  Reconcile();
+  static_cast<void>(fill);
+  return true;
+}
+
+bool TerminalRenderer::SetCursorPosition(std::uint16_t row, std::uint16_t column) {
+  if (!screen_.SetCursorPosition(row, column)) return false;
+  // The band of rows shown follows the cursor at once, so that what is
+  // written next at the cursor is shown.
+  if (drawn_) FollowRow(row);
+  return true;
+}
+
+void TerminalRenderer::SetCursorShape(CursorShape shape) {
+  screen_.SetCursorShape(shape);
+}
+
+void TerminalRenderer::ShowShape(CursorShape shape) {
+  if (!shape.visible) {
+    if (!shapeKnown_ || cursorVisible_) out_ += caps_->CursorHidden();
+    cursorVisible_ = false;
+    shapeKnown_ = true;
+    return;
+  }
+  const CursorStyle style =
+      shape != STARTUP_CURSOR && IsTallShape(shape) ? CursorStyle::Block : CursorStyle::Default;
+  if (shapeKnown_ && cursorVisible_ && style == cursorStyle_) return;
+  out_ += style == CursorStyle::Block ? caps_->CursorInsert() : caps_->CursorNormal();
+  cursorVisible_ = true;
+  cursorStyle_ = style;
+  shapeKnown_ = true;
+}
+
+void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count) {
+  // The renderer's own video operations update the model and draw the change.
+  struct Drawing final : ConsoleDrawing {
+    explicit Drawing(TerminalRenderer& r) : renderer(r) {}
+    void WriteGlyph(std::uint8_t ch, std::uint16_t row, std::uint16_t column) override {
+      renderer.WriteCharStrAtt(&ch, 1, row, column, ATTR_NORMAL);
+    }
+    void ScrollScreen() override {
+      renderer.ScrollUp(0, 0, U16(renderer.screen_.Rows() - 1), U16(renderer.screen_.Columns() - 1),
+                        1, Cell{' ', ATTR_NORMAL});
+    }
+    void Ring() override { renderer.Bell(); }
+    void EraseRow(std::uint16_t row, std::uint16_t column) override {
+      renderer.WriteNCell(Cell{' ', ATTR_NORMAL}, U16(renderer.screen_.Columns() - column), row,
+                          column);
+    }
+    TerminalRenderer& renderer;
+  } drawing(*this);
+  WriteToConsole(screen_, bytes, count, drawing);
+  FollowRow(screen_.CursorRow());
+}
+
+void TerminalRenderer::Bell() {
+  out_ += caps_->Bell();
+}
+
+void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
+                              std::optional<std::uint16_t> cursorRow) {
+  const int oldColumns = termColumns_;
+  const int oldRows = termRows_;
+  termColumns_ = std::max<int>(columns, 1);
+  termRows_ = std::max<int>(rows, 1);
+  place_.windowRows = termRows_;
+  std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
+  if (!drawn_) {
+    // Nothing is on the window yet: each row is taken to show its blank row.
+    for (int w = 0; w < termRows_; ++w) {
+      const std::optional<int> row = place_.ScreenRowOf(w);
+      shown[static_cast<std::size_t>(w)] = row && *row >= owned_ ? *row : kShowsOthers;
+    }
+    shown_ = std::move(shown);
+    cursorKnown_ = false;
+    return;
+  }
+  if (cursorRow && cursorKnown_) {
+    // The terminal moved its rows as a block, by as many rows as the
+    // cursor's row moved: rows above the window went into the scrollback,
+    // rows that came in at the top came back from it (the last rows pushed
+    // first).
+    const int moved = *cursorRow - cursorRow_;
+    for (int w = 0; w < oldRows; ++w) {
+      const int to = w + moved;
+      const int was = shown_[static_cast<std::size_t>(w)];
+      if (to >= 0 && to < termRows_) {
+        shown[static_cast<std::size_t>(to)] = was;
+      } else if (to < 0 && was >= 0) {
+        pushed_ = std::max(pushed_, was + 1);
+      }
+    }
+    for (int w = std::min(moved, termRows_) - 1; w >= 0; --w)
+      shown[static_cast<std::size_t>(w)] = pushed_ > 0 ? --pushed_ : kShowsOthers;
+    place_.origin += moved;
+    if (shiftedWindowRow_ >= 0) {
+      shiftedWindowRow_ += moved;
+      if (shiftedWindowRow_ < 0 || shiftedWindowRow_ >= termRows_) shiftedWindowRow_ = -1;
+    }
+    // A narrower window: rows wider than it are wrapped anew by terminals
+    // that re-wrap their lines; those rows and the rows above them are then
+    // the terminal's, left as it made them. (A wider one joins nothing: the
+    // run's rows are never wrapped by the terminal.)
+    if (termColumns_ < oldColumns) {
+      int cut = -1;
+      for (int w = 0; w < *cursorRow && w < termRows_; ++w) {
+        const int row = shown[static_cast<std::size_t>(w)];
+        if (row < 0) continue;
+        int length = 0;
+        for (int c = 0; c < screen_.Columns(); ++c) {
+          if (!ShowsNothingCell(screen_.At(U16(row), U16(c)))) length = c + 1;
+        }
+        if (length + ShiftOf(row) > termColumns_) cut = w;
+      }
+      for (int w = 0; w <= cut; ++w) {
+        const int row = shown[static_cast<std::size_t>(w)];
+        if (row >= 0) owned_ = std::max(owned_, row + 1);
+        shown[static_cast<std::size_t>(w)] = kShowsOthers;
+      }
+    }
+    // Every row the run owns is drawn again where it now stands.
+    for (int& row : shown) {
+      if (row >= 0) row = kShowsStale;
+    }
+    shown_ = std::move(shown);
+    cursorRow_ = *cursorRow;
+    cursorKnown_ = cursorRow_ < termRows_ && cursorColumn_ < termColumns_;
+  } else {
+    // Where the rows went is not known: what the window shows goes into the
+    // scrollback, and the screen is drawn anew below it.
+    shown_ = std::move(shown);
+    cursorKnown_ = false;
+    ShiftWindow(termRows_);
+    place_.origin = FreshOrigin();
+    pushed_ = std::max(0, -place_.origin);
+  }
+  FollowRow(ShownWithTheCursor());
+  Reconcile();
+}
+
+void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
+                                std::optional<std::uint16_t> row, std::uint16_t column) {
+  const bool follow = shared_;
+  termColumns_ = std::max<int>(columns, 1);
+  termRows_ = std::max<int>(rows, 1);
+  place_.windowRows = termRows_;
+  shown_.assign(static_cast<std::size_t>(termRows_), kShowsStale);
+  const int cursor = screen_.CursorRow();
+  follow_ = follow;
+  owned_ = cursor;
+  pushed_ = 0;
+  shiftedWindowRow_ = -1;
+  columnShift_ = 0;
+  // Others have written meanwhile: the colours and the cursor's shape are
+  // sent anew.
+  attrKnown_ = false;
+  shapeKnown_ = false;
+  if (row) {
+    SetTerminalCursor(*row, column);
+    place_.origin = *row - cursor;
+    for (int w = 0; w < termRows_; ++w)
+      shown_[static_cast<std::size_t>(w)] = w < *row ? kShowsOthers : kShowsStale;
+    if (follow && column > screen_.CursorColumn()) {
+      shiftedWindowRow_ = *row;
+      columnShift_ = column - screen_.CursorColumn();
+    }
+  } else {
+    cursorKnown_ = false;
+    std::fill(shown_.begin(), shown_.end(), kShowsBlank);
+    ShiftWindow(termRows_);
+    place_.origin = FreshOrigin();
+  }
+  drawn_ = true;
+  FollowRow(ShownWithTheCursor());
+  Reconcile();
+}
+
+void TerminalRenderer::PlaceTerminalCursor() {
+  if (!drawn_) return;  // nothing has been sent: the terminal is left alone
+  FollowRow(screen_.CursorRow());
+  MoveToModelCursor();
+  ShowShape(screen_.Shape());
+}
+
+std::string TerminalRenderer::Ending() const {
+  TerminalRenderer copy = *this;
+  copy.out_.clear();
+  copy.AppendEnding();
+  return std::move(copy.out_);
+}
+
+void TerminalRenderer::AppendEnding() {
+  if (!drawn_) return;
+  const int keyLine = screen_.Rows() - 1;
+  if (screen_.Rows() >= 2 && !RowIsBlank(keyLine))
+    WriteNCell(Cell{' ', ATTR_NORMAL}, screen_.Columns(), U16(keyLine), 0);
+  FollowRow(screen_.CursorRow());
+  SelectAttribute(ATTR_NORMAL);
+  // The shell starts its prompt where the cursor is: at the start of an
+  // empty row below everything shown, a new row at the bottom if need be.
+  const int cursorRow = WindowRowOf(screen_.CursorRow()).value_or(termRows_ - 1);
+  const auto windowRowIsBlank = [&](int w) {
+    const int shown = shown_[static_cast<std::size_t>(w)];
+    return shown != kShowsOthers && shown != kShowsStale && ShowsNothing(shown);
+  };
+  const bool onItsOwnRow = screen_.CursorColumn() == 0 && ShiftOf(screen_.CursorRow()) == 0 &&
+                           windowRowIsBlank(cursorRow);
+  int target = onItsOwnRow ? cursorRow : cursorRow + 1;
+  for (int row = termRows_ - 1; row >= target; --row) {
+    if (!windowRowIsBlank(row)) {
+      target = row + 1;
+      break;
+    }
+  }
+  if (target < termRows_) {
+    MoveTo(target, 0);
+  } else {
+    ShiftWindow(1);
+  }
+  out_ += caps_->EraseToEndOfLine();
+  ShowShape(STARTUP_CURSOR);
+}
+
+std::string TerminalRenderer::TakeOutput() {
+  return std::exchange(out_, std::string());
+}
+
+void TerminalRenderer::DrawRun(int row, int column, std::size_t count) {
+  while (count > 0 && row < screen_.Rows()) {
+    const std::size_t n =
+        std::min<std::size_t>(count, static_cast<std::size_t>(screen_.Columns() - column));
+    DrawRow(row, column, static_cast<int>(column + n - 1));
+    count -= n;
+    ++row;
+    column = 0;
+  }
+}
+
+void TerminalRenderer::DrawRow(int row, int first, int last) {
+  const std::optional<int> windowRow = WindowRowOf(row);
+  if (!windowRow || row < owned_) return;
+  int& shown = shown_[static_cast<std::size_t>(*windowRow)];
+  if (shown != row && !ShowsNothing(shown)) {
+    // The window row shows something else: the whole row is drawn.
+    DrawWindowRow(*windowRow, false);
+    shown = row;
+    return;
+  }
+  shown = row;
+  const int shift = ShiftOf(row);
+  const int shownColumns = std::min<int>(screen_.Columns(), termColumns_ - shift);
+  if (first >= shownColumns) return;
+  last = std::min(last, shownColumns - 1);
+  // A blank tail up to the window's edge is erased in one sequence when that
+  // is shorter than the blanks.
+  int tail = last + 1;
+  const std::string erase = caps_->EraseToEndOfLine();
+  if (last == shownColumns - 1 && !erase.empty()) {
+    while (tail > first && ShowsNothingCell(screen_.At(U16(row), U16(tail - 1)))) --tail;
+    if (last + 1 - tail <= static_cast<int>(erase.size())) tail = last + 1;
+  }
+  for (int column = first; column < tail; ++column) {
+    const int at = column + shift;
+    if (caps_->BottomRightScrolls() && *windowRow == termRows_ - 1 && at == termColumns_ - 1)
+      continue;
+    const Cell& cell = screen_.At(U16(row), U16(column));
+    MoveTo(*windowRow, at);
+    SelectAttribute(cell.attr);
+    AppendGlyph(cell.ch);
+    // After the last column the terminal holds its cursor in a pending wrap;
+    // the next draw positions it afresh.
+    if (++cursorColumn_ >= termColumns_) cursorKnown_ = false;
+  }
+  if (tail <= last) {
+    MoveTo(*windowRow, tail + shift);
+    SelectAttribute(ATTR_NORMAL);
+    out_ += erase;
+    drawn_ = true;
+  }
+}
+
+void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
+  std::optional<int> row = place_.ScreenRowOf(windowRow);
+  if (row && *row < owned_) row.reset();
+  const int shift = row ? ShiftOf(*row) : 0;
+  const int shownColumns = row ? std::min<int>(screen_.Columns(), termColumns_ - shift) : 0;
+  int last = -1;
+  for (int column = 0; column < shownColumns; ++column) {
+    if (!ShowsNothingCell(screen_.At(U16(*row), U16(column)))) last = column;
+  }
+  if (last >= 0) {
+    // Drawn as over a blank row; the rest is erased below.
+    for (int column = 0; column <= last; ++column) {
+      const int at = column + shift;
+      if (caps_->BottomRightScrolls() && windowRow == termRows_ - 1 && at == termColumns_ - 1)
+        continue;
+      const Cell& cell = screen_.At(U16(*row), U16(column));
+      MoveTo(windowRow, at);
+      SelectAttribute(cell.attr);
+      AppendGlyph(cell.ch);
+      if (++cursorColumn_ >= termColumns_) cursorKnown_ = false;
+    }
+  }
+  if (clean || last + 1 + shift >= termColumns_) return;
+  // The rest of the window row is erased.
+  MoveTo(windowRow, last + 1 + shift);
+  SelectAttribute(ATTR_NORMAL);
+  const std::string erase = caps_->EraseToEndOfLine();
+  if (!erase.empty()) {
+    out_ += erase;
+  } else {
+    for (int column = last + 1 + shift; column < termColumns_; ++column) {
+      if (caps_->BottomRightScrolls() && windowRow == termRows_ - 1 && column == termColumns_ - 1)
+        break;
+      out_ += ' ';
+    }
+    cursorKnown_ = false;
+  }
+  drawn_ = true;
+}
+
+void TerminalRenderer::MoveTo(int row, int column) {
+  if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
+  // From a known place a short relative move does where it is shorter: to
+  // the row's start, or one row up (back above the last row after a line
+  // feed there).
+  std::string move = caps_->CursorAddress(row, column);
+  if (cursorKnown_ && column == 0 && cursorRow_ == row) {
+    move = caps_->CarriageReturn();
+  } else if (cursorKnown_ && cursorRow_ == row + 1) {
+    const std::string up = caps_->CursorUp();
+    const std::string start = cursorColumn_ == column ? ""
+                              : column == 0           ? caps_->CarriageReturn()
+                                                      : "";
+    if (!up.empty() && (cursorColumn_ == column || column == 0) &&
+        up.size() + start.size() < move.size())
+      move = start + up;
+  }
+  out_ += move;
+  SetTerminalCursor(U16(row), U16(column));
+}
+
+void TerminalRenderer::MoveToModelCursor() {
+  const std::optional<int> row = WindowRowOf(screen_.CursorRow());
+  if (!row) return;
+  MoveTo(*row, std::min(screen_.CursorColumn() + ShiftOf(screen_.CursorRow()), termColumns_ - 1));
+}
+
+void TerminalRenderer::SelectAttribute(std::uint8_t attr) {
+  if (attrKnown_ && attr_ == attr) return;
+  out_ += caps_->Attribute(attr);
+  attrKnown_ = true;
+  attr_ = attr;
+}
+
+void TerminalRenderer::AppendGlyph(std::uint8_t ch) {
+  drawn_ = true;
+  if (glyphs_ == GlyphSet::Utf8) {
+    AppendUtf8(out_, Cp437Glyph(ch));
+  } else {
+    out_ += ch >= 32 && ch <= 126 ? static_cast<char>(ch) : ch == 0 ? ' ' : '?';
+  }
+}
+
+}  // namespace valscope

@@ -1,0 +1,215 @@
+// Draws the text screen on a terminal window: every video call updates the
+// screen model and appends the control sequences, from the terminal's own
+// capabilities, that show the change.
+//
+// The terminal's history (its scrollback and its window) is the user's: the
+// renderer never clears the window. Rows leave the window at its top only
+// by line feeds on the window's last row, so that the terminal keeps them in
+// its scrollback, once each: a scroll of the screen, the band of a short
+// window moving down, the window made blank for a new mode (what the window
+// showed moves up into the scrollback). It repaints only the rows the run
+// owns, each row addressed and erased to its end. The screen is placed on
+// the window as WindowPlacement says; after a change of the window's size
+// the placement follows where the terminal has moved the rows, told by the
+// cursor position it reports.
+//
+// The renderer tracks what each window row shows, where the terminal's
+// cursor is and which attribute is selected, so that it sends a row, a
+// cursor move or an attribute change only when one is needed. The cursor's
+// position, visibility and style follow the model when the output is about
+// to be sent, so that a cursor hidden and shown again in between costs
+// nothing. The bytes are collected until the caller takes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/screen/ScreenModel.h"
+#include "platform/terminal/TerminalCapabilities.h"
+#include "platform/terminal/WindowPlacement.h"
+
+namespace valscope {
+
+enum class GlyphSet {
+  Utf8,   // code page 437 glyphs as their Unicode characters
+  Ascii,  // 32 to 126 as themselves, everything else as '?'
+};
+
+// The cursor shape that the screen reports before the program sets one; it
+// is shown in the terminal's own cursor style.
+constexpr CursorShape STARTUP_CURSOR{14, 15, true};
+
+class TerminalRenderer {
+ public:
+  // The terminal's capabilities and its window size; the screen model starts
+  // with the same size, each window row taken to show its blank row.
+  TerminalRenderer(TerminalCapabilities capabilities, std::uint16_t columns, std::uint16_t rows,
+                   GlyphSet glyphs);
+
+  const ScreenModel& Screen() const { return screen_; }
+  const TerminalCapabilities& Capabilities() const { return *caps_; }
+  std::uint16_t WindowColumns() const { return static_cast<std::uint16_t>(termColumns_); }
+  std::uint16_t WindowRows() const { return static_cast<std::uint16_t>(termRows_); }
+  const WindowPlacement& Placement() const { return place_; }
+
+  // The terminal has reported where its cursor is (window coordinates).
+  void SetTerminalCursor(std::uint16_t row, std::uint16_t column);
+  // The run starts at the terminal's cursor (the row and column it
+  // reported, or nothing when it did not answer: then its last row is
+  // taken): the screen's cursor goes there, and the rows above it are the
+  // shell's, never drawn over.
+  void StartAt(std::optional<std::uint16_t> row, std::uint16_t column);
+
+  // A new text mode: the model takes the size and is blank; the window is
+  // made blank by moving what it shows up into the scrollback.
+  void SetMode(std::uint16_t columns, std::uint16_t rows);
+  std::uint16_t WriteCharStrAtt(const std::uint8_t* text, std::uint16_t length, std::uint16_t row,
+                                std::uint16_t column, std::uint8_t attr);
+  std::uint16_t WriteNCell(Cell cell, std::uint16_t count, std::uint16_t row, std::uint16_t column);
+  bool ScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
+                std::uint16_t lines, Cell fill);
+  // Move the model's cursor and change its shape; the band of rows shown
+  // follows the cursor at once, the terminal's cursor at the next
+  // PlaceTerminalCursor, so that only the final position and shape are sent.
+  bool SetCursorPosition(std::uint16_t row, std::uint16_t column);
+  void SetCursorShape(CursorShape shape);
+
+  // Bytes written to the console as text: at the cursor, CR to column 1, LF
+  // one row down (the whole screen scrolls at the last row; a row it moves
+  // onto is erased from the cursor on, so a report row holds only its own
+  // text), BS one left, TAB to the next multiple of 8, BEL rings; the rest
+  // are glyphs with attribute 7.
+  void ConsoleWrite(const std::uint8_t* bytes, std::size_t count);
+  void Bell();
+
+  // The window has a new size. With the cursor position that the terminal
+  // reported after the change, every row is taken to have moved as the
+  // cursor's row did (rows pulled back from the scrollback at the top, rows
+  // pushed into it); without one, what the window shows is moved into the
+  // scrollback and the screen drawn anew, so that nothing is lost. Either
+  // way the rows the run owns are repainted in the placement for the new
+  // size.
+  void Resize(std::uint16_t columns, std::uint16_t rows, std::optional<std::uint16_t> cursorRow);
+  // The terminal was used by others meanwhile (the process was stopped and
+  // continued, or standard output's reader writes to it): the run goes on
+  // from the terminal's cursor, the row it reported (nothing: no answer),
+  // which shows the screen cursor's row from now on; the rows above it are
+  // left as they are. With follow, the screen cursor's row is shown from the
+  // reported column on, and the placement keeps the rows where they stand
+  // as long as the cursor's row is shown.
+  // The window's size comes with it (it may have changed meanwhile).
+  void Reanchor(std::uint16_t columns, std::uint16_t rows, std::optional<std::uint16_t> row,
+                std::uint16_t column);
+  // Others write to the terminal between the run's drawings (standard
+  // output's reader): every reanchor follows the terminal's cursor, and a
+  // new mode keeps the text left of the cursor on its row.
+  void ShareWithOthers() { shared_ = true; }
+  // Puts the terminal's cursor where the model's is and shows or hides it in
+  // the model's shape (before the output is sent); the band of rows shown
+  // moves to the cursor first.
+  void PlaceTerminalCursor();
+  // The terminal's cursor row, when it is known.
+  std::optional<std::uint16_t> TerminalCursorRow() const;
+
+  // The bytes that give the terminal back at the end of the run, from the
+  // state after the last PlaceTerminalCursor: the key line blanked, the
+  // default colours, the cursor visible in the terminal's own style at the
+  // start of an empty line below everything the run has shown. The
+  // renderer's own state is not changed.
+  std::string Ending() const;
+  // Appends the Ending and takes it as done.
+  void AppendEnding();
+
+  // True once anything has been drawn.
+  bool HasDrawn() const { return drawn_; }
+  // The bytes collected so far; the collection starts again empty.
+  std::string TakeOutput();
+
+ private:
+  enum class CursorStyle { Default, Block };
+  // What a window row shows besides a screen row (a screen row is its
+  // number): nothing; something that is not the run's (the shell's text,
+  // the history above the screen), left as it is; something unknown or
+  // stale, to be drawn over.
+  static constexpr int kShowsBlank = -1;
+  static constexpr int kShowsOthers = -2;
+  static constexpr int kShowsStale = -3;
+
+  std::optional<int> WindowRowOf(int row) const { return place_.WindowRowOf(row); }
+  // The window row's wanted content: a screen row, blank, or others (left).
+  int WantedAt(int windowRow) const;
+  bool ShowsNothing(int shown) const;
+  bool RowIsBlank(int row) const;
+  // The column shift of a screen row on the window: the window row where
+  // others' text stands left of the cursor (the prompt that standard
+  // output's reader wrote) shows the screen row from that column on.
+  int ShiftOf(int row) const {
+    return shiftedWindowRow_ >= 0 && WindowRowOf(row) == shiftedWindowRow_ ? columnShift_ : 0;
+  }
+
+  // The placement of a screen drawn on a blank window: from the top left,
+  // or the band at the bottom, showing the cursor's row.
+  int FreshOrigin() const;
+  // The row a new placement must show: the cursor's, or the report's above
+  // a key prompt on the key line.
+  int ShownWithTheCursor() const;
+  // Moves the band so that the model row is shown.
+  void FollowRow(int row);
+  // The new origin: rows move up by line feeds (pushing the window's top
+  // rows into the scrollback, never a row that is there already), or down
+  // by repainting.
+  void MoveOrigin(int origin);
+  // Line feeds on the window's last row: every window row moves up by
+  // lines, the top ones into the scrollback.
+  void ShiftWindow(int lines);
+  // Repaints every window row whose content is not the wanted one (a stale
+  // row always).
+  void Reconcile();
+
+  void DrawRun(int row, int column, std::size_t count);
+  void DrawRow(int row, int first, int last);
+  // The whole window row: its screen row, or blank; with clean, the window
+  // row is known to be blank already.
+  void DrawWindowRow(int windowRow, bool clean);
+  void MoveTo(int row, int column);
+  void MoveToModelCursor();
+  void ShowShape(CursorShape shape);
+  void SelectAttribute(std::uint8_t attr);
+  void AppendGlyph(std::uint8_t ch);
+
+  std::shared_ptr<const TerminalCapabilities> caps_;  // shared by the copies Ending makes
+  ScreenModel screen_;
+  int termColumns_;
+  int termRows_;
+  GlyphSet glyphs_;
+  std::string out_;
+  bool drawn_ = false;
+  WindowPlacement place_;
+  bool follow_ = false;
+  bool shared_ = false;
+  // What each window row shows.
+  std::vector<int> shown_;
+  // Screen rows 0 to pushed_ - 1 are in the terminal's scrollback: they
+  // left the band at its top; a band moved up shows them again, and moving
+  // it down does not push them a second time.
+  int pushed_ = 0;
+  // The screen rows above owned_ are not the run's: the shell's text.
+  int owned_ = 0;
+  int shiftedWindowRow_ = -1;
+  int columnShift_ = 0;
+  // What the terminal shows now, as far as it is known.
+  bool cursorKnown_ = false;
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  bool attrKnown_ = false;
+  std::uint8_t attr_ = ATTR_NORMAL;
+  bool shapeKnown_ = true;
+  bool cursorVisible_ = true;
+  CursorStyle cursorStyle_ = CursorStyle::Default;
+};
+
+}  // namespace valscope

@@ -1,0 +1,305 @@
+#include "platform/terminal/TerminalSession.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace valscope {
+namespace {
+
+// How long the terminal has to answer a question, and how long a key reader
+// that holds the start of a sequence waits for its rest.
+constexpr int ANSWER_WAIT_MS = 200;
+constexpr int SEQUENCE_WAIT_MS = 50;
+// How long a change of the window's size waits for the next one of a run
+// (a window edge dragged).
+constexpr int RESIZE_SETTLE_MS = 40;
+// A cursor address beyond any window: the terminal stops the cursor at its
+// last row and column.
+constexpr int FARTHEST_CELL = 9998;
+
+// Asks whether the terminal offers the progressive keyboard enhancement,
+// then for the primary device attributes, which every terminal of the xterm
+// family answers: an offer comes before that answer or not at all.
+constexpr std::string_view ENHANCEMENT_QUERY = "\x1b[?u\x1b[c";
+
+constexpr std::size_t kTerminalBlock = 16384;
+
+TerminalCapabilities CapabilitiesOf(const std::optional<std::string>& type) {
+  return type ? TerminalCapabilities::ForType(type->c_str()) : TerminalCapabilities::CommonSubset();
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const TerminalSessionOptions& options)
+    : terminal_(options.path != nullptr && CapabilitiesOf(options.type).CanBeScreen() ? options.path
+                                                                                      : ""),
+      output_(terminal_.Fd(), kTerminalBlock),
+      keys_(options.utf8),
+      leftAlone_(!options.standardHandleIsTerminal) {
+  if (!terminal_.IsOpen()) return;
+  TerminalCapabilities capabilities = CapabilitiesOf(options.type);
+  keys_.UseTerminalKeys(capabilities.Keys());
+  std::uint16_t columns = 0;
+  std::uint16_t rows = 0;
+  terminal_.Size(columns, rows);
+  renderer_.emplace(std::move(capabilities), columns, rows,
+                    options.utf8 ? GlyphSet::Utf8 : GlyphSet::Ascii);
+  if (options.sharedWithReader) renderer_->ShareWithOthers();
+  PrepareGeneralEnding();
+}
+
+void TerminalSession::CheckWindow() {
+  if (!renderer_) return;
+  const bool continued = terminal_.TakeContinued();
+  const bool resized = terminal_.TakeResized();
+  if (!continued && !resized) return;
+  std::uint16_t columns = 0;
+  std::uint16_t rows = 0;
+  terminal_.Size(columns, rows);
+  const bool newSize = columns != renderer_->WindowColumns() || rows != renderer_->WindowRows();
+  if (!renderer_->HasDrawn()) {
+    if (newSize) renderer_->Resize(columns, rows, std::nullopt);  // placed when it first draws
+    PrepareGeneralEnding();
+    return;
+  }
+  if (continued) {
+    // The shell has written below the run while it was stopped: the run
+    // goes on from where the terminal's cursor is now.
+    const std::optional<CursorPosition> at = AskCursorAgain();
+    renderer_->Reanchor(columns, rows, at ? std::optional(at->row) : std::nullopt,
+                        at ? at->column : 0);
+  } else if (newSize) {
+    // The terminal has moved the rows by its own rules: its cursor, parked
+    // on a known cell, tells by how many. A window edge being dragged sends
+    // a run of changes: the question waits until they stop.
+    renderer_->PlaceTerminalCursor();
+    SendDrawn();
+    output_.Flush();
+    AwaitLastResize();
+    const std::optional<CursorPosition> at = AskCursorAgain();
+    // A multiplexer resizes its own screen at once and tells the process
+    // later, size after size: the screen's real size is where a cursor sent
+    // beyond its last cell stops.
+    if (at) {
+      if (const std::optional<CursorPosition> corner = AskFarthestCell(*at)) {
+        columns = static_cast<std::uint16_t>(corner->column + 1);
+        rows = static_cast<std::uint16_t>(corner->row + 1);
+      }
+    }
+    if (columns == renderer_->WindowColumns() && rows == renderer_->WindowRows() && at &&
+        renderer_->TerminalCursorRow() == at->row) {
+      return;  // as it was after all
+    }
+    renderer_->Resize(columns, rows, at ? std::optional(at->row) : std::nullopt);
+  } else {
+    return;  // the same size: nothing has moved
+  }
+  PrepareGeneralEnding();
+  SendDrawn();
+  Flush();
+}
+
+void TerminalSession::AskCursorForTheRenderer() {
+  if (!renderer_) return;
+  if (const std::optional<CursorPosition> at = AskCursorAgain())
+    renderer_->SetTerminalCursor(at->row, at->column);
+}
+
+std::optional<CursorPosition> TerminalSession::AskFarthestCell(CursorPosition back) {
+  const TerminalCapabilities& caps = renderer_->Capabilities();
+  output_.Append(caps.CursorAddress(FARTHEST_CELL, FARTHEST_CELL));
+  const std::optional<CursorPosition> corner = AskCursorAgain();
+  output_.Append(caps.CursorAddress(back.row, back.column));  // the cursor where it was
+  output_.Flush();
+  return corner;
+}
+
+void TerminalSession::AwaitLastResize() {
+  if (leftAlone_ || !keyboardTaken_) return;  // the terminal is not read
+  Deadline settle = Deadline::In(RESIZE_SETTLE_MS);
+  while (!settle.Passed() && !hungUp_) {
+    ReadKeys(settle);
+    if (terminal_.TakeResized()) settle = Deadline::In(RESIZE_SETTLE_MS);
+  }
+}
+
+void TerminalSession::FollowCursor() {
+  if (!renderer_) return;
+  renderer_->PlaceTerminalCursor();
+  SendDrawn();
+  const std::optional<CursorPosition> at = AskCursorAgain();
+  if (!at) return;  // without an answer the screen stays where it is
+  renderer_->Reanchor(renderer_->WindowColumns(), renderer_->WindowRows(), at->row, at->column);
+  SendDrawn();
+}
+
+void TerminalSession::SendDrawn() {
+  if (!renderer_) return;
+  const std::string drawn = renderer_->TakeOutput();
+  output_.Append(drawn);
+}
+
+void TerminalSession::Flush() {
+  if (!renderer_) return;
+  if (renderer_->HasDrawn()) {
+    renderer_->PlaceTerminalCursor();
+    SendDrawn();
+    PrepareSignalEnding();
+  }
+  if (output_.Pending() > 0) output_.Flush();  // a terminal that fails to write is no use anyway
+}
+
+std::optional<CursorPosition> TerminalSession::AskCursorPosition() {
+  if (!renderer_ || leftAlone_ || renderer_->Capabilities().CursorPositionQuery().empty())
+    return std::nullopt;
+  // The question goes out without a cursor placement after it: the answer
+  // must tell where the terminal's cursor was found, and it must stay there.
+  terminal_.EnterQuiet();
+  return AskCursorAgain();
+}
+
+std::optional<CursorPosition> TerminalSession::AskCursorAgain() {
+  // A terminal that the run has left alone is not read: its keys are the shell's.
+  if (!renderer_ || leftAlone_) return std::nullopt;
+  const std::string query = renderer_->Capabilities().CursorPositionQuery();
+  if (query.empty()) return std::nullopt;
+  SendDrawn();
+  output_.Append(query);
+  output_.Flush();
+  keys_.ExpectCursorReport();
+  const Deadline deadline = Deadline::In(ANSWER_WAIT_MS);
+  std::optional<CursorPosition> report;
+  // Keys typed meanwhile go into the decoder with the answer, and stay there.
+  while (!(report = keys_.TakeCursorReport()) && !hungUp_ && !deadline.Passed()) {
+    ReadKeys(deadline);
+  }
+  return report;
+}
+
+bool TerminalSession::SetBinaryMode() {
+  if (!terminal_.IsOpen()) return false;
+  binaryWanted_ = true;
+  if (!leftAlone_) TakeKeyboard();
+  return true;
+}
+
+void TerminalSession::TakeKeyboard() {
+  if (keyboardTaken_ || !binaryWanted_ || !terminal_.IsOpen()) return;
+  keyboardTaken_ = true;
+  terminal_.EnterRaw();
+  if (!enhancementAsked_ && renderer_->Capabilities().TakesKeyboardQuestions()) {
+    enhancementAsked_ = true;
+    AskKeyboardEnhancement();
+  }
+}
+
+void TerminalSession::AskKeyboardEnhancement() {
+  SendDrawn();  // the question goes out without moving the terminal's cursor
+  output_.Append(ENHANCEMENT_QUERY);
+  output_.Flush();
+  keys_.ForgetAnswers();
+  const Deadline deadline = Deadline::In(ANSWER_WAIT_MS);
+  // Keys typed meanwhile go into the decoder with the answers, and stay there.
+  while (!keys_.Answers().deviceAttributes && !hungUp_ && !deadline.Passed()) ReadKeys(deadline);
+  if (!keys_.Answers().enhancement) return;
+  terminal_.PushKeyboardEnhancement();
+  keys_.SetEnhanced(true);
+}
+
+std::optional<KBDKEYINFO> TerminalSession::ReadKey(bool wait) {
+  if (!terminal_.IsOpen()) return std::nullopt;
+  TakeKeyboard();
+  if (!wait) {
+    CheckWindow();
+    std::optional<KBDKEYINFO> next = keys_.Next();
+    if (!next && ReadKeys(Deadline::In(0))) next = keys_.Next();
+    return next;
+  }
+  Flush();
+  for (;;) {
+    CheckWindow();
+    if (std::optional<KBDKEYINFO> next = keys_.Next()) return next;
+    if (hungUp_) return std::nullopt;
+    if (!keys_.Pending()) {
+      ReadKeys(Deadline::Never());
+    } else if (!WaitForRestOfKey()) {
+      keys_.Timeout();
+    }
+  }
+}
+
+void TerminalSession::DiscardKeys() {
+  // Keys typed at a terminal that the run has left alone are the shell's.
+  if (keyboardTaken_) terminal_.DiscardInput();
+  keys_.Discard();
+}
+
+bool TerminalSession::ReadKeys(const Deadline& deadline) {
+  std::uint8_t bytes[64];
+  bool hungUp = false;
+  const std::size_t count = terminal_.Read(bytes, sizeof bytes, deadline, hungUp);
+  if (hungUp) hungUp_ = true;
+  keys_.Feed(bytes, count);
+  return count > 0;
+}
+
+bool TerminalSession::WaitForRestOfKey() {
+  const Deadline deadline = Deadline::In(SEQUENCE_WAIT_MS);
+  while (!deadline.Passed() && !hungUp_) {
+    if (ReadKeys(deadline)) return true;
+    CheckWindow();
+  }
+  return false;
+}
+
+void TerminalSession::End() {
+  if (ended_.exchange(true)) return;
+  if (renderer_ && renderer_->HasDrawn()) {
+    renderer_->AppendEnding();  // the last drawing and the ending in one write
+    SendDrawn();
+  }
+  if (output_.Pending() > 0) output_.Flush();
+  terminal_.Restore();
+}
+
+void TerminalSession::PrepareSignalEnding() {
+  // An ending too long for its buffer is left out: the general one does.
+  exactEnding_.Publish(renderer_->Ending(), true);
+}
+
+void TerminalSession::PrepareGeneralEnding() {
+  const TerminalCapabilities& caps = renderer_->Capabilities();
+  // The default colours, the whole window as scroll region (keeping the
+  // cursor where it is), the cursor visible on a new row of its own.
+  generalEnding_.Publish(
+      caps.Attribute(ATTR_NORMAL) + caps.WholeScrollRegionKeepingCursor(renderer_->WindowRows()) +
+          caps.CarriageReturn() + caps.LineFeeds(1) + caps.EraseToEndOfLine() + caps.CursorNormal(),
+      false);
+}
+
+void TerminalSession::WriteSignalEnding() const {
+  // A terminal that the run has not written to gets nothing.
+  if (!output_.EverUsed()) return;
+  const bool drawnSince = output_.Pending() > 0;
+  output_.FlushFromSignal();
+  const std::string_view exact = exactEnding_.Current();
+  const std::string_view ending = !drawnSince && !exact.empty() ? exact : generalEnding_.Current();
+  if (!ending.empty()) WriteFully(output_.Fd(), ending.data(), ending.size());
+}
+
+void TerminalSession::EndFromSignal() const {
+  if (!terminal_.IsOpen() || ended_) return;
+  WriteSignalEnding();
+  terminal_.RestoreFromSignal();
+}
+
+void TerminalSession::StopFromSignal() {
+  if (!terminal_.IsOpen() || ended_) return;
+  WriteSignalEnding();
+  terminal_.SuspendFromSignal();
+}
+
+}  // namespace valscope

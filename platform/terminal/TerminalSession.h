@@ -1,0 +1,140 @@
+// The program's session with its terminal: the device, its capabilities from
+// the terminfo entry of its type, the screen drawn on it, the keys typed at
+// it, and the questions asked of it (where its cursor is, whether it offers
+// the keyboard enhancement).
+//
+// A run whose standard input and output are both redirected leaves the
+// terminal alone: nothing is asked, its settings stay as they are, and
+// nothing is sent to it or read from it until the run draws on the screen or
+// reads the keyboard. Every wait for an answer has a deadline, and an answer
+// that comes after it is still taken as that answer, never as a key.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/linux/OutputChannel.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/PublishedBytes.h"
+#include "platform/terminal/Terminal.h"
+#include "platform/terminal/TerminalCapabilities.h"
+#include "platform/terminal/TerminalRenderer.h"
+
+namespace valscope {
+
+struct TerminalSessionOptions {
+  const char* path = "/dev/tty";  // nullptr: no terminal
+  // TERM; unset: the VT100 subset that common terminals share.
+  std::optional<std::string> type;
+  // Standard input or output is the terminal: the session takes it at once.
+  bool standardHandleIsTerminal = true;
+  bool utf8 = true;  // the locale's character set is UTF-8
+  // Standard output's reader may write to the terminal too (a pipe to tee):
+  // the screen follows the terminal's cursor.
+  bool sharedWithReader = false;
+};
+
+class TerminalSession {
+ public:
+  explicit TerminalSession(const TerminalSessionOptions& options);
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // There is a terminal that can be the screen (it opened, and its entry has
+  // cursor addressing).
+  bool IsScreen() const { return renderer_.has_value(); }
+  int Fd() const { return terminal_.Fd(); }
+  TerminalRenderer& Renderer() { return *renderer_; }
+  const TerminalRenderer& Renderer() const { return *renderer_; }
+
+  // Called before each screen operation: after a change of the window's
+  // size the rows the run owns are repainted where the terminal has moved
+  // them; after a continue the run goes on from the terminal's cursor.
+  void CheckWindow();
+  // Others write to the terminal too (standard output's reader): the
+  // screen's cursor row is shown where the terminal's cursor is now.
+  void FollowCursor();
+  // Asks where the terminal's cursor is and tells the renderer, before it
+  // has drawn anything.
+  void AskCursorForTheRenderer();
+  // Hands what the renderer has drawn to the terminal's output.
+  void SendDrawn();
+  // Writes all the terminal's output, with its cursor placed and shown.
+  void Flush();
+
+  // Asks the terminal where its cursor is; nothing when it does not answer
+  // in time, or when the session does not ask (the terminal is left alone,
+  // or its entry has no such question).
+  std::optional<CursorPosition> AskCursorPosition();
+  // The keyboard in binary mode (raw), taken at once or, when the terminal is
+  // left alone, at the first read of a key.
+  bool SetBinaryMode();
+  // The next key; with wait, waits for one (drawing anew after a continue or
+  // a change of size meanwhile). Nothing, and HungUp() true, when the
+  // terminal has gone away.
+  std::optional<KBDKEYINFO> ReadKey(bool wait);
+  // Drops the keys typed ahead, when the keyboard is the program's.
+  void DiscardKeys();
+  // Whether the run uses the terminal: a standard handle is the terminal, or
+  // the run has drawn on it or read its keyboard.
+  bool TakenForUse() const {
+    return !leftAlone_ || keyboardTaken_ || (renderer_ && renderer_->HasDrawn());
+  }
+
+  // The end of the run: the screen's ending written (the cursor at the start
+  // of an empty line below what the run showed), then the settings given
+  // back. Nothing is sent when nothing was drawn. Idempotent.
+  void End();
+
+  // For the signal handlers (async-signal-safe): the same ending before the
+  // process ends or stops, from what was prepared at the last flush; the
+  // terminal taken again after a continue; a change of the window's size
+  // noted.
+  void EndFromSignal() const;
+  void StopFromSignal();
+  void ContinueFromSignal() { terminal_.ContinueFromSignal(); }
+  void WindowChangedFromSignal() { terminal_.ResizeFromSignal(); }
+
+  // The terminal has gone away (end of file or an error on reading).
+  bool HungUp() const { return hungUp_; }
+
+ private:
+  // The cursor position question, asked at any time of the run.
+  std::optional<CursorPosition> AskCursorAgain();
+  // Where the cursor stops when sent beyond the screen's last cell: the
+  // screen's size as the terminal has it; the cursor is put back after it.
+  std::optional<CursorPosition> AskFarthestCell(CursorPosition back);
+  // Reads keys until no change of the window's size has come for a moment.
+  void AwaitLastResize();
+  void TakeKeyboard();
+  void AskKeyboardEnhancement();
+  // Reads the terminal's bytes into the key decoder until the deadline at
+  // most; false when none came.
+  bool ReadKeys(const Deadline& deadline);
+  bool WaitForRestOfKey();
+  void PrepareSignalEnding();
+  void PrepareGeneralEnding();
+  void WriteSignalEnding() const;
+
+  Terminal terminal_;
+  OutputChannel output_;
+  std::optional<TerminalRenderer> renderer_;  // when the terminal can be the screen
+  KeyDecoder keys_;
+  const bool leftAlone_;  // neither standard handle is the terminal
+  bool binaryWanted_ = false;
+  bool keyboardTaken_ = false;
+  bool enhancementAsked_ = false;
+  std::atomic<bool> ended_{false};
+  bool hungUp_ = false;
+  // The endings that a signal handler writes: the exact one, prepared at
+  // each flush, when nothing has been drawn since; else the general one,
+  // which only leaves what was drawn behind on a row of its own.
+  PublishedBytes<2048> exactEnding_;
+  PublishedBytes<512> generalEnding_;
+};
+
+}  // namespace valscope
