@@ -5,24 +5,32 @@
 namespace valscope {
 namespace {
 
-StringDescriptor Text(const char* s, std::uint16_t length) {
-  return StringDescriptor{length, reinterpret_cast<const std::uint8_t*>(s)};
+// A string constant, its length from the literal.
+template <std::size_t N>
+StringDescriptor Text(const char (&s)[N]) {
+  return StringDescriptor{static_cast<std::uint16_t>(N - 1),
+                          reinterpret_cast<const std::uint8_t*>(s)};
 }
 
 constexpr std::uint16_t kVariableArea = 0x0040;
+// The module's option word as its compiler set it; the frame reads only its
+// MODULE_OPTION_CONFLICT bits, which are clear.
+constexpr std::uint16_t kConverterOptions = 0x1086;
+static_assert((kConverterOptions & MODULE_OPTION_CONFLICT) != MODULE_OPTION_CONFLICT);
 
 // The converter's one variable and its constants.
 constexpr LongVariable kValue{kVariableArea};
 const StringDescriptor kBanner1 =
-    Text("       Input value using <&H> prefix and <&> suffix if HEX", 58);
-const StringDescriptor kBanner2 = Text("                  Null or zero entry will end", 45);
-const StringDescriptor kPrompt = Text("Value ", 6);
-const StringDescriptor kGap = Text("    ", 4);
-const StringDescriptor kKilo = Text("K :", 3);
-const StringDescriptor kMega = Text("M :", 3);
-const StringDescriptor kEmpty = Text("", 0);
-constexpr std::uint8_t kValueFieldBytes[] = {0x02, 0x00, 0x01, 0x14};
-constexpr InputFieldList kValueFields{kValueFieldBytes};
+    Text("       Input value using <&H> prefix and <&> suffix if HEX");
+const StringDescriptor kBanner2 = Text("                  Null or zero entry will end");
+const StringDescriptor kPrompt = Text("Value ");
+const StringDescriptor kGap = Text("    ");
+const StringDescriptor kKilo = Text("K :");
+const StringDescriptor kMega = Text("M :");
+const StringDescriptor kEmpty = Text("");
+// One field, a long, with no question mark after the prompt.
+constexpr auto kValueFieldBytes = InputFieldList::Make(INPUT_NO_QUESTION, {TYPE_LONG});
+constexpr InputFieldList kValueFields{kValueFieldBytes.bytes.data()};
 constexpr Long kKiloDivisor = 0x400;
 constexpr Long kMegaDivisor = 0x100000;
 
@@ -68,7 +76,7 @@ const ModuleHeader kConverterModule = {
     /*variableAreaEnd=*/kVariableArea + 16,
     /*clearedAreaStart=*/kVariableArea,
     /*frameSize=*/0,
-    /*optionFlags=*/0x1086,
+    /*optionFlags=*/kConverterOptions,
     /*codeSegment=*/0x0001,
     &ConverterLoop,
 };

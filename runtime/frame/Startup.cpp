@@ -106,26 +106,46 @@ void ReleaseTemporaries(Runtime& rt) {
   rt.temps.ReleaseFromLevel(rt.temps.Level());
 }
 
+// The hook slots, by list: which unit's step each one holds (1-based, the
+// order the frame walks them in).
+enum StartASlot : std::size_t {
+  START_A_CONSOLE_AND_SYSTEM = 1,
+  START_A_STRING_SPACE_BOUNDS = 2,
+  START_A_HANDLES_AND_KEYBOARD = 4,
+};
+enum StartBSlot : std::size_t {
+  START_B_STRING_SPACE = 1,
+  START_B_FLOATING_POINT = 3,
+  START_B_ARITHMETIC_SPARE = 4,
+};
+enum TerminateSlot : std::size_t {
+  TERMINATE_CONSOLE = 2,
+  TERMINATE_HARD_ERROR_POP_UPS = 3,
+};
+enum ErrorSlot : std::size_t {
+  ERROR_RELEASE_TEMPORARIES = 2,
+};
+
 // One initialiser per run-time unit; they only fill hook slots and operation
 // slots, and run from the last to the first.
 void InitializeFrame(Runtime& rt) {
-  rt.frame.terminateHooks.Fill(3, &HardErrorPopUpsOn);
+  rt.frame.terminateHooks.Fill(TERMINATE_HARD_ERROR_POP_UPS, &HardErrorPopUpsOn);
 }
 
 void InitializeStrings(Runtime& rt) {
-  rt.frame.startHooksA.Fill(2, &SetStringSpaceBounds);
-  rt.frame.startHooksB.Fill(1, &SetUpStringSpace);
-  rt.frame.errorHooks.Fill(2, &ReleaseTemporaries);
+  rt.frame.startHooksA.Fill(START_A_STRING_SPACE_BOUNDS, &SetStringSpaceBounds);
+  rt.frame.startHooksB.Fill(START_B_STRING_SPACE, &SetUpStringSpace);
+  rt.frame.errorHooks.Fill(ERROR_RELEASE_TEMPORARIES, &ReleaseTemporaries);
 }
 
 void InitializeArithmetic(Runtime& rt) {
-  rt.frame.startHooksB.Fill(3, &ResetFloatingPoint);
-  rt.frame.startHooksB.Fill(4, &NoHook);
+  rt.frame.startHooksB.Fill(START_B_FLOATING_POINT, &ResetFloatingPoint);
+  rt.frame.startHooksB.Fill(START_B_ARITHMETIC_SPARE, &NoHook);
 }
 
 void InitializeScreen(Runtime& rt) {
-  rt.frame.startHooksA.Fill(1, &PrepareConsoleAndSystem);
-  rt.frame.terminateHooks.Fill(2, &TerminateConsole);
+  rt.frame.startHooksA.Fill(START_A_CONSOLE_AND_SYSTEM, &PrepareConsoleAndSystem);
+  rt.frame.terminateHooks.Fill(TERMINATE_CONSOLE, &TerminateConsole);
   rt.print.consoleDeviceOps = ConsoleDeviceOps();
 }
 
@@ -134,7 +154,7 @@ void InitializePrint(Runtime& rt) {
 }
 
 void InitializeInput(Runtime& rt) {
-  rt.frame.startHooksA.Fill(4, &ClassifyHandlesAndSetUpKeyboard);
+  rt.frame.startHooksA.Fill(START_A_HANDLES_AND_KEYBOARD, &ClassifyHandlesAndSetUpKeyboard);
 }
 
 // The screen's initialiser runs before the print statement's, which copies

@@ -3,6 +3,8 @@
 // start" and read again.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,22 @@ enum InputFlags : std::uint8_t {
 // count (fields plus one), a flag byte and one TypeCode per field.
 struct InputFieldList {
   const std::uint8_t* bytes;
+
+  // The block's bytes for the fields' types: the count is the number of
+  // fields plus one, little-endian.
+  template <std::size_t N>
+  struct Block {
+    std::array<std::uint8_t, 3 + N> bytes;
+  };
+  template <std::size_t N>
+  static constexpr Block<N> Make(std::uint8_t flags, const TypeCode (&types)[N]) {
+    Block<N> block{};
+    block.bytes[0] = static_cast<std::uint8_t>((N + 1) & 0xFF);
+    block.bytes[1] = static_cast<std::uint8_t>((N + 1) >> 8);
+    block.bytes[2] = flags;
+    for (std::size_t i = 0; i < N; ++i) block.bytes[3 + i] = static_cast<std::uint8_t>(types[i]);
+    return block;
+  }
 
   std::uint16_t Count() const { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
   std::uint8_t Flags() const { return bytes[2]; }

@@ -270,6 +270,10 @@ void ConsoleDevice::ScrollView() {
 void ConsoleDevice::EnsureScreen() {
   if (state_.Has(ScreenReady)) return;
   if (facts_.detached) errors_.Raise(ERR_NO_CONSOLE);
+  // Ready before the reset, not after: the reset comes back here through
+  // the console's own operations (HideCursor, SetCursor, which begin with
+  // EnsureScreen), and must find the screen taken, or it would reset again
+  // without end.
   state_.Set(ScreenReady);
   if (state_.resetPending) screenMode_.ResetScreenMode();
   if (state_.Has(StartedOnLastRow)) ScrollView();
