@@ -5,16 +5,9 @@
 
 #include "platform/os2/Os2Services.h"
 #include "platform/screen/ConsoleWrite.h"
-#include "platform/terminal/Cp437.h"
 
 namespace valscope {
 namespace {
-
-// A shape whose start line lies well above its end line is the tall cursor
-// of insert mode; the terminal shows it as a block.
-bool IsTallShape(CursorShape shape) {
-  return shape.end >= shape.start + 3;
-}
 
 // A cell that shows nothing: a blank in the default colours.
 bool ShowsNothingCell(const Cell& cell) {
@@ -29,11 +22,11 @@ std::uint16_t U16(int value) {
 
 TerminalRenderer::TerminalRenderer(TerminalCapabilities capabilities, std::uint16_t columns,
                                    std::uint16_t rows, GlyphSet glyphs)
-    : caps_(std::make_shared<const TerminalCapabilities>(std::move(capabilities))),
-      screen_(columns, rows),
+    : screen_(columns, rows),
       termColumns_(screen_.Columns()),
       termRows_(screen_.Rows()),
-      glyphs_(glyphs),
+      writer_(std::make_shared<const TerminalCapabilities>(std::move(capabilities)), glyphs,
+              termColumns_, termRows_),
       place_{screen_.Rows(), screen_.Rows(), 0} {
   screen_.SetCursorShape(STARTUP_CURSOR);
   shown_.resize(static_cast<std::size_t>(termRows_));
@@ -41,14 +34,13 @@ TerminalRenderer::TerminalRenderer(TerminalCapabilities capabilities, std::uint1
 }
 
 void TerminalRenderer::SetTerminalCursor(std::uint16_t row, std::uint16_t column) {
-  cursorKnown_ = row < termRows_ && column < termColumns_;
-  cursorRow_ = row;
-  cursorColumn_ = column;
+  writer_.SetCursor(row, column);
 }
 
 std::optional<std::uint16_t> TerminalRenderer::TerminalCursorRow() const {
-  if (!cursorKnown_) return std::nullopt;
-  return U16(cursorRow_);
+  const std::optional<int> row = writer_.CursorRow();
+  if (!row) return std::nullopt;
+  return U16(*row);
 }
 
 void TerminalRenderer::StartAt(std::optional<std::uint16_t> row, std::uint16_t column) {
@@ -130,18 +122,7 @@ void TerminalRenderer::MoveOrigin(int origin) {
 void TerminalRenderer::ShiftWindow(int lines) {
   lines = std::min(lines, termRows_);
   if (lines <= 0) return;
-  SelectAttribute(ATTR_NORMAL);  // the rows that come free are blank in the default colours
-  const int bottom = termRows_ - 1;
-  if (cursorKnown_ && (cursorRow_ == bottom || cursorRow_ == bottom - 1)) {
-    // From the row above the last one a line feed more gets there (after a
-    // carriage return: the terminal may or may not return with the feed).
-    if (cursorColumn_ != 0) out_ += caps_->CarriageReturn();
-    if (cursorRow_ != bottom) out_ += caps_->LineFeeds(1);
-  } else {
-    out_ += caps_->CursorAddress(bottom, 0);
-  }
-  out_ += caps_->LineFeeds(lines);
-  SetTerminalCursor(U16(bottom), 0);
+  writer_.LineFeedsOnLastRow(lines);
   shown_.erase(shown_.begin(), shown_.begin() + lines);
   shown_.insert(shown_.end(), static_cast<std::size_t>(lines), kShowsBlank);
   if (shiftedWindowRow_ >= 0)
@@ -175,11 +156,13 @@ void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
   // Shared with others, the text left of the cursor on its row is theirs
   // (the prompt that standard output's reader wrote): it stays, and the
   // screen's first row starts after it.
-  const bool keepLeft = shared_ && cursorKnown_ && cursorColumn_ > 0;
-  const int pushed = !cursorKnown_ ? termRows_ - 1 : cursorRow_ + (cursorColumn_ > 0 && !keepLeft);
+  const std::optional<int> cursorRow = writer_.CursorRow();
+  const int cursorColumn = writer_.CursorColumn().value_or(0);
+  const bool keepLeft = shared_ && cursorRow && cursorColumn > 0;
+  const int pushed = !cursorRow ? termRows_ - 1 : *cursorRow + (cursorColumn > 0 && !keepLeft);
   if (keepLeft) {
     follow_ = true;
-    columnShift_ = cursorColumn_;
+    columnShift_ = cursorColumn;
   }
   std::fill(shown_.begin(), shown_.end(), kShowsStale);
   ShiftWindow(pushed);
@@ -257,22 +240,6 @@ void TerminalRenderer::SetCursorShape(CursorShape shape) {
   screen_.SetCursorShape(shape);
 }
 
-void TerminalRenderer::ShowShape(CursorShape shape) {
-  if (!shape.visible) {
-    if (!shapeKnown_ || cursorVisible_) out_ += caps_->CursorHidden();
-    cursorVisible_ = false;
-    shapeKnown_ = true;
-    return;
-  }
-  const CursorStyle style =
-      shape != STARTUP_CURSOR && IsTallShape(shape) ? CursorStyle::Block : CursorStyle::Default;
-  if (shapeKnown_ && cursorVisible_ && style == cursorStyle_) return;
-  out_ += style == CursorStyle::Block ? caps_->CursorInsert() : caps_->CursorNormal();
-  cursorVisible_ = true;
-  cursorStyle_ = style;
-  shapeKnown_ = true;
-}
-
 void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count) {
   // The renderer's own video operations update the model and draw the change.
   struct Drawing final : ConsoleDrawing {
@@ -296,7 +263,7 @@ void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count
 }
 
 void TerminalRenderer::Bell() {
-  out_ += caps_->Bell();
+  writer_.Bell();
 }
 
 void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
@@ -305,6 +272,7 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
   const int oldRows = termRows_;
   termColumns_ = std::max<int>(columns, 1);
   termRows_ = std::max<int>(rows, 1);
+  writer_.SetWindow(termColumns_, termRows_);
   place_.windowRows = termRows_;
   std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
   if (!drawn_) {
@@ -314,15 +282,16 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
       shown[static_cast<std::size_t>(w)] = row && *row >= owned_ ? *row : kShowsOthers;
     }
     shown_ = std::move(shown);
-    cursorKnown_ = false;
+    writer_.ForgetCursor();
     return;
   }
-  if (cursorRow && cursorKnown_) {
+  const std::optional<int> before = writer_.CursorRow();
+  if (cursorRow && before) {
     // The terminal moved its rows as a block, by as many rows as the
     // cursor's row moved: rows above the window went into the scrollback,
     // rows that came in at the top came back from it (the last rows pushed
     // first).
-    const int moved = *cursorRow - cursorRow_;
+    const int moved = *cursorRow - *before;
     for (int w = 0; w < oldRows; ++w) {
       const int to = w + moved;
       const int was = shown_[static_cast<std::size_t>(w)];
@@ -365,13 +334,12 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
       if (row >= 0) row = kShowsStale;
     }
     shown_ = std::move(shown);
-    cursorRow_ = *cursorRow;
-    cursorKnown_ = cursorRow_ < termRows_ && cursorColumn_ < termColumns_;
+    writer_.SetCursorRow(*cursorRow);
   } else {
     // Where the rows went is not known: what the window shows goes into the
     // scrollback, and the screen is drawn anew below it.
     shown_ = std::move(shown);
-    cursorKnown_ = false;
+    writer_.ForgetCursor();
     ShiftWindow(termRows_);
     place_.origin = FreshOrigin();
     pushed_ = std::max(0, -place_.origin);
@@ -385,6 +353,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
   const bool follow = shared_;
   termColumns_ = std::max<int>(columns, 1);
   termRows_ = std::max<int>(rows, 1);
+  writer_.SetWindow(termColumns_, termRows_);
   place_.windowRows = termRows_;
   shown_.assign(static_cast<std::size_t>(termRows_), kShowsStale);
   const int cursor = screen_.CursorRow();
@@ -395,8 +364,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
   columnShift_ = 0;
   // Others have written meanwhile: the colours and the cursor's shape are
   // sent anew.
-  attrKnown_ = false;
-  shapeKnown_ = false;
+  writer_.ForgetAttributesAndShape();
   if (row) {
     SetTerminalCursor(*row, column);
     place_.origin = *row - cursor;
@@ -407,7 +375,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
       columnShift_ = column - screen_.CursorColumn();
     }
   } else {
-    cursorKnown_ = false;
+    writer_.ForgetCursor();
     std::fill(shown_.begin(), shown_.end(), kShowsBlank);
     ShiftWindow(termRows_);
     place_.origin = FreshOrigin();
@@ -421,14 +389,14 @@ void TerminalRenderer::PlaceTerminalCursor() {
   if (!drawn_) return;  // nothing has been sent: the terminal is left alone
   FollowRow(screen_.CursorRow());
   MoveToModelCursor();
-  ShowShape(screen_.Shape());
+  writer_.ShowShape(screen_.Shape());
 }
 
 std::string TerminalRenderer::Ending() const {
   TerminalRenderer copy = *this;
-  copy.out_.clear();
+  copy.writer_.Clear();
   copy.AppendEnding();
-  return std::move(copy.out_);
+  return copy.writer_.Take();
 }
 
 void TerminalRenderer::AppendEnding() {
@@ -437,7 +405,7 @@ void TerminalRenderer::AppendEnding() {
   if (screen_.Rows() >= 2 && !RowIsBlank(keyLine))
     WriteNCell(Cell{' ', ATTR_NORMAL}, screen_.Columns(), U16(keyLine), 0);
   FollowRow(screen_.CursorRow());
-  SelectAttribute(ATTR_NORMAL);
+  writer_.SelectAttribute(ATTR_NORMAL);
   // The shell starts its prompt where the cursor is: at the start of an
   // empty row below everything shown, a new row at the bottom if need be.
   const int cursorRow = WindowRowOf(screen_.CursorRow()).value_or(termRows_ - 1);
@@ -455,16 +423,16 @@ void TerminalRenderer::AppendEnding() {
     }
   }
   if (target < termRows_) {
-    MoveTo(target, 0);
+    writer_.MoveTo(target, 0);
   } else {
     ShiftWindow(1);
   }
-  out_ += caps_->EraseToEndOfLine();
-  ShowShape(STARTUP_CURSOR);
+  writer_.EraseHere();
+  writer_.ShowShape(STARTUP_CURSOR);
 }
 
 std::string TerminalRenderer::TakeOutput() {
-  return std::exchange(out_, std::string());
+  return writer_.Take();
 }
 
 void TerminalRenderer::DrawRun(int row, int column, std::size_t count) {
@@ -496,29 +464,15 @@ void TerminalRenderer::DrawRow(int row, int first, int last) {
   // A blank tail up to the window's edge is erased in one sequence when that
   // is shorter than the blanks.
   int tail = last + 1;
-  const std::string erase = caps_->EraseToEndOfLine();
-  if (last == shownColumns - 1 && !erase.empty()) {
+  const std::size_t erase = writer_.EraseSize();
+  if (last == shownColumns - 1 && erase > 0) {
     while (tail > first && ShowsNothingCell(screen_.At(U16(row), U16(tail - 1)))) --tail;
-    if (last + 1 - tail <= static_cast<int>(erase.size())) tail = last + 1;
+    if (last + 1 - tail <= static_cast<int>(erase)) tail = last + 1;
   }
-  for (int column = first; column < tail; ++column) {
-    const int at = column + shift;
-    if (caps_->BottomRightScrolls() && *windowRow == termRows_ - 1 && at == termColumns_ - 1)
-      continue;
-    const Cell& cell = screen_.At(U16(row), U16(column));
-    MoveTo(*windowRow, at);
-    SelectAttribute(cell.attr);
-    AppendGlyph(cell.ch);
-    // After the last column the terminal holds its cursor in a pending wrap;
-    // the next draw positions it afresh.
-    if (++cursorColumn_ >= termColumns_) cursorKnown_ = false;
-  }
-  if (tail <= last) {
-    MoveTo(*windowRow, tail + shift);
-    SelectAttribute(ATTR_NORMAL);
-    out_ += erase;
-    drawn_ = true;
-  }
+  for (int column = first; column < tail; ++column)
+    writer_.Glyph(*windowRow, column + shift, screen_.At(U16(row), U16(column)));
+  if (tail <= last) writer_.EraseToEnd(*windowRow, tail + shift);
+  drawn_ = true;
 }
 
 void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
@@ -530,78 +484,20 @@ void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
   for (int column = 0; column < shownColumns; ++column) {
     if (!ShowsNothingCell(screen_.At(U16(*row), U16(column)))) last = column;
   }
-  if (last >= 0) {
-    // Drawn as over a blank row; the rest is erased below.
-    for (int column = 0; column <= last; ++column) {
-      const int at = column + shift;
-      if (caps_->BottomRightScrolls() && windowRow == termRows_ - 1 && at == termColumns_ - 1)
-        continue;
-      const Cell& cell = screen_.At(U16(*row), U16(column));
-      MoveTo(windowRow, at);
-      SelectAttribute(cell.attr);
-      AppendGlyph(cell.ch);
-      if (++cursorColumn_ >= termColumns_) cursorKnown_ = false;
-    }
-  }
+  // Drawn as over a blank row; the rest is erased after it.
+  for (int column = 0; column <= last; ++column)
+    writer_.Glyph(windowRow, column + shift, screen_.At(U16(*row), U16(column)));
+  if (last >= 0) drawn_ = true;
   if (clean || last + 1 + shift >= termColumns_) return;
-  // The rest of the window row is erased.
-  MoveTo(windowRow, last + 1 + shift);
-  SelectAttribute(ATTR_NORMAL);
-  const std::string erase = caps_->EraseToEndOfLine();
-  if (!erase.empty()) {
-    out_ += erase;
-  } else {
-    for (int column = last + 1 + shift; column < termColumns_; ++column) {
-      if (caps_->BottomRightScrolls() && windowRow == termRows_ - 1 && column == termColumns_ - 1)
-        break;
-      out_ += ' ';
-    }
-    cursorKnown_ = false;
-  }
+  writer_.EraseToEnd(windowRow, last + 1 + shift);
   drawn_ = true;
-}
-
-void TerminalRenderer::MoveTo(int row, int column) {
-  if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-  // From a known place a short relative move does where it is shorter: to
-  // the row's start, or one row up (back above the last row after a line
-  // feed there).
-  std::string move = caps_->CursorAddress(row, column);
-  if (cursorKnown_ && column == 0 && cursorRow_ == row) {
-    move = caps_->CarriageReturn();
-  } else if (cursorKnown_ && cursorRow_ == row + 1) {
-    const std::string up = caps_->CursorUp();
-    const std::string start = cursorColumn_ == column ? ""
-                              : column == 0           ? caps_->CarriageReturn()
-                                                      : "";
-    if (!up.empty() && (cursorColumn_ == column || column == 0) &&
-        up.size() + start.size() < move.size())
-      move = start + up;
-  }
-  out_ += move;
-  SetTerminalCursor(U16(row), U16(column));
 }
 
 void TerminalRenderer::MoveToModelCursor() {
   const std::optional<int> row = WindowRowOf(screen_.CursorRow());
   if (!row) return;
-  MoveTo(*row, std::min(screen_.CursorColumn() + ShiftOf(screen_.CursorRow()), termColumns_ - 1));
-}
-
-void TerminalRenderer::SelectAttribute(std::uint8_t attr) {
-  if (attrKnown_ && attr_ == attr) return;
-  out_ += caps_->Attribute(attr);
-  attrKnown_ = true;
-  attr_ = attr;
-}
-
-void TerminalRenderer::AppendGlyph(std::uint8_t ch) {
-  drawn_ = true;
-  if (glyphs_ == GlyphSet::Utf8) {
-    AppendUtf8(out_, Cp437Glyph(ch));
-  } else {
-    out_ += ch >= 32 && ch <= 126 ? static_cast<char>(ch) : ch == 0 ? ' ' : '?';
-  }
+  writer_.MoveTo(*row,
+                 std::min(screen_.CursorColumn() + ShiftOf(screen_.CursorRow()), termColumns_ - 1));
 }
 
 }  // namespace valscope

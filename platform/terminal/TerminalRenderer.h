@@ -30,18 +30,10 @@
 
 #include "platform/screen/ScreenModel.h"
 #include "platform/terminal/TerminalCapabilities.h"
+#include "platform/terminal/TerminalWriter.h"
 #include "platform/terminal/WindowPlacement.h"
 
 namespace valscope {
-
-enum class GlyphSet {
-  Utf8,   // code page 437 glyphs as their Unicode characters
-  Ascii,  // 32 to 126 as themselves, everything else as '?'
-};
-
-// The cursor shape that the screen reports before the program sets one; it
-// is shown in the terminal's own cursor style.
-constexpr CursorShape STARTUP_CURSOR{14, 15, true};
 
 class TerminalRenderer {
  public:
@@ -51,7 +43,7 @@ class TerminalRenderer {
                    GlyphSet glyphs);
 
   const ScreenModel& Screen() const { return screen_; }
-  const TerminalCapabilities& Capabilities() const { return *caps_; }
+  const TerminalCapabilities& Capabilities() const { return writer_.Capabilities(); }
   std::uint16_t WindowColumns() const { return static_cast<std::uint16_t>(termColumns_); }
   std::uint16_t WindowRows() const { return static_cast<std::uint16_t>(termRows_); }
   const WindowPlacement& Placement() const { return place_; }
@@ -130,7 +122,6 @@ class TerminalRenderer {
   std::string TakeOutput();
 
  private:
-  enum class CursorStyle { Default, Block };
   // What a window row shows besides a screen row (a screen row is its
   // number): nothing; something that is not the run's (the shell's text,
   // the history above the screen), left as it is; something unknown or
@@ -175,18 +166,13 @@ class TerminalRenderer {
   // The whole window row: its screen row, or blank; with clean, the window
   // row is known to be blank already.
   void DrawWindowRow(int windowRow, bool clean);
-  void MoveTo(int row, int column);
   void MoveToModelCursor();
-  void ShowShape(CursorShape shape);
-  void SelectAttribute(std::uint8_t attr);
-  void AppendGlyph(std::uint8_t ch);
 
-  std::shared_ptr<const TerminalCapabilities> caps_;  // shared by the copies Ending makes
   ScreenModel screen_;
   int termColumns_;
   int termRows_;
-  GlyphSet glyphs_;
-  std::string out_;
+  // The bytes, and what the terminal shows of its cursor and colours.
+  TerminalWriter writer_;
   bool drawn_ = false;
   WindowPlacement place_;
   bool follow_ = false;
@@ -201,15 +187,6 @@ class TerminalRenderer {
   int owned_ = 0;
   int shiftedWindowRow_ = -1;
   int columnShift_ = 0;
-  // What the terminal shows now, as far as it is known.
-  bool cursorKnown_ = false;
-  int cursorRow_ = 0;
-  int cursorColumn_ = 0;
-  bool attrKnown_ = false;
-  std::uint8_t attr_ = ATTR_NORMAL;
-  bool shapeKnown_ = true;
-  bool cursorVisible_ = true;
-  CursorStyle cursorStyle_ = CursorStyle::Default;
 };
 
 }  // namespace valscope

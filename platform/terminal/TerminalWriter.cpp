@@ -1,0 +1,151 @@
+#include "platform/terminal/TerminalWriter.h"
+
+#include <utility>
+
+#include "platform/os2/Os2Services.h"
+#include "platform/terminal/Cp437.h"
+
+namespace valscope {
+namespace {
+
+// A shape whose start line lies well above its end line is the tall cursor
+// of insert mode; the terminal shows it as a block.
+bool IsTallShape(CursorShape shape) {
+  return shape.end >= shape.start + 3;
+}
+
+}  // namespace
+
+TerminalWriter::TerminalWriter(std::shared_ptr<const TerminalCapabilities> capabilities,
+                               GlyphSet glyphs, int columns, int rows)
+    : caps_(std::move(capabilities)), glyphs_(glyphs), columns_(columns), rows_(rows) {}
+
+void TerminalWriter::SetWindow(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+}
+
+void TerminalWriter::SetCursor(int row, int column) {
+  cursorKnown_ = row >= 0 && column >= 0 && row < rows_ && column < columns_;
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+std::optional<int> TerminalWriter::CursorRow() const {
+  if (!cursorKnown_) return std::nullopt;
+  return cursorRow_;
+}
+
+std::optional<int> TerminalWriter::CursorColumn() const {
+  if (!cursorKnown_) return std::nullopt;
+  return cursorColumn_;
+}
+
+void TerminalWriter::ForgetAttributesAndShape() {
+  attrKnown_ = false;
+  shapeKnown_ = false;
+}
+
+void TerminalWriter::MoveTo(int row, int column) {
+  if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
+  // From a known place a short relative move does where it is shorter: to
+  // the row's start, or one row up (back above the last row after a line
+  // feed there).
+  std::string move = caps_->CursorAddress(row, column);
+  if (cursorKnown_ && column == 0 && cursorRow_ == row) {
+    move = caps_->CarriageReturn();
+  } else if (cursorKnown_ && cursorRow_ == row + 1 && (cursorColumn_ == column || column == 0)) {
+    const std::string up = caps_->CursorUp();
+    const std::string start = cursorColumn_ == column ? "" : caps_->CarriageReturn();
+    if (!up.empty() && up.size() + start.size() < move.size()) move = start + up;
+  }
+  out_ += move;
+  SetCursor(row, column);
+}
+
+void TerminalWriter::SelectAttribute(std::uint8_t attr) {
+  if (attrKnown_ && attr_ == attr) return;
+  out_ += caps_->Attribute(attr);
+  attrKnown_ = true;
+  attr_ = attr;
+}
+
+void TerminalWriter::ShowShape(CursorShape shape) {
+  if (!shape.visible) {
+    if (!shapeKnown_ || cursorVisible_) out_ += caps_->CursorHidden();
+    cursorVisible_ = false;
+    shapeKnown_ = true;
+    return;
+  }
+  const CursorStyle style =
+      shape != STARTUP_CURSOR && IsTallShape(shape) ? CursorStyle::Block : CursorStyle::Default;
+  if (shapeKnown_ && cursorVisible_ && style == cursorStyle_) return;
+  out_ += style == CursorStyle::Block ? caps_->CursorInsert() : caps_->CursorNormal();
+  cursorVisible_ = true;
+  cursorStyle_ = style;
+  shapeKnown_ = true;
+}
+
+void TerminalWriter::Glyph(int row, int column, Cell cell) {
+  if (caps_->BottomRightScrolls() && row == rows_ - 1 && column == columns_ - 1) return;
+  MoveTo(row, column);
+  SelectAttribute(cell.attr);
+  AppendGlyph(cell.ch);
+  if (++cursorColumn_ >= columns_) cursorKnown_ = false;
+}
+
+std::size_t TerminalWriter::EraseSize() const {
+  return caps_->EraseToEndOfLine().size();
+}
+
+void TerminalWriter::EraseToEnd(int row, int column) {
+  MoveTo(row, column);
+  SelectAttribute(ATTR_NORMAL);
+  const std::string erase = caps_->EraseToEndOfLine();
+  if (!erase.empty()) {
+    out_ += erase;
+    return;
+  }
+  for (int at = column; at < columns_; ++at) {
+    if (caps_->BottomRightScrolls() && row == rows_ - 1 && at == columns_ - 1) break;
+    out_ += ' ';
+  }
+  cursorKnown_ = false;
+}
+
+void TerminalWriter::EraseHere() {
+  out_ += caps_->EraseToEndOfLine();
+}
+
+void TerminalWriter::LineFeedsOnLastRow(int lines) {
+  SelectAttribute(ATTR_NORMAL);  // the rows that come free are blank in the default colours
+  const int bottom = rows_ - 1;
+  if (cursorKnown_ && (cursorRow_ == bottom || cursorRow_ == bottom - 1)) {
+    // From the row above the last one a line feed more gets there (after a
+    // carriage return: the terminal may or may not return with the feed).
+    if (cursorColumn_ != 0) out_ += caps_->CarriageReturn();
+    if (cursorRow_ != bottom) out_ += caps_->LineFeeds(1);
+  } else {
+    out_ += caps_->CursorAddress(bottom, 0);
+  }
+  out_ += caps_->LineFeeds(lines);
+  SetCursor(bottom, 0);
+}
+
+void TerminalWriter::Bell() {
+  out_ += caps_->Bell();
+}
+
+std::string TerminalWriter::Take() {
+  return std::exchange(out_, std::string());
+}
+
+void TerminalWriter::AppendGlyph(std::uint8_t ch) {
+  if (glyphs_ == GlyphSet::Utf8) {
+    AppendUtf8(out_, Cp437Glyph(ch));
+  } else {
+    out_ += ch >= 32 && ch <= 126 ? static_cast<char>(ch) : ch == 0 ? ' ' : '?';
+  }
+}
+
+}  // namespace valscope
