@@ -1,25 +1,12 @@
 #include "runtime/output/ScreenMode.h"
 
+#include "runtime/output/ConsoleSteps.h"
+
 namespace valscope {
 namespace {
 
 constexpr std::uint8_t kLabelCount = 12;
 constexpr std::uint8_t kKeyLabelWidth = 6;
-
-// Adapter mode numbers: the monochrome text mode, and the 40 and 80 column
-// text modes without colour (one more with colour).
-constexpr std::uint8_t kAdapterModeMono = 7;
-constexpr std::uint8_t kAdapterModeText40 = 0;
-constexpr std::uint8_t kAdapterModeText80 = 2;
-// The graphics modes: 4 colours, with and without colour burst, and 2 colours.
-constexpr std::uint8_t kAdapterModeGraphics4Colours = 4;
-constexpr std::uint8_t kAdapterModeGraphics4ColoursNoBurst = 5;
-constexpr std::uint8_t kAdapterModeGraphics2Colours = 6;
-
-// The screen mode of an adapter mode: text, 4-colour or 2-colour graphics.
-constexpr int kScreenModeText = 0;
-constexpr int kScreenModeGraphics4Colours = 1;
-constexpr int kScreenModeGraphics2Colours = 2;
 
 // Vertical resolutions of a 25-row mode that have a cursor of their own.
 constexpr std::uint16_t kResolution350 = 350;
@@ -38,11 +25,12 @@ void ScreenMode::SelectDescriptor(std::uint8_t colourFlag, std::uint16_t columns
                                   std::uint16_t rows) {
   TextModeDescriptor d;
   if (display_ == DISPLAY_MONOCHROME) {
-    d = TextModeDescriptor{kAdapterModeMono, 0, COLOURS_NONE, 80, 25, ATTR_NORMAL, true};
+    d = TextModeDescriptor{ADAPTER_MODE_MONO, 0, COLOURS_NONE, 80, 25, ATTR_NORMAL, true};
   } else {
     const bool narrow = columns == 40;
     d = TextModeDescriptor{
-        static_cast<std::uint8_t>((narrow ? kAdapterModeText40 : kAdapterModeText80) + colourFlag),
+        static_cast<std::uint8_t>((narrow ? ADAPTER_MODE_TEXT_40 : ADAPTER_MODE_TEXT_80) +
+                                  colourFlag),
         static_cast<std::uint8_t>(colourFlag ? FBTYPE_NOT_MONO
                                              : FBTYPE_NOT_MONO | FBTYPE_NO_COLOUR_BURST),
         COLOURS_16,
@@ -66,58 +54,21 @@ void ScreenMode::SelectDescriptor(std::uint8_t colourFlag, std::uint16_t columns
 void ScreenMode::PrepareConsole() {
   VIOMODEINFO mode;
   os_.VioGetMode(mode, VIO_HANDLE);
-  // The adapter mode number, the screen mode (0 text) and the colour flag.
-  const int noBurst = (mode.fbType & FBTYPE_NO_COLOUR_BURST) ? 1 : 0;
-  int m;
-  if (mode.fbType == 0 && mode.color == COLOURS_NONE)
-    m = kAdapterModeMono;
-  else if (mode.color == COLOURS_2)
-    m = kAdapterModeGraphics2Colours;
-  else if (mode.color == COLOURS_4)
-    m = noBurst ? kAdapterModeGraphics4ColoursNoBurst : kAdapterModeGraphics4Colours;
-  else
-    m = (mode.col == 80 ? kAdapterModeText80 : kAdapterModeText40) + 1 - noBurst;
-  int screenMode = kScreenModeText;
-  if (m == kAdapterModeGraphics4Colours || m == kAdapterModeGraphics4ColoursNoBurst)
-    screenMode = kScreenModeGraphics4Colours;
-  else if (m == kAdapterModeGraphics2Colours)
-    screenMode = kScreenModeGraphics2Colours;
-  std::uint8_t colourFlag =
-      screenMode <= kScreenModeGraphics4Colours ? static_cast<std::uint8_t>(m & 1) : 0;
-
+  const ScreenModeFound found = FindScreenMode(mode);
   VIOCONFIGINFO config;
   os_.VioGetConfig(0, config, VIO_HANDLE);
-  // Types beyond the known ones count as a colour graphics adapter and a
-  // colour display.
-  std::uint16_t adapter = config.adapter;
-  std::uint16_t display = config.display;
-  if (adapter > ADAPTER_VGA) adapter = ADAPTER_CGA;
-  if (display > DISPLAY_PS2_COLOUR) display = DISPLAY_COLOUR;
-  const bool colourMode = m != kAdapterModeMono;
-  const bool monoOrPs2Display = display == DISPLAY_MONOCHROME ||
-                                display == DISPLAY_PS2_MONOCHROME || display == DISPLAY_PS2_COLOUR;
-  const bool colourDisplay = display == DISPLAY_COLOUR || display == DISPLAY_ENHANCED_COLOUR;
-  if ((adapter == ADAPTER_EGA && monoOrPs2Display && colourMode) ||
-      (adapter == ADAPTER_MONOCHROME && colourMode)) {
-    adapter = ADAPTER_CGA;
-    display = DISPLAY_COLOUR;
-  } else if (adapter == ADAPTER_EGA && colourDisplay && !colourMode) {
-    adapter = ADAPTER_MONOCHROME;
-    display = DISPLAY_MONOCHROME;
-  } else if (adapter == ADAPTER_CGA && !colourMode) {
-    adapter = ADAPTER_EGA;
-    display = DISPLAY_MONOCHROME;
-  }
-  adapter_ = adapter;
-  display_ = display;
+  const VideoConfig video = TakeVideoConfig(config, found.adapterMode);
+  adapter_ = video.adapter;
+  display_ = video.display;
 
   // The device always works in text; a graphics mode is replaced.
-  if (screenMode == kScreenModeGraphics4Colours) colourFlag ^= 1;
+  std::uint8_t colourFlag = found.colourFlag;
+  if (found.screenMode == SCREEN_MODE_GRAPHICS_4) colourFlag ^= 1;
   SelectDescriptor(colourFlag, mode.col, mode.row);
   const ConsoleState& st = console_.State();
 
   const bool resetPending =
-      screenMode != kScreenModeText || mode.col != st.width || mode.row != st.height;
+      found.screenMode != SCREEN_MODE_TEXT || mode.col != st.width || mode.row != st.height;
   console_.SetResetPending(resetPending);
   savedMode_ = SavedMode{colourFlag, st.width, st.height};
   if (st.height == 25) SetNormalCursor(mode.vres);
@@ -132,14 +83,9 @@ void ScreenMode::PrepareConsole() {
                                      static_cast<std::uint8_t>(cursor.cEnd)};
   console_.ForgetCursorShape();
 
-  ConsolePosition start{1, 1};
-  if (!resetPending)
-    start = {static_cast<std::uint8_t>(row + 1), static_cast<std::uint8_t>(column + 1)};
-  if (start.row == st.height) {
-    --start.row;
-    console_.MarkStartedOnLastRow();
-  }
-  console_.SetPosition(start);
+  const StartPosition start = FindStartPosition(resetPending, row, column, st.height);
+  if (start.onLastRow) console_.MarkStartedOnLastRow();
+  console_.SetPosition({start.row, start.column});
 }
 
 void ScreenMode::ResetScreenMode() {
