@@ -25,82 +25,20 @@ inline bool HaveKitty() {
   return HaveCommand("kitty") && HaveCommand("Xvfb") && HaveCommand("xdotool");
 }
 
-class KittySession {
+class KittySession final : public XTerminalWindow {
  public:
   // The shell starts in dir; kitty's remote-control socket is there too.
   KittySession(int columns, int rows, const std::string& dir)
-      : socket_(dir + "/kitty.socket"), x_(dir) {
-    if (!x_.Ready()) {
-      problem_ = "Xvfb did not start";
-      return;
-    }
-    pid_ = SpawnCommand("cd " + Quote(dir) + " && exec env " + x_.Env() +
-                        " LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes" +
-                        " --listen-on unix:" + socket_ + " -o remember_window_size=no" +
-                        " -o initial_window_width=" + std::to_string(columns) + "c" +
-                        " -o initial_window_height=" + std::to_string(rows) + "c" +
-                        " -o shell_integration=disabled -o scrollback_lines=2000" +
-                        " -o window_padding_width=0 -o placement_strategy=top-left" +
-                        " env 'PS1=$ ' sh -i");
-    if (pid_ <= 0) return;
-    window_ = WindowOfPid(x_, pid_);
-    shell_ = ShellOf(pid_);
-    if (shell_ > 0) device_ = DeviceOf(shell_);
-    if (window_.empty() || device_.empty()) {
-      problem_ = "no window or no shell";
-      return;
-    }
-    Xdotool("windowfocus --sync " + window_);
-    if (!ShowsLastRow("$", std::chrono::milliseconds(20000))) {
-      problem_ = "no shell prompt";
-      return;
-    }
-    ready_ = KeysArrive();
-    if (!ready_) problem_ = "typed keys do not arrive";
+      : XTerminalWindow(dir), socket_(dir + "/kitty.socket") {
+    if (!problem_.empty()) return;
+    Attach(SpawnCommand(
+        "cd " + Quote(dir) + " && exec env " + x_.Env() +
+        " LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes" +
+        " --listen-on unix:" + socket_ + " -o remember_window_size=no" +
+        " -o initial_window_width=" + std::to_string(columns) + "c" + " -o initial_window_height=" +
+        std::to_string(rows) + "c" + " -o shell_integration=disabled -o scrollback_lines=2000" +
+        " -o window_padding_width=0 -o placement_strategy=top-left" + " env 'PS1=$ ' sh -i"));
   }
-  ~KittySession() { EndProcess(pid_); }
-  KittySession(const KittySession&) = delete;
-  KittySession& operator=(const KittySession&) = delete;
-
-  bool Ready() const { return ready_; }
-  // What failed at the start, when it did.
-  const std::string& Problem() const { return problem_; }
-
-  // The history's last row is the one given, within a few seconds.
-  bool ShowsLastRow(const std::string& row,
-                    std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    return PollUntil(
-        [&] {
-          const auto lines = History();
-          return !lines.empty() && lines.back() == row;
-        },
-        limit);
-  }
-  // Keys typed just after the window is mapped may be dropped: a key typed
-  // until the shell echoes it, then the line erased (Ctrl+U).
-  bool KeysArrive() {
-    const auto echoed = [&] {
-      const auto lines = History();
-      return !lines.empty() && lines.back().starts_with("$ x");
-    };
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      Text("x");
-      if (PollUntil(echoed, std::chrono::milliseconds(2000))) {
-        Keys("ctrl+u");
-        return ShowsLastRow("$");
-      }
-    }
-    return false;
-  }
-  pid_t ShellPid() const { return shell_; }
-
-  void Text(const std::string& text) {
-    Xdotool("windowfocus --sync " + window_ + " type --delay 3 -- " + Quote(text));
-  }
-  void Keys(const std::string& keys) {
-    Xdotool("windowfocus --sync " + window_ + " key --delay 10 " + keys);
-  }
-
   // The OS window's new size in cells; it returns once the shell's device
   // has the size.
   bool Resize(int columns, int rows) {
@@ -108,14 +46,12 @@ class KittySession {
                                    std::string("\"width\": ") + std::to_string(columns) +
                                    ", \"height\": " + std::to_string(rows) +
                                    ", \"self\": false, \"incremental\": false}");
-    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
-    return PollUntil([&] { return Size() == wanted; });
+    return WaitForSize(columns, rows);
   }
-  std::string Size() const { return DeviceSize(device_); }
 
   // Scrollback and screen, a line a row without trailing blanks; the
   // screen's empty rows at the end left out.
-  std::vector<std::string> History() {
+  std::vector<std::string> History() override {
     return TextLines(Remote("get-text", "{\"match\": null, \"extent\": \"all\"}"));
   }
 
@@ -182,16 +118,8 @@ class KittySession {
     }
     return data;
   }
-  void Xdotool(const std::string& args) { Shell(x_.Env() + " xdotool " + args + " 2>/dev/null"); }
 
   std::string socket_;
-  XServer x_;
-  pid_t pid_ = 0;
-  pid_t shell_ = 0;
-  std::string window_;
-  std::string device_;
-  bool ready_ = false;
-  std::string problem_;
 };
 
 }  // namespace valscope::test

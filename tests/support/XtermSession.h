@@ -189,23 +189,56 @@ inline std::string DeviceSize(const std::string& device) {
   return std::to_string(columns) + "x" + std::to_string(rows);
 }
 
-class XtermSession {
+// A terminal program in a window of an X server of its own, running an
+// interactive shell: its window, its shell and the shell's device found once
+// it runs, keys typed with xdotool into the window, the size it has. What
+// the terminal keeps (its history) is read the terminal's own way.
+class XTerminalWindow {
  public:
-  // The shell starts in dir, and the buffer's file is written there too.
-  XtermSession(int columns, int rows, const std::string& dir)
-      : dir_(dir), printFile_(dir + "/xterm-buffer"), x_(dir) {
-    if (!x_.Ready()) {
-      problem_ = "Xvfb did not start";
-      return;
-    }
-    const std::string printer = "XTerm*printerCommand: cat > " + printFile_ + ".part && mv " +
-                                printFile_ + ".part " + printFile_;
-    pid_ =
-        SpawnCommand("cd " + Quote(dir) + " && exec env " + x_.Env() + " xterm -geometry " +
-                     std::to_string(columns) + "x" + std::to_string(rows) + " -xrm " +
-                     Quote(printer) + " -xrm " + Quote("XTerm*printAttributes: 0") + " -xrm " +
-                     Quote("XTerm*VT100.translations: #override Meta<Key>P: print-everything()") +
-                     " -xrm " + Quote("XTerm*saveLines: 2000") + " -e env 'PS1=$ ' sh -i");
+  XTerminalWindow(const XTerminalWindow&) = delete;
+  XTerminalWindow& operator=(const XTerminalWindow&) = delete;
+
+  // The X server, the window and the shell's first prompt are there.
+  bool Ready() const { return ready_; }
+  // What failed at the start, when it did.
+  const std::string& Problem() const { return problem_; }
+  pid_t ShellPid() const { return shell_; }
+
+  // Scrollback and window, a line a row without trailing blanks; the
+  // window's empty rows at the end left out.
+  virtual std::vector<std::string> History() = 0;
+
+  // The history's last row is the one given, within a few seconds.
+  bool ShowsLastRow(const std::string& row,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    return PollUntil(
+        [&] {
+          const auto lines = History();
+          return !lines.empty() && lines.back() == row;
+        },
+        limit);
+  }
+
+  // Text typed as keys, and keys by xdotool's names (Return, ctrl+t, Home).
+  void Text(const std::string& text) {
+    Xdotool("windowfocus --sync " + window_ + " type --delay 3 -- " + Quote(text));
+  }
+  void Keys(const std::string& keys) {
+    Xdotool("windowfocus --sync " + window_ + " key --delay 10 " + keys);
+  }
+  std::string Size() const { return DeviceSize(device_); }
+
+ protected:
+  explicit XTerminalWindow(const std::string& dir) : x_(dir) {
+    if (!x_.Ready()) problem_ = "Xvfb did not start";
+  }
+  ~XTerminalWindow() { EndProcess(pid_); }
+
+  // The terminal's process has started (pid 0 or less: it did not): its
+  // window, its shell and device, the shell's first prompt, and keys that
+  // arrive.
+  void Attach(pid_t pid) {
+    pid_ = pid;
     if (pid_ <= 0) return;
     window_ = WindowOfPid(x_, pid_);
     shell_ = ShellOf(pid_);
@@ -222,25 +255,17 @@ class XtermSession {
     ready_ = KeysArrive();
     if (!ready_) problem_ = "typed keys do not arrive";
   }
-  ~XtermSession() { EndProcess(pid_); }
-  XtermSession(const XtermSession&) = delete;
-  XtermSession& operator=(const XtermSession&) = delete;
-
-  // The X server, the window and the shell's first prompt are there.
-  bool Ready() const { return ready_; }
-  // What failed at the start, when it did.
-  const std::string& Problem() const { return problem_; }
-
-  // The history's last row is the one given, within a few seconds.
-  bool ShowsLastRow(const std::string& row,
-                    std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    return PollUntil(
-        [&] {
-          const auto lines = History();
-          return !lines.empty() && lines.back() == row;
-        },
-        limit);
+  // Until the shell's device has the size.
+  bool WaitForSize(int columns, int rows) {
+    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
+    return PollUntil([&] { return Size() == wanted; });
   }
+  void Xdotool(const std::string& args) { Shell(x_.Env() + " xdotool " + args + " 2>/dev/null"); }
+
+  XServer x_;
+  std::string window_;
+
+ private:
   // Keys typed just after the window is mapped may be dropped: a key typed
   // until the shell echoes it, then the line erased (Ctrl+U).
   bool KeysArrive() {
@@ -257,31 +282,44 @@ class XtermSession {
     }
     return false;
   }
-  pid_t ShellPid() const { return shell_; }
 
-  // Text typed as keys, and keys by xdotool's names (Return, ctrl+t, Home).
-  void Text(const std::string& text) {
-    Xdotool("windowfocus --sync " + window_ + " type --delay 3 -- " + Quote(text));
-  }
-  void Keys(const std::string& keys) {
-    Xdotool("windowfocus --sync " + window_ + " key --delay 10 " + keys);
-  }
+  pid_t pid_ = 0;
+  pid_t shell_ = 0;
+  std::string device_;
+  bool ready_ = false;
 
+ protected:
+  std::string problem_;
+};
+
+class XtermSession final : public XTerminalWindow {
+ public:
+  // The shell starts in dir, and the buffer's file is written there too.
+  XtermSession(int columns, int rows, const std::string& dir)
+      : XTerminalWindow(dir), dir_(dir), printFile_(dir + "/xterm-buffer") {
+    if (!problem_.empty()) return;
+    const std::string printer = "XTerm*printerCommand: cat > " + printFile_ + ".part && mv " +
+                                printFile_ + ".part " + printFile_;
+    Attach(
+        SpawnCommand("cd " + Quote(dir) + " && exec env " + x_.Env() + " xterm -geometry " +
+                     std::to_string(columns) + "x" + std::to_string(rows) + " -xrm " +
+                     Quote(printer) + " -xrm " + Quote("XTerm*printAttributes: 0") + " -xrm " +
+                     Quote("XTerm*VT100.translations: #override Meta<Key>P: print-everything()") +
+                     " -xrm " + Quote("XTerm*saveLines: 2000") + " -e env 'PS1=$ ' sh -i"));
+  }
   // The window's new size, as when the user drags its edge (the size hints
   // count in characters); it returns once the shell's device has the size.
   bool Resize(int columns, int rows) {
     Xdotool("windowsize --usehints " + window_ + " " + std::to_string(columns) + " " +
             std::to_string(rows));
-    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
-    return PollUntil([&] { return Size() == wanted; });
+    return WaitForSize(columns, rows);
   }
-  std::string Size() const { return DeviceSize(device_); }
 
   // The whole buffer, saved lines and window, a line a row without trailing
   // blanks; the window's empty rows at the end left out. The print command
   // writes a file of its own and renames it when done, so that a file that
   // is there is whole.
-  std::vector<std::string> History() {
+  std::vector<std::string> History() override {
     ::unlink(printFile_.c_str());
     Xdotool("windowfocus --sync " + window_ + " key alt+p");
     if (!PollUntil([&] { return ::access(printFile_.c_str(), F_OK) == 0; },
@@ -291,17 +329,8 @@ class XtermSession {
   }
 
  private:
-  void Xdotool(const std::string& args) { Shell(x_.Env() + " xdotool " + args + " 2>/dev/null"); }
-
   std::string dir_;
   std::string printFile_;
-  XServer x_;
-  pid_t pid_ = 0;
-  pid_t shell_ = 0;
-  std::string window_;
-  std::string device_;
-  bool ready_ = false;
-  std::string problem_;
 };
 
 }  // namespace valscope::test
