@@ -137,10 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
                          SetWordAt(b, SPACE_BEGIN, SPACE_BYTES + 2);
                        }},
-        ShortcutDamage{"EmptySpaceHeaderZero", false,
-                       [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN, 0);
-                       }},
+        ShortcutDamage{
+            "EmptySpaceHeaderZero", false,
+            [](std::vector<std::uint8_t>& b, StringDescriptor&) { SetWordAt(b, SPACE_BEGIN, 0); }},
         ShortcutDamage{"EmptySpaceHeaderInUse", false,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
                          SetWordAt(b, SPACE_BEGIN, SPACE_BYTES | 1);
@@ -155,14 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                        }},
         ShortcutDamage{"FirstBlockTooSmallForItsOwner", true,
                        [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.length = 9; }},
-        ShortcutDamage{"FirstBlockFlagCleared", true,
-                       [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         b[SPACE_BEGIN] &= 0xFE;
-                       }},
-        ShortcutDamage{"FirstBlockSizeZero", true,
-                       [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN, 1);
-                       }},
+        ShortcutDamage{
+            "FirstBlockFlagCleared", true,
+            [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[SPACE_BEGIN] &= 0xFE; }},
+        ShortcutDamage{
+            "FirstBlockSizeZero", true,
+            [](std::vector<std::uint8_t>& b, StringDescriptor&) { SetWordAt(b, SPACE_BEGIN, 1); }},
         ShortcutDamage{"FreeBlockAfterItShort", true,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
                          SetWordAt(b, SPACE_BEGIN + FIRST_BLOCK, SPACE_BYTES - FIRST_BLOCK - 2);

@@ -144,8 +144,8 @@ std::uint32_t StringSpace::FirstFit(std::uint32_t size) const {
 
 // Takes the free block at offset, splitting off the rest as a free block of
 // its own.
-[[gnu::always_inline]] inline void StringSpace::Take(StringDescriptor& owner, std::uint16_t length, std::uint32_t size,
-                       std::uint32_t offset) {
+[[gnu::always_inline]] inline void StringSpace::Take(StringDescriptor& owner, std::uint16_t length,
+                                                     std::uint32_t size, std::uint32_t offset) {
   const std::uint32_t blockSize = Word(offset);
   // Both sizes are even, so what is left is either nothing or a header.
   if (blockSize > size) SetWord(offset + size, blockSize - size);
@@ -219,7 +219,8 @@ bool StringSpace::ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t len
 
 // Out of line, so that the shortcut's callers keep a short prologue.
 [[gnu::noinline]] bool StringSpace::ReserveAfterWalk(StringDescriptor& owner, std::uint16_t length,
-                                   std::uint32_t size, const std::uint8_t*& source) {
+                                                     std::uint32_t size,
+                                                     const std::uint8_t*& source) {
   std::uint32_t offset = end_;
   const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
     if (blockSize >= size && offset == end_) offset = at;
