@@ -172,7 +172,9 @@ TEST(LineEditorBatchWholeLine, EchoesAsTheGeneralWayDoes) {
         wholeVp.RedirectBoth();
         generalVp.RedirectBoth();
         wholeVp.input = line + end;
-        generalVp.input = "x" + kBackspace + line + end;
+        generalVp.input = "x" + kBackspace;
+        generalVp.input += line;
+        generalVp.input += end;
         StartedRuntime whole(wholeVp), general(generalVp);
         whole->editor.ReadLine();
         general->editor.ReadLine();

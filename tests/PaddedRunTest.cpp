@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,7 +39,7 @@ class GuardedPage {
   // The text copied so that it ends where the page ends.
   const std::uint8_t* AtEnd(const std::string& text) const {
     std::uint8_t* at = End() - text.size();
-    std::memcpy(at, text.data(), text.size());
+    std::copy(text.begin(), text.end(), at);
     return at;
   }
 

@@ -110,14 +110,19 @@ bool StringSpace::Walk(OnFree&& onFree) const {
   return usedBlocks == ownerCount_;
 }
 
+// Each block in use is at least 6 bytes, so the count stays far below 65536.
+// Out of line: the vector's growth would give every allocation a long
+// prologue.
+[[gnu::noinline]] void StringSpace::AddReference(StringDescriptor& owner) {
+  owners_.push_back(&owner);
+}
+
 std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
   ++ownerCount_;
   std::uint32_t ref = lowestFreeRef_;
   while (ref < owners_.size() && owners_[ref] != &noOwner_) ++ref;
-  if (ref == owners_.size()) {
-    // Each block in use is at least 6 bytes, so the count stays far below
-    // 65536.
-    owners_.push_back(&owner);
+  if (ref == owners_.size()) [[unlikely]] {
+    AddReference(owner);
   } else {
     owners_[ref] = &owner;
   }
@@ -139,8 +144,8 @@ std::uint32_t StringSpace::FirstFit(std::uint32_t size) const {
 
 // Takes the free block at offset, splitting off the rest as a free block of
 // its own.
-void StringSpace::Take(StringDescriptor& owner, std::uint16_t length, std::uint32_t size,
-                       std::uint32_t offset) {
+[[gnu::always_inline]] inline void StringSpace::Take(StringDescriptor& owner, std::uint16_t length,
+                                                     std::uint32_t size, std::uint32_t offset) {
   const std::uint32_t blockSize = Word(offset);
   // Both sizes are even, so what is left is either nothing or a header.
   if (blockSize > size) SetWord(offset + size, blockSize - size);
@@ -197,10 +202,25 @@ std::uint32_t StringSpace::FitAfterTidying(std::uint32_t size, const std::uint8_
   return FirstFit(size);
 }
 
-[[gnu::always_inline]] inline bool StringSpace::Reserve(StringDescriptor& owner,
-                                                        std::uint16_t length,
-                                                        const std::uint8_t*& source) {
-  const std::uint32_t size = BlockSizeFor(length);
+// The shortcut of an allocation: a space that is one free block, as it is
+// between statements that make a temporary. The walk over it would read that
+// one header, find that it tiles the space (its size is the space's, its flag
+// clear) and that no string is owned, and take it as the first fit when it is
+// large enough; these are the tests made here, so a space that passes them is
+// one the walk would pass, and any other space goes to the walk, which finds
+// the same damage at the same call.
+bool StringSpace::ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t length,
+                                      std::uint32_t size) {
+  const std::uint32_t room = end_ - begin_;
+  if (ownerCount_ != 0 || Word(begin_) != room || room < size) return false;
+  Take(owner, length, size, begin_);
+  return true;
+}
+
+// Out of line, so that the shortcut's callers keep a short prologue.
+[[gnu::noinline]] bool StringSpace::ReserveAfterWalk(StringDescriptor& owner, std::uint16_t length,
+                                                     std::uint32_t size,
+                                                     const std::uint8_t*& source) {
   std::uint32_t offset = end_;
   const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
     if (blockSize >= size && offset == end_) offset = at;
@@ -212,6 +232,14 @@ std::uint32_t StringSpace::FitAfterTidying(std::uint32_t size, const std::uint8_
   }
   Take(owner, length, size, offset);
   return true;
+}
+
+[[gnu::always_inline]] inline bool StringSpace::Reserve(StringDescriptor& owner,
+                                                        std::uint16_t length,
+                                                        const std::uint8_t*& source) {
+  const std::uint32_t size = BlockSizeFor(length);
+  if (ReserveInEmptySpace(owner, length, size)) return true;
+  return ReserveAfterWalk(owner, length, size, source);
 }
 
 bool StringSpace::Allocate(StringDescriptor& owner, std::uint16_t length) {
@@ -237,6 +265,46 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
   return true;
 }
 
+// The shortcut of a release: the freed block starts the space and is its only
+// block in use, followed by nothing or by one free block up to the end, as a
+// temporary is when it is released. The walk over that space would find the
+// first header in use with a size within the space and room for the owner's
+// length (the owner and its text point at each other, tested before), then
+// either the end or a free header whose size reaches the end exactly, and one
+// block in use for one owner; these are the tests made here, so a space that
+// passes them is one the walk would pass, and any other goes to the walk,
+// which finds the same damage at the same call. The freed block then joins
+// the free block after it: the space is one free block again.
+bool StringSpace::FreeFirstOfTwo(const StringDescriptor& owner, std::uint32_t offset) {
+  const std::uint32_t end = end_;
+  if (ownerCount_ != 1 || offset != begin_) return false;
+  const std::uint16_t word = Word(offset);
+  const std::uint32_t size = word & ~USED_FLAG;
+  if ((word & USED_FLAG) == 0 || size == 0 || size > end - offset ||
+      std::uint32_t{owner.length} + USED_OVERHEAD > size) {
+    return false;
+  }
+  const std::uint32_t next = offset + size;
+  if (next != end && Word(next) != end - next) return false;
+  SetWord(offset, end - offset);
+  return true;
+}
+
+// Out of line, so that Free keeps a short prologue.
+[[gnu::noinline]] void StringSpace::FreeAfterWalk(std::uint32_t offset) {
+  // The freed block joins the free blocks on either side, so that the
+  // blocks stay few and the walks short; the walk finds them.
+  const std::uint32_t next = offset + (Word(offset) & ~USED_FLAG);
+  std::uint32_t start = offset;
+  std::uint32_t stop = next;
+  const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
+    if (at + blockSize == offset) start = at;
+    if (at == next) stop = next + blockSize;
+  });
+  if (!consistent) RaiseInconsistent(errors_);
+  SetWord(start, stop - start);
+}
+
 void StringSpace::Free(StringDescriptor& owner) {
   if (Contains(owner.text)) {
     // The reference in front of the text must name this descriptor: text in
@@ -248,17 +316,7 @@ void StringSpace::Free(StringDescriptor& owner) {
     const std::uint32_t offset = textOffset - USED_OVERHEAD;
     const std::uint16_t ref = Word(offset + HEADER_SIZE);
     if (ref >= owners_.size() || owners_[ref] != &owner) RaiseInconsistent(errors_);
-    // The freed block joins the free blocks on either side, so that the
-    // blocks stay few and the walks short; the walk finds them.
-    const std::uint32_t next = offset + (Word(offset) & ~USED_FLAG);
-    std::uint32_t start = offset;
-    std::uint32_t stop = next;
-    const bool consistent = Walk([&](std::uint32_t at, std::uint32_t blockSize) {
-      if (at + blockSize == offset) start = at;
-      if (at == next) stop = next + blockSize;
-    });
-    if (!consistent) RaiseInconsistent(errors_);
-    SetWord(start, stop - start);
+    if (!FreeFirstOfTwo(owner, offset)) FreeAfterWalk(offset);
     owners_[ref] = &noOwner_;
     --ownerCount_;
     if (ref < lowestFreeRef_) lowestFreeRef_ = ref;

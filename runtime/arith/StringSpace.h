@@ -65,6 +65,16 @@ class StringSpace {
   // Room for length characters; source follows its text when compaction
   // moves it.
   bool Reserve(StringDescriptor& owner, std::uint16_t length, const std::uint8_t*& source);
+  // Reserve in a space that is one free block without the walk; false, with
+  // nothing changed, for any other space.
+  bool ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t length, std::uint32_t size);
+  bool ReserveAfterWalk(StringDescriptor& owner, std::uint16_t length, std::uint32_t size,
+                        const std::uint8_t*& source);
+  // The blocks' part of Free for the block at offset, whose owner was found:
+  // without the walk where the block is the first of two; false, with
+  // nothing changed, for any other space.
+  bool FreeFirstOfTwo(const StringDescriptor& owner, std::uint32_t offset);
+  void FreeAfterWalk(std::uint32_t offset);
   // The first free block of at least size bytes after merging the free
   // blocks and, failing that, compacting, or end_.
   std::uint32_t FitAfterTidying(std::uint32_t size, const std::uint8_t*& source);
@@ -74,6 +84,8 @@ class StringSpace {
   void MergeFreeBlocks();
   void Compact(const std::uint8_t*& source);
   std::uint16_t RegisterOwner(StringDescriptor& owner);
+  // A new reference, after all others, for the owner.
+  void AddReference(StringDescriptor& owner);
 
   std::uint8_t* data_;
   ErrorSink& errors_;
