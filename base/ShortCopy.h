@@ -1,5 +1,12 @@
 // Copies of a few bytes without a library call: the run time's texts and
 // runs are mostly short.
+//
+// The store rule, which every fast path of the run time keeps: bytes stored
+// a few at a time and then read back at once as a wider word make the read
+// wait until every one of the narrower stores is done. So a text is made in
+// registers and stored whole, a run is copied as the words it is read as,
+// and a value is copied by the member of its type that was written, never
+// as the whole union right after one member of it was stored.
 #pragma once
 
 #include <cstddef>

@@ -42,7 +42,8 @@ InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
   const std::uint16_t level = temps_.Level();
   for (std::uint16_t field = 0; field < count; ++field) {
     // The scanner writes the value where it is kept: a copy of it would read
-    // the whole union back right after the scanner wrote one member of it.
+    // the whole union back right after one member was written (the store
+    // rule, base/ShortCopy.h).
     // A failed attempt's values go with its redo.
     FieldValue& value = values_.emplace_back();
     std::uint8_t next = 0;

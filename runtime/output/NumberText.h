@@ -37,8 +37,7 @@ DigitString NumberText(const NumericValue& value);
 // The decimal digits of a whole number, most significant first, no leading
 // zeros (0 gives "0"), as the bytes of a 128-bit word from its lowest byte
 // up, followed by the given byte and then zeros. Made in registers, so that the
-// caller can store a whole text at once: text stored a few bytes at a time
-// and read back a word at a time stalls the read until every store is done.
+// caller can store a whole text at once (the store rule, base/ShortCopy.h).
 struct WholeNumberDigits {
   U128 bytes = 0;
   int count = 0;  // 1 to 10
