@@ -42,12 +42,31 @@ const char* SpecialText(std::uint64_t bits) {
   return "1#NAN";
 }
 
+// The estimate's fixed-point base-10 logarithm, in units of 1/65536:
+// log10(2) is 19728.30 of them; the 0.30 left over comes back as 77 for each
+// 256 of the exponent (0.30 * 256); the top significand byte (128 to 255, the
+// significand from 1 to 2) counts as the line from log10(1) to log10(2),
+// 154 a step (19728.30 / 128), which lies below the logarithm.
+constexpr std::int32_t kLog10Of2 = 19728;
+constexpr std::int32_t kLog10Of2Rest = 77;
+constexpr std::int32_t kTopByteStep = 154;
+constexpr std::int32_t kExtendedBias = 16383;
+constexpr std::int32_t kOne = 65536;
+// The exponent's bias and the top byte's 128 taken off, one added (the count
+// of digits before the point is the logarithm's whole part plus one), and a
+// margin of 17 units more, which keeps the estimate from passing the true count.
+constexpr std::int32_t kEstimateOffset = kExtendedBias * kLog10Of2 +
+                                         (kExtendedBias / 256) * kLog10Of2Rest +
+                                         128 * kTopByteStep - kOne + 17;
+static_assert(kEstimateOffset == 323162868);
+
 // An estimate of the number of decimal digits before the point of a value with
 // this biased exponent and these top 8 significand bits: the true count or one
 // less, from a fixed-point base-10 logarithm.
 int EstimateDigitCount(int biasedExponent, int topBits) {
   const std::int32_t e = biasedExponent;
-  const std::int32_t s = e * 19728 + (e / 256) * 77 + topBits * 154 - 323162868;
+  const std::int32_t s =
+      e * kLog10Of2 + (e / 256) * kLog10Of2Rest + topBits * kTopByteStep - kEstimateOffset;
   return s >> 16;  // arithmetic shift: rounds toward minus infinity
 }
 
