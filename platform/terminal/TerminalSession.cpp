@@ -11,19 +11,19 @@ namespace {
 
 // How long the terminal has to answer a question, and how long a key reader
 // that holds the start of a sequence waits for its rest.
-constexpr int ANSWER_WAIT_MS = 200;
-constexpr int SEQUENCE_WAIT_MS = 50;
+constexpr int kAnswerWaitMs = 200;
+constexpr int kSequenceWaitMs = 50;
 // How long a change of the window's size waits for the next one of a run
 // (a window edge dragged).
-constexpr int RESIZE_SETTLE_MS = 40;
+constexpr int kResizeSettleMs = 40;
 // A cursor address beyond any window: the terminal stops the cursor at its
 // last row and column.
-constexpr int FARTHEST_CELL = 9998;
+constexpr int kFarthestCell = 9998;
 
 // Asks whether the terminal offers the progressive keyboard enhancement,
 // then for the primary device attributes, which every terminal of the xterm
 // family answers: an offer comes before that answer or not at all.
-constexpr std::string_view ENHANCEMENT_QUERY = "\x1b[?u\x1b[c";
+constexpr std::string_view kEnhancementQuery = "\x1b[?u\x1b[c";
 
 constexpr std::size_t kTerminalBlock = 16384;
 
@@ -110,7 +110,7 @@ void TerminalSession::AskCursorForTheRenderer() {
 
 std::optional<CursorPosition> TerminalSession::AskFarthestCell(CursorPosition back) {
   const TerminalCapabilities& caps = renderer_->Capabilities();
-  output_.Append(caps.CursorAddress(FARTHEST_CELL, FARTHEST_CELL));
+  output_.Append(caps.CursorAddress(kFarthestCell, kFarthestCell));
   const std::optional<CursorPosition> corner = AskCursorAgain();
   output_.Append(caps.CursorAddress(back.row, back.column));  // the cursor where it was
   output_.Flush();
@@ -119,10 +119,10 @@ std::optional<CursorPosition> TerminalSession::AskFarthestCell(CursorPosition ba
 
 void TerminalSession::AwaitLastResize() {
   if (leftAlone_ || !keyboardTaken_) return;  // the terminal is not read
-  Deadline settle = Deadline::In(RESIZE_SETTLE_MS);
+  Deadline settle = Deadline::In(kResizeSettleMs);
   while (!settle.Passed() && !hungUp_) {
     ReadKeys(settle);
-    if (terminal_.TakeResized()) settle = Deadline::In(RESIZE_SETTLE_MS);
+    if (terminal_.TakeResized()) settle = Deadline::In(kResizeSettleMs);
   }
 }
 
@@ -170,7 +170,7 @@ std::optional<CursorPosition> TerminalSession::AskCursorAgain() {
   output_.Append(query);
   output_.Flush();
   keys_.ExpectCursorReport();
-  const Deadline deadline = Deadline::In(ANSWER_WAIT_MS);
+  const Deadline deadline = Deadline::In(kAnswerWaitMs);
   std::optional<CursorPosition> report;
   // Keys typed meanwhile go into the decoder with the answer, and stay there.
   while (!(report = keys_.TakeCursorReport()) && !hungUp_ && !deadline.Passed()) {
@@ -198,10 +198,10 @@ void TerminalSession::TakeKeyboard() {
 
 void TerminalSession::AskKeyboardEnhancement() {
   SendDrawn();  // the question goes out without moving the terminal's cursor
-  output_.Append(ENHANCEMENT_QUERY);
+  output_.Append(kEnhancementQuery);
   output_.Flush();
   keys_.ForgetAnswers();
-  const Deadline deadline = Deadline::In(ANSWER_WAIT_MS);
+  const Deadline deadline = Deadline::In(kAnswerWaitMs);
   // Keys typed meanwhile go into the decoder with the answers, and stay there.
   while (!keys_.Answers().deviceAttributes && !hungUp_ && !deadline.Passed()) ReadKeys(deadline);
   if (!keys_.Answers().enhancement) return;
@@ -247,7 +247,7 @@ bool TerminalSession::ReadKeys(const Deadline& deadline) {
 }
 
 bool TerminalSession::WaitForRestOfKey() {
-  const Deadline deadline = Deadline::In(SEQUENCE_WAIT_MS);
+  const Deadline deadline = Deadline::In(kSequenceWaitMs);
   while (!deadline.Passed() && !hungUp_) {
     if (ReadKeys(deadline)) return true;
     CheckWindow();
