@@ -140,67 +140,26 @@ KeyEvent LineEditor::ReadKey(bool wait) {
   }
 }
 
-// One byte of redirected input. A line feed that does not follow a carriage
-// return ends the line as a carriage return does, so that text with Unix line
-// ends reads line by line; after a carriage return it does nothing.
-//
-// The bytes come in runs: a read of redirected standard input ends after a
-// control character at the latest, and every character of the line and of
-// the run's end is one the editor uses, so none is taken that the editor
-// does not use.
 KeyEvent LineEditor::ReadRedirected() {
-  if (runPosition_ == runLength_) {
-    std::uint16_t read = 0;
-    os_.DosRead(STDIN_HANDLE, run_, sizeof run_, read);
-    if (read == 0) EndOfInput();
-    runLength_ = read;
-    runPosition_ = 0;
-  }
-  const std::uint8_t byte = run_[runPosition_++];
-  const bool afterCarriageReturn = lastByteWasCarriageReturn_;
-  lastByteWasCarriageReturn_ = byte == EDIT_ENTER;
-  if (byte == EDIT_LINE_FEED && !afterCarriageReturn)
-    return KeyEvent{KeyEvent::EditCode, EDIT_ENTER};
-  return TranslateByte(byte);
+  const std::optional<KeyEvent> event = input_.Next();
+  if (!event) EndOfInput();
+  return *event;
 }
 
 // A line of a batch run (both standard handles redirected) that comes whole
-// in the next run: typed characters only, then the carriage return or line
-// feed that ends it. It is read straight into the line, which then holds what
-// the characters one by one would have put there: all of them, since a run
-// of 256 bytes at most holds at most 255 characters before its end, so every
-// group of 16 fits. The line feed of a carriage return and line feed is
-// passed over as the editor passes it over. Any other run, and the rest of a
-// run read before, goes the editor's general way: false then, with the run
-// to be read from its start.
+// in the next run is read straight into the line.
 bool LineEditor::TakeWholeLine() {
-  if (runPosition_ != runLength_) return false;
-  static_assert(sizeof line_ == sizeof run_, "the line takes a run as the run's buffer would");
-  for (;;) {
-    std::uint16_t read = 0;
-    os_.DosRead(STDIN_HANDLE, line_, sizeof line_, read);
-    if (read == 0) {
-      line_[0] = 0;
-      EndOfInput();
-    }
-    const auto typed = static_cast<std::uint16_t>(read - 1);
-    const std::uint8_t end = line_[typed];
-    if (typed == 0 && end == EDIT_LINE_FEED && lastByteWasCarriageReturn_) {
-      lastByteWasCarriageReturn_ = false;
-      continue;
-    }
-    if ((end == EDIT_ENTER || end == EDIT_LINE_FEED) && !HasControlCharacter(line_, typed)) {
-      lastByteWasCarriageReturn_ = end == EDIT_ENTER;
-      line_[typed] = 0;
+  std::uint16_t typed = 0;
+  switch (input_.TakeWholeLine(line_, typed)) {
+    case RedirectedInput::WholeLine::Taken:
       length_ = position_ = typed;
       return true;
-    }
-    std::memcpy(run_, line_, read);
-    runLength_ = read;
-    runPosition_ = 0;
-    line_[0] = 0;
-    return false;
+    case RedirectedInput::WholeLine::End:
+      EndOfInput();
+    case RedirectedInput::WholeLine::NotWhole:
+      break;
   }
+  return false;
 }
 
 // The characters of redirected input that follow one another in the run
@@ -208,17 +167,12 @@ bool LineEditor::TakeWholeLine() {
 // joins the group, which goes into the line whenever it already holds 16.
 // (Without the screen on either side nothing is shown meanwhile.)
 void LineEditor::TakeTypedRun() {
-  while (runPosition_ < runLength_ && run_[runPosition_] >= 32) {
+  while (input_.HasTyped()) {
     if (typeAheadCount_ == TYPE_AHEAD_MAX) FlushTypeAhead();
-    std::uint16_t end = runPosition_;
-    const std::uint16_t limit = std::min<std::uint16_t>(
-        runLength_, static_cast<std::uint16_t>(runPosition_ + TYPE_AHEAD_MAX - typeAheadCount_));
-    while (end < limit && run_[end] >= 32) ++end;
-    const auto n = static_cast<std::uint16_t>(end - runPosition_);
-    std::memcpy(typeAhead_ + typeAheadCount_, run_ + runPosition_, n);
-    typeAheadCount_ = static_cast<std::uint8_t>(typeAheadCount_ + n);
-    runPosition_ = end;
-    lastByteWasCarriageReturn_ = false;
+    typeAheadCount_ = static_cast<std::uint8_t>(
+        typeAheadCount_ +
+        input_.TakeTyped(typeAhead_ + typeAheadCount_,
+                         static_cast<std::uint16_t>(TYPE_AHEAD_MAX - typeAheadCount_)));
   }
 }
 

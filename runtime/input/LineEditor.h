@@ -1,6 +1,6 @@
 // The line editor: reads one line at the keyboard with editing keys, or from
-// redirected standard input a byte at a time, where the control bytes act as
-// the same editing commands.
+// redirected standard input (RedirectedInput) a byte at a time, where the
+// control bytes act as the same editing commands.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,11 @@
 #include "runtime/ErrorSink.h"
 #include "runtime/frame/FrameState.h"
 #include "runtime/input/KeyEvent.h"
+#include "runtime/input/RedirectedInput.h"
 #include "runtime/output/ConsoleDevice.h"
 
 namespace valscope {
 
-// The longest line (POSIX already names a macro LINE_MAX).
-constexpr std::uint16_t LINE_MAX_LENGTH = 255;
 constexpr std::uint8_t TYPE_AHEAD_MAX = 16;
 
 class LineEditor {
@@ -25,7 +24,7 @@ class LineEditor {
   // enhanced one. breaks: Ctrl+C. errors: ErrorCodes 62 and 68.
   LineEditor(ConsoleDevice& console, Os2Services& os, const ProcessFacts& facts,
              BreakReport& breaks, ErrorSink& errors)
-      : console_(console), os_(os), facts_(facts), breaks_(breaks), errors_(errors) {}
+      : console_(console), os_(os), facts_(facts), breaks_(breaks), errors_(errors), input_(os) {}
 
   // Fills the line buffer with a complete line.
   void ReadLine();
@@ -100,11 +99,7 @@ class LineEditor {
   std::uint16_t redrawPosition_ = 0;
   std::uint16_t redrawLength_ = 0;
   std::optional<KeyEvent> savedKey_;
-  bool lastByteWasCarriageReturn_ = false;
-  // The run of redirected input read last, and how much of it is used.
-  std::uint8_t run_[LINE_MAX_LENGTH + 1] = {};
-  std::uint16_t runLength_ = 0;
-  std::uint16_t runPosition_ = 0;
+  RedirectedInput input_;
 };
 
 }  // namespace valscope
