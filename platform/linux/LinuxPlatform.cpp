@@ -546,8 +546,10 @@ WriteStatus LinuxPlatform::Finish() {
   if (finished_) return finishStatus_;
   finished_ = true;
   standardInput_.GiveBack();
-  finishStatus_ = standardOutput_.Flush();
+  // The terminal first, as at every flush: a reader of standard output that
+  // writes to the same terminal then writes after the last echo's line end.
   session_.End();  // the last drawing and the terminal given back in one write
+  finishStatus_ = standardOutput_.Flush();
   return finishStatus_;
 }
 
@@ -565,9 +567,9 @@ void LinuxPlatform::FailWrite(int error) {
 }
 
 void LinuxPlatform::BeforeEnd() {
-  standardOutput_.FlushFromSignal();
   standardInput_.GiveBack();
   session_.EndFromSignal();
+  standardOutput_.FlushFromSignal();
 }
 
 void LinuxPlatform::BeforeStop() {
