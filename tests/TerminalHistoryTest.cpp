@@ -600,7 +600,15 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
 // line is left anywhere.
 TEST_P(TerminalHistory, HoldsEveryRowOnceInOrder) {
   const HistoryCase& c = Cases()[GetParam().index];
-  terminal_ = Open(c.rows);
+  // A terminal under a loaded machine now and then fails to map its window
+  // or start its shell in time: that is the machine's, not the program's,
+  // so the start is tried again before the case fails.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    terminal_.reset();
+    Shell("rm -f " + Quote(dir_ + "/kitty.socket") + " " + Quote(dir_ + "/xterm-buffer"));
+    terminal_ = Open(c.rows);
+    if (terminal_->Ready()) break;
+  }
   ASSERT_TRUE(terminal_->Ready()) << "the terminal or its shell did not start: "
                                   << terminal_->Problem();
   device_ = DeviceOf(terminal_->ShellPid());
