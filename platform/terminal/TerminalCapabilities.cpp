@@ -49,8 +49,6 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
     c.indn_ = entry.String("indn");
     c.el_ = entry.String("el");
     c.ech_ = entry.String("ech");
-    c.ed_ = entry.String("ed");
-    c.clear_ = entry.String("clear");
     c.sc_ = entry.String("sc");
     c.rc_ = entry.String("rc");
     c.sgr0_ = entry.String("sgr0");
@@ -91,8 +89,6 @@ TerminalCapabilities TerminalCapabilities::CommonSubset() {
   c.csr_ = "\x1b[%i%p1%d;%p2%dr";
   c.ind_ = "\n";
   c.el_ = "\x1b[K";
-  c.ed_ = "\x1b[J";
-  c.clear_ = "\x1b[H\x1b[J";
   c.sc_ =
       "\x1b"
       "7";
@@ -140,10 +136,6 @@ std::string TerminalCapabilities::CarriageReturn() const {
   return Has(cr_) ? Expand(cr_) : std::string("\r");
 }
 
-std::string TerminalCapabilities::ScrollRegion(int top, int bottom) const {
-  return Expand(csr_, top, bottom);
-}
-
 std::string TerminalCapabilities::WholeScrollRegionKeepingCursor(int rows) const {
   if (!Has(csr_) || !Has(sc_) || !Has(rc_)) return {};
   return Expand(sc_) + Expand(csr_, 0, rows - 1) + Expand(rc_);
@@ -170,11 +162,6 @@ std::string TerminalCapabilities::EraseToEndOfLine() const {
 
 std::string TerminalCapabilities::EraseCharacters(int count) const {
   return Expand(ech_, count);
-}
-
-std::string TerminalCapabilities::ClearScreen() const {
-  if (Has(clear_)) return Expand(clear_);
-  return Expand(cup_, 0, 0) + Expand(ed_);
 }
 
 std::string TerminalCapabilities::Attribute(std::uint8_t attr) const {

@@ -30,9 +30,6 @@ class TerminalCapabilities {
   // A terminal without cursor addressing (TERM=dumb, a printing terminal)
   // cannot be the screen.
   bool CanBeScreen() const { return Has(cup_); }
-  bool HasScrollRegion() const { return Has(csr_); }
-  // Scrolling a region needs the region and a way to scroll it.
-  bool CanScrollRegion() const { return Has(csr_) && (Has(indn_) || Has(ind_)); }
   // Writing the bottom right cell scrolls the screen (automatic margins
   // without the delayed wrap): that cell must not be written.
   bool BottomRightScrolls() const { return autoMargins_ && !delayedWrap_; }
@@ -45,8 +42,6 @@ class TerminalCapabilities {
   std::string CarriageReturn() const;
   // One row up in the same column; empty when the entry has no such move.
   std::string CursorUp() const;
-  // Sets the scroll region; the cursor goes to an unknown place.
-  std::string ScrollRegion(int top, int bottom) const;
   // The whole window as scroll region with the cursor kept where it is (the
   // cursor saved and restored around it); empty when the entry cannot.
   std::string WholeScrollRegionKeepingCursor(int rows) const;
@@ -60,8 +55,6 @@ class TerminalCapabilities {
   // Erases count characters from the cursor on; empty when the entry has no
   // way to (the caller then writes blanks).
   std::string EraseCharacters(int count) const;
-  // Clears the whole screen; the cursor goes to an unknown place.
-  std::string ClearScreen() const;
   // The sequence for a screen attribute, from any state: 7 (light grey on
   // black) is the terminal's own default colours, 0x70 reverse video, any
   // other the colours the entry offers (foreground in the low nibble,
@@ -90,7 +83,7 @@ class TerminalCapabilities {
   static std::string Expand(const Capability& c, int p1 = 0, int p2 = 0);
 
   std::string name_;
-  Capability cup_, cuu1_, cr_, csr_, ind_, indn_, el_, ech_, ed_, clear_, sc_, rc_;
+  Capability cup_, cuu1_, cr_, csr_, ind_, indn_, el_, ech_, sc_, rc_;
   Capability sgr0_, rev_, bold_, blink_, setaf_, setab_;
   Capability civis_, cnorm_, cvvis_, ss_, u7_, bel_;
   int colours_ = 0;

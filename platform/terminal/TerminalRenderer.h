@@ -46,7 +46,6 @@ class TerminalRenderer {
   const TerminalCapabilities& Capabilities() const { return writer_.Capabilities(); }
   std::uint16_t WindowColumns() const { return static_cast<std::uint16_t>(termColumns_); }
   std::uint16_t WindowRows() const { return static_cast<std::uint16_t>(termRows_); }
-  const WindowPlacement& Placement() const { return place_; }
 
   // The terminal has reported where its cursor is (window coordinates).
   void SetTerminalCursor(std::uint16_t row, std::uint16_t column);

@@ -40,7 +40,6 @@ struct WindowPlacement {
     const int row = windowRow - origin;
     const int rows = PinsKeyLine() ? KeyLine() : screenRows;
     if (row < 0 || row >= rows) return std::nullopt;
-    if (PinsKeyLine() && windowRow > KeyLineWindowRow()) return std::nullopt;
     return row;
   }
 
