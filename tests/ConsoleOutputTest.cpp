@@ -14,13 +14,6 @@
 namespace valscope::test {
 namespace {
 
-// Writes characters until the stdout column is the given one, then forgets
-// what they wrote.
-void MoveStdoutColumnTo(Runtime& rt, VirtualPlatform& vp, std::uint8_t column) {
-  while (rt.console.State().stdoutColumn != column) rt.console.WriteChar('x');
-  vp.output.clear();
-}
-
 struct CharCase {
   std::uint8_t startColumn;
   std::uint8_t c;
@@ -52,7 +45,7 @@ TEST(ConsoleOutputChar, WritesTheBytesAndMovesTheStdoutColumn) {
     StartedRuntime rt(vp);
     MoveStdoutColumnTo(rt.rt(), vp, c.startColumn);
     rt->console.WriteChar(c.c);
-    EXPECT_EQ(vp.output, c.bytes) << "character " << int{c.c};
+    EXPECT_EQ(vp.Output(), c.bytes) << "character " << int{c.c};
     EXPECT_EQ(rt->console.State().stdoutColumn, c.column) << "character " << int{c.c};
     EXPECT_EQ(vp.beeps, 0) << "redirected output makes no sound";
   }
@@ -87,7 +80,7 @@ TEST_P(ConsoleOutputDestination, WritesOnlyWhereTheFlagsSay) {
   SetFlags(rt->console, GetParam().flags);
   ASSERT_EQ(rt->console.State().flags, InputRedirected | OutputRedirected | GetParam().flags);
   for (char c : GetParam().chars) rt->console.WriteChar(static_cast<std::uint8_t>(c));
-  EXPECT_EQ(vp.output, GetParam().bytes);
+  EXPECT_EQ(vp.Output(), GetParam().bytes);
   EXPECT_EQ(rt->console.State().stdoutColumn, GetParam().column);
   EXPECT_EQ(vp.ScreenLines()[0], "") << "nothing reaches the screen";
 }
@@ -136,7 +129,7 @@ TEST(ConsoleOutputString, WritesAllOrTheFirstCharacters) {
         rt->console.WriteBytes(s.text, c.count);
         break;
     }
-    EXPECT_EQ(vp.output, c.bytes) << "operation " << static_cast<int>(c.op) << " count " << c.count;
+    EXPECT_EQ(vp.Output(), c.bytes) << "operation " << static_cast<int>(c.op) << " count " << c.count;
   }
 }
 
@@ -153,7 +146,7 @@ TEST(ConsoleOutputColumn, StdoutColumnWrapsAndTheNextItemStartsANewLine) {
   const std::string item = "x";
   rt->print.PrintItem(MakePrintCode(TYPE_STRING, SEP_END),
                       StringDescriptor{1, reinterpret_cast<const std::uint8_t*>(item.data())});
-  EXPECT_EQ(vp.output, line + "\r\nx\r\n");
+  EXPECT_EQ(vp.Output(), line + "\r\nx\r\n");
 }
 
 TEST(ConsoleOutputColumn, GetColumnFollowsTheRedirection) {
@@ -185,7 +178,7 @@ TEST(ConsoleOutputEndInputLine, OneLineEndOnTheOutputAndOneOnTheScreenForTheKeyb
     MoveStdoutColumnTo(rt.rt(), vp, 7);
     const int row = st.row;
     rt->console.ConsoleEndInputLine();
-    EXPECT_EQ(vp.output, "\r\n") << "input redirected " << c.inputRedirected;
+    EXPECT_EQ(vp.Output(), "\r\n") << "input redirected " << c.inputRedirected;
     EXPECT_EQ(st.stdoutColumn, 1);
     EXPECT_EQ(st.row - row, c.screenRows);
     EXPECT_TRUE(st.Has(OutputRedirected)) << "the flag is back after the screen's line end";
@@ -206,10 +199,10 @@ TEST(ConsoleOutputReport, ReportNewLineMovesToTheNextRowWithoutScrolling) {
       {st.height, st.viewBottom},
   };
   for (const Case& c : cases) {
-    vp.output.clear();
+    vp.ClearOutput();
     rt->console.SetPosition({c.row, 10});
     rt->errors.WriteReportNewLine();
-    EXPECT_EQ(vp.output, "\r\n");
+    EXPECT_EQ(vp.Output(), "\r\n");
     EXPECT_EQ(st.row, c.after) << "from row " << int{c.row};
     EXPECT_EQ(st.column, 1);
   }

@@ -59,7 +59,7 @@ TEST_P(InputStatementLines, PromptsReadsAndStores) {
   }
   rt->input.Close();
   EXPECT_FALSE(rt->input.Pending());
-  EXPECT_EQ(vp.output, c.output);
+  EXPECT_EQ(vp.Output(), c.output);
   EXPECT_FALSE(rt->trap.Armed());
 }
 
@@ -171,7 +171,7 @@ TEST(InputStatementTemporaries, FailedAttemptsAndThePromptAreReleased) {
   const StringDescriptor* prompt = rt->temps.Create(Text(promptText).text, 6);
   rt->input.Run(*prompt, InputFieldList{fields});
 
-  EXPECT_EQ(vp.output, "Value abc,x\r\n\r\n" + kRedo + "Value abc,99999999999\r\n\r\n\r\n" + kRedo +
+  EXPECT_EQ(vp.Output(), "Value abc,x\r\n\r\n" + kRedo + "Value abc,99999999999\r\n\r\n\r\n" + kRedo +
                            "Value def,5\r\n");
   EXPECT_FALSE(rt->temps.IsTemporary(prompt)) << "the prompt is released after the line";
   EXPECT_EQ(rt->temps.InUse(), 1) << "only the string of the accepted line remains";
@@ -208,7 +208,7 @@ TEST(InputStatementStringStore, TheVariableKeepsItsTextThroughALaterRedo) {
   rt->input.Run(Text(prompt), InputFieldList{oneString});
   rt->input.Store(TYPE_STRING, &later);
   rt->input.Close();
-  EXPECT_EQ(vp.output, "abc\r\ndef,x\r\n\r\n" + kRedo + "ghi\r\n");
+  EXPECT_EQ(vp.Output(), "abc\r\ndef,x\r\n\r\n" + kRedo + "ghi\r\n");
   EXPECT_EQ(TextOf(kept), "abc");
   EXPECT_EQ(TextOf(later), "ghi");
 }

@@ -71,7 +71,7 @@ TEST_P(LineEditorBatch, ReadsTheLines) {
     written += expected;
   }
   EXPECT_EQ(vp.beeps, c.beeps);
-  EXPECT_EQ(vp.output, written) << "nothing is echoed; each finished line goes to the output";
+  EXPECT_EQ(vp.Output(), written) << "nothing is echoed; each finished line goes to the output";
 }
 
 const std::string kDigits255 = Digits(255);
@@ -180,7 +180,7 @@ TEST(LineEditorBatchWholeLine, EchoesAsTheGeneralWayDoes) {
         general->editor.ReadLine();
         ASSERT_EQ(LineOf(whole.rt()), line) << "length " << n;
         ASSERT_EQ(LineOf(general.rt()), line) << "length " << n;
-        ASSERT_EQ(wholeVp.output, generalVp.output) << "length " << n;
+        ASSERT_EQ(wholeVp.Output(), generalVp.Output()) << "length " << n;
         ASSERT_EQ(whole->console.State().stdoutColumn, general->console.State().stdoutColumn)
             << "length " << n;
         ASSERT_EQ(whole->console.State().flags, general->console.State().flags) << "length " << n;
@@ -195,7 +195,7 @@ TEST(LineEditorBatchBreak, BreakByteEndsTheRunWithTheBreakReport) {
   vp.input = "12" + kBreak + "34\r";
   StartedRuntime rt(vp);
   EXPECT_EQ(ExitCodeOf([&] { rt->editor.ReadLine(); }), 0);
-  EXPECT_EQ(vp.output, "*Break*");
+  EXPECT_EQ(vp.Output(), "*Break*");
 }
 
 TEST(LineEditorBatchEndOfInput, RaisesError62AndDropsTheWaitingGroup) {
@@ -214,7 +214,7 @@ TEST(LineEditorBatchEndOfInput, RaisesError62AndDropsTheWaitingGroup) {
     vp.input = c.input;
     StartedRuntime rt(vp);
     EXPECT_EQ(ExitCodeOf([&] { rt->editor.ReadLine(); }), 0) << c.input;
-    EXPECT_EQ(vp.output.rfind("\r\nError 62 occurred in module VALSCOPE", 0), 0u) << vp.output;
+    EXPECT_EQ(vp.Output().rfind("\r\nError 62 occurred in module VALSCOPE", 0), 0u) << vp.Output();
     EXPECT_EQ(LineOf(rt.rt()), c.line) << c.input;
     EXPECT_EQ(rt->frame.currentError, ERR_INPUT_PAST_END);
   }

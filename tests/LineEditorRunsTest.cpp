@@ -62,7 +62,7 @@ Reading ReadAll(VirtualPlatform& vp, const std::string& input) {
                                  rt->editor.Length());
     }
   });
-  reading.output = vp.output;
+  reading.output = vp.Output();
   reading.beeps = vp.beeps;
   reading.error = rt->frame.currentError;
   return reading;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PaddedRun.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {
@@ -16,11 +17,6 @@ namespace {
 StringDescriptor Text(const std::string& s) {
   return StringDescriptor{static_cast<std::uint16_t>(s.size()),
                           reinterpret_cast<const std::uint8_t*>(s.data())};
-}
-
-void MoveStdoutColumnTo(Runtime& rt, VirtualPlatform& vp, std::uint8_t column) {
-  while (rt.console.State().stdoutColumn != column) rt.console.WriteChar('x');
-  vp.output.clear();
 }
 
 struct RunCase {
@@ -60,7 +56,7 @@ TEST_P(OutputRun, GivesTheBytesAndColumnOfItsCharactersOneByOne) {
     run->console.WriteString(Text(text));
     for (const char c : text) chars->console.WriteChar(static_cast<std::uint8_t>(c));
 
-    EXPECT_EQ(runVp.output, charVp.output) << "from column " << int{start};
+    EXPECT_EQ(runVp.Output(), charVp.Output()) << "from column " << int{start};
     EXPECT_EQ(run->console.State().stdoutColumn, chars->console.State().stdoutColumn)
         << "from column " << int{start};
     EXPECT_EQ(run->console.GetColumn(), chars->console.GetColumn()) << "from column " << int{start};
@@ -164,13 +160,45 @@ TEST(OutputRunPrint, RedirectedOutputLaysOutItemsAsTheScreenDoes) {
     EXPECT_EQ(file->console.GetColumn(), screen->console.GetColumn()) << "after item " << i;
   }
 
-  const std::vector<std::string> fileLines = OutputLines(fileVp.output);
+  const std::vector<std::string> fileLines = OutputLines(fileVp.Output());
   const std::vector<std::string> screenLines = screenVp.ScreenLines();
   ASSERT_LE(screenRow - 1 + fileLines.size(), screenLines.size());
   for (std::size_t i = 0; i < fileLines.size(); ++i) {
     EXPECT_EQ(WithoutTrailingBlanks(fileLines[i]),
               WithoutTrailingBlanks(screenLines[screenRow - 1 + i]))
         << "line " << i;
+  }
+}
+
+// The tests' machine collects redirected output in an output block through
+// the services' inline write front, as the program does: runs of every kind
+// across the block's end, and read in the middle, arrive whole and in order.
+TEST(OutputRunBlock, RunsAcrossTheBlocksEndArriveWholeAndInOrder) {
+  const std::size_t lengths[] = {1,   kPaddedRunMax, 5,    CollectedOutput::kCapacity - 30,
+                                 40,  kShortCopyMax, 0,    CollectedOutput::kCapacity,
+                                 3,   2 * CollectedOutput::kCapacity + 7};
+  alignas(16) char source[3 * CollectedOutput::kCapacity];
+  for (std::size_t i = 0; i < sizeof source; ++i) source[i] = static_cast<char>('!' + i % 90);
+  for (const bool padded : {false, true}) {
+    VirtualPlatform vp;
+    vp.RedirectBoth();
+    std::string expected, read;
+    char mark = 'A';
+    for (const std::size_t n : lengths) {
+      source[0] = mark++;
+      std::uint16_t written = 0;
+      const auto length = static_cast<std::uint16_t>(n);
+      if (padded && n <= kPaddedRunMax) {
+        vp.DosWrite(STDOUT_HANDLE, LoadPaddedRun(source), source, length, written);
+      } else {
+        vp.DosWrite(STDOUT_HANDLE, source, length, written);
+      }
+      ASSERT_EQ(written, n);
+      expected.append(source, n);
+      if (n == 3) read = vp.Output();
+    }
+    EXPECT_EQ(read, expected.substr(0, read.size())) << "read in the middle";
+    EXPECT_TRUE(vp.Output() == expected) << (padded ? "padded" : "plain") << " runs";
   }
 }
 

@@ -147,11 +147,6 @@ std::vector<std::string> ShortTexts() {
   return texts;
 }
 
-void MoveStdoutColumnTo(Runtime& rt, VirtualPlatform& vp, std::uint8_t column) {
-  while (rt.console.State().stdoutColumn != column) rt.console.WriteChar('x');
-  vp.output.clear();
-}
-
 // The string written whole, from a text that ends at a page boundary and
 // from one that starts a page, against its characters one by one: the same
 // bytes, the same column.
@@ -172,7 +167,7 @@ TEST(PaddedRunConsole, StringGivesTheBytesAndColumnOfItsCharactersOneByOne) {
       for (const char c : text) chars->console.WriteChar(static_cast<std::uint8_t>(c));
 
       const std::string where = atEnd ? "ending the page" : "starting the page";
-      ASSERT_EQ(runVp.output, charVp.output) << where << ", length " << text.size();
+      ASSERT_EQ(runVp.Output(), charVp.Output()) << where << ", length " << text.size();
       ASSERT_EQ(run->console.State().stdoutColumn, chars->console.State().stdoutColumn)
           << where << ", length " << text.size();
     }
@@ -204,7 +199,7 @@ TEST(PaddedRunConsole, ControlFreeTextIsWrittenAsTheString) {
         string->console.WriteString(StringDescriptor{length, buffer});
       }
       const std::string where = redirected ? "redirected" : "screen";
-      ASSERT_EQ(freeVp.output, stringVp.output) << where << ", length " << n;
+      ASSERT_EQ(freeVp.Output(), stringVp.Output()) << where << ", length " << n;
       ASSERT_EQ(freeVp.ScreenLines(), stringVp.ScreenLines()) << where << ", length " << n;
       ASSERT_EQ(free->console.State().stdoutColumn, string->console.State().stdoutColumn)
           << where << ", length " << n;

@@ -63,7 +63,7 @@ TEST_P(PrintStatementBytes, WritesExactlyTheseBytes) {
   StartedRuntime rt(vp);
   ASSERT_EQ(rt->console.GetWidth(), GetParam().width);
   for (const Item& item : GetParam().items) Print(rt.rt(), item);
-  EXPECT_EQ(vp.output, GetParam().expected);
+  EXPECT_EQ(vp.Output(), GetParam().expected);
 }
 
 const std::string k20(20, 'a'), k55(55, 'a'), k56(56, 'a'), k74(74, 'a'), k75(75, 'a'),
@@ -162,7 +162,7 @@ TEST(PrintStatementFit, ConversionLineMovesTheLastItemOnANarrowLine) {
     StartedRuntime rt(vp);
     ASSERT_EQ(rt->console.GetWidth(), c.width);
     PrintConversionLine(rt.rt(), 1025);
-    EXPECT_EQ(vp.output, c.expected) << "width " << int{c.width};
+    EXPECT_EQ(vp.Output(), c.expected) << "width " << int{c.width};
     EXPECT_EQ(rt->temps.InUse(), 0) << "the hexadecimal text is released";
   }
 }
@@ -185,7 +185,7 @@ TEST(PrintStatementTemporaries, PrintedTemporaryIsReleasedOtherStringsAreNot) {
     const std::string constant = "constant";
     rt->print.PrintItem(MakePrintCode(TYPE_STRING, SEP_END), Text(constant));
     EXPECT_EQ(rt->temps.InUse(), 1);
-    EXPECT_EQ(vp.output, text + "constant\r\n");
+    EXPECT_EQ(vp.Output(), text + "constant\r\n");
   }
 }
 
@@ -209,9 +209,9 @@ TEST(PrintStatementNumbers, EachTypeIsLaidOutWithItsBlank) {
   vp.RedirectBoth();
   StartedRuntime rt(vp);
   for (const Case& c : cases) {
-    vp.output.clear();
+    vp.ClearOutput();
     rt->print.PrintItem(MakePrintCode(c.value.type, SEP_END), c.value);
-    EXPECT_EQ(vp.output, c.printed + "\r\n");
+    EXPECT_EQ(vp.Output(), c.printed + "\r\n");
   }
 }
 
@@ -271,7 +271,7 @@ TEST(PrintStatementSlots, AnOperationPutInASlotIsTheOneCalled) {
   rt->print.PrintItem(MakePrintCode(TYPE_STRING, SEP_SEMICOLON), Text(text));
   rt->print.PrintItem(MakePrintCode(TYPE_LONG, SEP_SEMICOLON), NumericValue::OfLong(-7));
   rt->print.PrintItem(MakePrintCode(TYPE_INTEGER, SEP_END), NumericValue::OfInteger(12));
-  EXPECT_EQ(vp.output, "<ab><-7 >< 12 >/");
+  EXPECT_EQ(vp.Output(), "<ab><-7 >< 12 >/");
 }
 
 }  // namespace

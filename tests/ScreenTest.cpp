@@ -269,7 +269,7 @@ TEST(Screen, ErrorReportWaitsForAKeyOnlyWhenSomeoneWatches) {
     const bool waited =
         std::find(vp.calls.begin(), vp.calls.end(), "DosSleep(500)") != vp.calls.end();
     EXPECT_EQ(waited, c.prompt);
-    const std::string all = vp.output + [&] {
+    const std::string all = vp.Output() + [&] {
       std::string s;
       for (const auto& l : vp.ScreenLines()) s += l + "\n";
       return s;

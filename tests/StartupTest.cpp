@@ -208,7 +208,7 @@ TEST(Startup, DivideFaultBeforeTheRunTimeHandlerIsFatal) {
   Runtime rt(vp, kProgramModules);
   rt.frame.divideHandler = FaultHandler::Startup;
   EXPECT_EQ(ExitCodeOf([&] { ProcessorFault(rt, VECTOR_DIVIDE); }), 255);
-  EXPECT_EQ(vp.output, "Internal errorInternal error");
+  EXPECT_EQ(vp.Output(), "Internal errorInternal error");
 }
 
 }  // namespace

@@ -25,6 +25,22 @@ VirtualPlatform::VirtualPlatform() : screen(80, 25) {
   config.display = DISPLAY_PS2_COLOUR;
 }
 
+void CollectedOutput::MoveTo(std::string& text) {
+  const std::size_t used = used_.load(std::memory_order_relaxed);
+  text.append(data_.get(), used);
+  used_.store(0, std::memory_order_relaxed);
+}
+
+const std::string& VirtualPlatform::Output() {
+  collected_.MoveTo(output_);
+  return output_;
+}
+
+void VirtualPlatform::ClearOutput() {
+  collected_.MoveTo(output_);
+  output_.clear();
+}
+
 void VirtualPlatform::RedirectBoth() {
   handles[STDIN_HANDLE] = VirtualHandle{HANDTYPE_PIPE, 0, false};
   handles[STDOUT_HANDLE] = VirtualHandle{HANDTYPE_FILE, 0, false};
@@ -175,7 +191,13 @@ std::uint16_t VirtualPlatform::WriteHandle(std::uint16_t handle, const void* buf
     } drawing(*this);
     WriteToConsole(screen, bytes, length, drawing);
   } else {
-    output.append(reinterpret_cast<const char*>(bytes), length);
+    // The first write and every one that the block has no room for come
+    // here; the block is emptied, and the run collected when it fits.
+    CollectStandardOutput(&collected_);
+    collected_.Open();
+    collected_.MoveTo(output_);
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    if (!collected_.TryAppend(text, length)) output_.append(text, length);
   }
   written = length;
   return NO_ERROR;

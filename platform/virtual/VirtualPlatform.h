@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/OutputBlock.h"
 #include "platform/os2/Os2Services.h"
 #include "platform/screen/ScreenModel.h"
 
@@ -16,6 +17,22 @@ namespace valscope {
 
 struct ProcessExit {
   std::uint16_t code;
+};
+
+// Redirected standard output as the program writes it: the services' inline
+// write front collects it in an output block, as on Linux, and the bytes move
+// on into the text the tests read when the block is full and whenever the
+// text is read. As in the program, the kind of standard output is fixed once
+// it is first written to: collected from then on when it is not the console.
+class CollectedOutput final : public OutputBlock {
+ public:
+  // Small, so that runs of the tests cross the block's end often.
+  static constexpr std::size_t kCapacity = 1024;
+  CollectedOutput() : OutputBlock(kCapacity) {}
+  // From now on the inline front stores into the block.
+  void Open() { room_ = capacity_; }
+  // Appends the collected bytes to text and empties the block.
+  void MoveTo(std::string& text);
 };
 
 // Thrown when the run waits for a key that the script does not hold.
@@ -35,7 +52,6 @@ class VirtualPlatform : public Os2Services {
   ProcessImage image;
   VirtualHandle handles[2];  // standard input and output
   std::string input;         // bytes of redirected standard input
-  std::string output;        // bytes written to standard output
   std::deque<KBDKEYINFO> keys;
   // Keys pressed only once the program waits with nothing else to read; an
   // emptied keyboard buffer does not lose them.
@@ -57,6 +73,10 @@ class VirtualPlatform : public Os2Services {
   std::vector<std::string> calls;  // service calls worth checking, in order
   std::vector<std::uint16_t> closedHandles;
   int beeps = 0;
+
+  // The bytes written to redirected standard output so far.
+  const std::string& Output();
+  void ClearOutput();
 
   // Both standard handles redirected to pipes (the default) or on the console.
   void RedirectBoth();
@@ -119,6 +139,8 @@ class VirtualPlatform : public Os2Services {
                             std::uint16_t& written) override;
 
  private:
+  CollectedOutput collected_;
+  std::string output_;
   std::size_t inputPos_ = 0;
   bool modeRead_ = false;
   bool cursorRead_ = false;

@@ -60,11 +60,11 @@ EditorRun ReadAllLines(const std::string& input) {
   } catch (const ProcessExit& exit) {
     Expect(exit.code == 0, "a break or the end of the input exits with code 0");
   }
-  if (EndsWith(vp.output, "*Break*")) {
+  if (EndsWith(vp.Output(), "*Break*")) {
     run.ending = Ending::kBreak;
   } else {
     // Outside the converter the report names no call of it: any offset will do.
-    Expect(IsEndOfInputReport(LastEndedLine(vp.output)),
+    Expect(IsEndOfInputReport(LastEndedLine(vp.Output())),
            "the editor's run ends with a break or error 62");
   }
   return run;

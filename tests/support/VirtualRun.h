@@ -26,7 +26,7 @@ inline Outcome RunProgram(VirtualPlatform& vp,
   try {
     RuntimeStart(rt);
   } catch (const ProcessExit& exit) {
-    return Outcome{exit.code, vp.output};
+    return Outcome{exit.code, vp.Output()};
   }
 }
 
@@ -70,6 +70,13 @@ inline std::uint16_t ExitCodeOf(const std::function<void()>& action) {
     return exit.code;
   }
   return 0xFFFF;
+}
+
+// Writes characters until the stdout column is the given one, then forgets
+// what they wrote.
+inline void MoveStdoutColumnTo(Runtime& rt, VirtualPlatform& vp, std::uint8_t column) {
+  while (rt.console.State().stdoutColumn != column) rt.console.WriteChar('x');
+  vp.ClearOutput();
 }
 
 }  // namespace valscope::test
