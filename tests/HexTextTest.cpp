@@ -12,10 +12,10 @@ namespace valscope {
 namespace {
 
 using arith_test::DataArea;
+using arith_test::kLongHighest;
+using arith_test::kLongLowest;
 using arith_test::TextOf;
 
-constexpr Long LONG_MIN_VALUE = std::numeric_limits<Long>::min();
-constexpr Long LONG_MAX_VALUE = std::numeric_limits<Long>::max();
 
 struct DigitCase {
   Long value;
@@ -31,8 +31,8 @@ TEST(HexText, DigitsOfThePattern) {
       {15, "F", "17"},
       {16, "10", "20"},
       {0x0ABCDEF0, "ABCDEF0", "1257157360"},
-      {LONG_MAX_VALUE, "7FFFFFFF", "17777777777"},
-      {LONG_MIN_VALUE, "80000000", "20000000000"},
+      {kLongHighest, "7FFFFFFF", "17777777777"},
+      {kLongLowest, "80000000", "20000000000"},
       {-1, "FFFFFFFF", "37777777777"},
   };
   for (const DigitCase& c : cases) {
@@ -60,7 +60,7 @@ TEST(HexText, ResultIsATemporaryOfExactlyTheDigits) {
 // makes one digit at a time. Both give the same text for every digit count,
 // every digit in every place, and random patterns.
 TEST(HexText, AllDigitsAtOnceAgreeWithTheGeneralLoop) {
-  std::vector<Long> values = {0, 1, 9, 10, 15, 16, 0x99, 0xA0, LONG_MAX_VALUE, LONG_MIN_VALUE, -1};
+  std::vector<Long> values = {0, 1, 9, 10, 15, 16, 0x99, 0xA0, kLongHighest, kLongLowest, -1};
   for (unsigned place = 0; place < 8; ++place) {
     for (std::uint32_t digit = 0; digit < 16; ++digit) {
       values.push_back(static_cast<Long>(digit << (4 * place)));

@@ -16,11 +16,11 @@ namespace {
 
 using arith_test::CodeRaisedBy;
 using arith_test::DataArea;
+using arith_test::kLongHighest;
+using arith_test::kLongLowest;
 using arith_test::TextOf;
 using arith_test::ThrowingSink;
 
-constexpr Long LONG_MIN_VALUE = std::numeric_limits<Long>::min();
-constexpr Long LONG_MAX_VALUE = std::numeric_limits<Long>::max();
 
 // One conversion line of the converter loop: X by 1024, by 1048576, in hex.
 struct ConversionRow {
@@ -54,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionRow{255, 0, 255, 0, 255, "FF"}, ConversionRow{1023, 0, 1023, 0, 1023, "3FF"},
         ConversionRow{1024, 1, 0, 0, 1024, "400"}, ConversionRow{1048576, 1024, 0, 1, 0, "100000"},
         ConversionRow{1048577, 1024, 1, 1, 1, "100001"},
-        ConversionRow{LONG_MAX_VALUE, 2097151, 1023, 2047, 1048575, "7FFFFFFF"},
+        ConversionRow{kLongHighest, 2097151, 1023, 2047, 1048575, "7FFFFFFF"},
         ConversionRow{-1, 0, -1, 0, -1, "FFFFFFFF"}, ConversionRow{-5, 0, -5, 0, -5, "FFFFFFFB"},
         ConversionRow{-1024, -1, 0, 0, -1024, "FFFFFC00"},
         ConversionRow{-1048577, -1024, -1, -1, -1, "FFEFFFFF"},
-        ConversionRow{LONG_MIN_VALUE, -2097152, 0, -2048, 0, "80000000"}));
+        ConversionRow{kLongLowest, -2097152, 0, -2048, 0, "80000000"}));
 
 // Division on both paths (divisor magnitude below 65536 and above) with
 // operands at the edges of the range.
@@ -86,23 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
     LongArith, LongDivision,
     testing::Values(
         // No overflow test: the quotient wraps to itself.
-        DivisionCase{LONG_MIN_VALUE, -1, LONG_MIN_VALUE, 0},
-        DivisionCase{LONG_MIN_VALUE, 1, LONG_MIN_VALUE, 0},
-        DivisionCase{LONG_MIN_VALUE, LONG_MIN_VALUE, 1, 0},
-        DivisionCase{LONG_MAX_VALUE, LONG_MIN_VALUE, 0, LONG_MAX_VALUE},
-        DivisionCase{LONG_MIN_VALUE, LONG_MAX_VALUE, -1, -1},
-        DivisionCase{LONG_MAX_VALUE, -LONG_MAX_VALUE, -1, 0}, DivisionCase{-7, 2, -3, -1},
+        DivisionCase{kLongLowest, -1, kLongLowest, 0},
+        DivisionCase{kLongLowest, 1, kLongLowest, 0},
+        DivisionCase{kLongLowest, kLongLowest, 1, 0},
+        DivisionCase{kLongHighest, kLongLowest, 0, kLongHighest},
+        DivisionCase{kLongLowest, kLongHighest, -1, -1},
+        DivisionCase{kLongHighest, -kLongHighest, -1, 0}, DivisionCase{-7, 2, -3, -1},
         DivisionCase{7, -2, -3, 1}, DivisionCase{-7, -2, 3, -1}, DivisionCase{0, -3, 0, 0},
         DivisionCase{65535, 65535, 1, 0}, DivisionCase{65536, 65536, 1, 0},
         DivisionCase{65535, 65536, 0, 65535}, DivisionCase{-131073, 65536, -2, -1},
-        DivisionCase{LONG_MAX_VALUE, 65537, 32767, 32768},
+        DivisionCase{kLongHighest, 65537, 32767, 32768},
         // The scaled-down trial quotient is one too large.
         DivisionCase{65536, 65537, 0, 65536}, DivisionCase{-65536, 65537, 0, -65536},
-        DivisionCase{LONG_MAX_VALUE, 0x10000001, 7, 0x0FFFFFF8}));
+        DivisionCase{kLongHighest, 0x10000001, 7, 0x0FFFFFF8}));
 
 TEST(LongArith, ZeroDivisorRaisesDivisionByZero) {
   ThrowingSink errors;
-  for (const Long dividend : {0, 1, -1, LONG_MIN_VALUE, LONG_MAX_VALUE}) {
+  for (const Long dividend : {0, 1, -1, kLongLowest, kLongHighest}) {
     EXPECT_EQ(CodeRaisedBy([&] { LongDivide(dividend, 0, errors); }), ERR_DIVISION_BY_ZERO);
     EXPECT_EQ(CodeRaisedBy([&] { LongRemainder(dividend, 0, errors); }), ERR_DIVISION_BY_ZERO);
   }
@@ -113,7 +113,7 @@ TEST(LongArith, ZeroDivisorRaisesDivisionByZero) {
 TEST(LongArith, RandomPairsAgreeWithWideDivision) {
   ThrowingSink errors;
   std::mt19937 random(20240517u);
-  std::uniform_int_distribution<Long> anyLong(LONG_MIN_VALUE, LONG_MAX_VALUE);
+  std::uniform_int_distribution<Long> anyLong(kLongLowest, kLongHighest);
   std::uniform_int_distribution<Long> nearBoundary(-140000, 140000);
   std::uniform_int_distribution<int> shift(0, 31);
   for (int i = 0; i < 200000; ++i) {
@@ -141,7 +141,7 @@ TEST(LongArith, RandomPairsAgreeWithWideDivision) {
     const std::int64_t magnitudeD = divisor < 0 ? -std::int64_t{divisor} : divisor;
     ASSERT_LT(magnitudeR, magnitudeD);
     ASSERT_TRUE(r == 0 || (r < 0) == (dividend < 0));
-    if (dividend != LONG_MIN_VALUE || divisor != -1) {
+    if (dividend != kLongLowest || divisor != -1) {
       ASSERT_EQ(q, std::int64_t{dividend} / divisor);
       ASSERT_EQ(r, std::int64_t{dividend} % divisor);
     }
@@ -158,10 +158,10 @@ TEST(LongArith, CompareIsEqualOnlyForIdenticalBits) {
       {0, 0, true},
       {65536, 0, false},
       {-65536, 0, false},
-      {LONG_MIN_VALUE, 0, false},
+      {kLongLowest, 0, false},
       {1, 0, false},
       {-1, -1, true},
-      {LONG_MIN_VALUE, LONG_MIN_VALUE, true},
+      {kLongLowest, kLongLowest, true},
       {0x00010000, 0x00000001, false},
   };
   for (const CompareCase& c : cases) {

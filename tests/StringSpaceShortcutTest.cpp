@@ -16,11 +16,10 @@ namespace valscope {
 namespace {
 
 using arith_test::CodeRaisedBy;
-using arith_test::SPACE_BEGIN;
-using arith_test::SPACE_END;
+using arith_test::kSpaceBegin;
+using arith_test::kSpaceBytes;
 using arith_test::ThrowingSink;
 
-constexpr std::uint32_t SPACE_BYTES = SPACE_END - SPACE_BEGIN;
 
 void SetWordAt(std::vector<std::uint8_t>& bytes, std::uint32_t offset, std::uint32_t value) {
   bytes[offset] = static_cast<std::uint8_t>(value);
@@ -29,7 +28,7 @@ void SetWordAt(std::vector<std::uint8_t>& bytes, std::uint32_t offset, std::uint
 
 class StringSpaceShortcut : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END)); }
+  void SetUp() override { ASSERT_TRUE(space.Setup(kSpaceBegin, STRING_SPACE_END)); }
 
   std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(65536);
   ThrowingSink errors;
@@ -43,23 +42,23 @@ TEST_F(StringSpaceShortcut, AllocationInAnEmptySpaceTakesItsStart) {
     StringDescriptor s;
     ASSERT_TRUE(space.Allocate(s, length));
     EXPECT_EQ(s.length, length);
-    EXPECT_EQ(s.text, bytes.data() + SPACE_BEGIN + 4);
-    EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - (4 + length + 1) / 2 * 2);
+    EXPECT_EQ(s.text, bytes.data() + kSpaceBegin + 4);
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes - (4 + length + 1) / 2 * 2);
     space.Free(s);
-    EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
   }
 }
 
 TEST_F(StringSpaceShortcut, AllocationOfTheWholeRoomOrMore) {
   StringDescriptor whole;
-  ASSERT_TRUE(space.Allocate(whole, static_cast<std::uint16_t>(SPACE_BYTES - 4)));
+  ASSERT_TRUE(space.Allocate(whole, static_cast<std::uint16_t>(kSpaceBytes - 4)));
   EXPECT_EQ(space.FreeBytes(), 0u);
   // The release of a block that reaches the end: no free block follows.
   space.Free(whole);
-  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
   StringDescriptor tooLong;
-  EXPECT_FALSE(space.Allocate(tooLong, static_cast<std::uint16_t>(SPACE_BYTES - 3)));
-  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
+  EXPECT_FALSE(space.Allocate(tooLong, static_cast<std::uint16_t>(kSpaceBytes - 3)));
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
 }
 
 TEST_F(StringSpaceShortcut, ReleaseOfTheFirstOfTwoAndOfOthersLeaveTheSameSpace) {
@@ -76,10 +75,10 @@ TEST_F(StringSpaceShortcut, ReleaseOfTheFirstOfTwoAndOfOthersLeaveTheSameSpace) 
       space.Free(first);
       space.Free(second);
     }
-    EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
     StringDescriptor again;
     ASSERT_TRUE(space.Allocate(again, 3));
-    EXPECT_EQ(again.text, bytes.data() + SPACE_BEGIN + 4);
+    EXPECT_EQ(again.text, bytes.data() + kSpaceBegin + 4);
     space.Free(again);
   }
 }
@@ -103,7 +102,7 @@ class StringSpaceShortcutDamage : public StringSpaceShortcut,
 
 // The first string's block is 12 bytes: header, reference, "abcdefg" and a
 // byte of padding.
-constexpr std::uint32_t FIRST_BLOCK = 12;
+constexpr std::uint32_t kFirstBlock = 12;
 
 TEST_P(StringSpaceShortcutDamage, FoundByTheSameCallsAsByTheWalk) {
   StringDescriptor owned;
@@ -131,46 +130,46 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ShortcutDamage{"EmptySpaceHeaderShort", false,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN, SPACE_BYTES - 2);
+                         SetWordAt(b, kSpaceBegin, kSpaceBytes - 2);
                        }},
         ShortcutDamage{"EmptySpaceHeaderLong", false,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN, SPACE_BYTES + 2);
+                         SetWordAt(b, kSpaceBegin, kSpaceBytes + 2);
                        }},
         ShortcutDamage{
             "EmptySpaceHeaderZero", false,
-            [](std::vector<std::uint8_t>& b, StringDescriptor&) { SetWordAt(b, SPACE_BEGIN, 0); }},
+            [](std::vector<std::uint8_t>& b, StringDescriptor&) { SetWordAt(b, kSpaceBegin, 0); }},
         ShortcutDamage{"EmptySpaceHeaderInUse", false,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN, SPACE_BYTES | 1);
+                         SetWordAt(b, kSpaceBegin, kSpaceBytes | 1);
                        }},
         ShortcutDamage{"OneFreeHeaderOverAStringInUse", true,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN, SPACE_BYTES);
+                         SetWordAt(b, kSpaceBegin, kSpaceBytes);
                        }},
         ShortcutDamage{"FirstBlockPastTheEnd", true,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN, (SPACE_BYTES + 2) | 1);
+                         SetWordAt(b, kSpaceBegin, (kSpaceBytes + 2) | 1);
                        }},
         ShortcutDamage{"FirstBlockTooSmallForItsOwner", true,
                        [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.length = 9; }},
         ShortcutDamage{
             "FirstBlockFlagCleared", true,
-            [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[SPACE_BEGIN] &= 0xFE; }},
+            [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[kSpaceBegin] &= 0xFE; }},
         ShortcutDamage{
             "FirstBlockSizeZero", true,
-            [](std::vector<std::uint8_t>& b, StringDescriptor&) { SetWordAt(b, SPACE_BEGIN, 1); }},
+            [](std::vector<std::uint8_t>& b, StringDescriptor&) { SetWordAt(b, kSpaceBegin, 1); }},
         ShortcutDamage{"FreeBlockAfterItShort", true,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN + FIRST_BLOCK, SPACE_BYTES - FIRST_BLOCK - 2);
+                         SetWordAt(b, kSpaceBegin + kFirstBlock, kSpaceBytes - kFirstBlock - 2);
                        }},
         ShortcutDamage{"FreeBlockAfterItLong", true,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN + FIRST_BLOCK, SPACE_BYTES - FIRST_BLOCK + 2);
+                         SetWordAt(b, kSpaceBegin + kFirstBlock, kSpaceBytes - kFirstBlock + 2);
                        }},
         ShortcutDamage{"FreeBlockAfterItInUse", true,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                         SetWordAt(b, SPACE_BEGIN + FIRST_BLOCK, (SPACE_BYTES - FIRST_BLOCK) | 1);
+                         SetWordAt(b, kSpaceBegin + kFirstBlock, (kSpaceBytes - kFirstBlock) | 1);
                        }}),
     [](const testing::TestParamInfo<ShortcutDamage>& param) {
       return std::string(param.param.name);

@@ -12,13 +12,12 @@ namespace valscope {
 namespace {
 
 using arith_test::CodeRaisedBy;
-using arith_test::SPACE_BEGIN;
-using arith_test::SPACE_END;
+using arith_test::kSpaceBegin;
+using arith_test::kSpaceBytes;
 using arith_test::TextOf;
 using arith_test::ThrowingSink;
 
 // The whole space of this program: 5088 up to the last even byte.
-constexpr std::uint32_t SPACE_BYTES = SPACE_END - SPACE_BEGIN;
 
 // The bytes of the block that holds a string of the length.
 constexpr std::uint32_t BlockBytes(std::uint32_t length) {
@@ -27,7 +26,7 @@ constexpr std::uint32_t BlockBytes(std::uint32_t length) {
 
 class StringSpaceTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END)); }
+  void SetUp() override { ASSERT_TRUE(space.Setup(kSpaceBegin, STRING_SPACE_END)); }
 
   // Allocates room for the text and fills it in, as a string's creator does.
   void Put(StringDescriptor& s, const std::string& text) {
@@ -42,11 +41,11 @@ class StringSpaceTest : public testing::Test {
 };
 
 TEST_F(StringSpaceTest, SetupMakesOneFreeBlockOverTheBounds) {
-  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
-  EXPECT_TRUE(space.Contains(bytes.data() + SPACE_BEGIN));
-  EXPECT_TRUE(space.Contains(bytes.data() + SPACE_END - 1));
-  EXPECT_FALSE(space.Contains(bytes.data() + SPACE_BEGIN - 1));
-  EXPECT_FALSE(space.Contains(bytes.data() + SPACE_END));
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
+  EXPECT_TRUE(space.Contains(bytes.data() + kSpaceBegin));
+  EXPECT_TRUE(space.Contains(bytes.data() + STRING_SPACE_END - 1));
+  EXPECT_FALSE(space.Contains(bytes.data() + kSpaceBegin - 1));
+  EXPECT_FALSE(space.Contains(bytes.data() + STRING_SPACE_END));
 }
 
 TEST(StringSpace, SetupRefusesAnAreaTooSmallForAnyString) {
@@ -71,7 +70,7 @@ TEST(StringSpace, SetupRefusesAnAreaTooSmallForAnyString) {
 
 TEST_F(StringSpaceTest, EmptyStringTakesNoRoom) {
   StringDescriptor filler;
-  Put(filler, std::string(SPACE_BYTES - 4, 'x'));
+  Put(filler, std::string(kSpaceBytes - 4, 'x'));
   EXPECT_EQ(space.FreeBytes(), 0u);
 
   StringDescriptor empty;
@@ -137,7 +136,7 @@ TEST_F(StringSpaceTest, CompactionSlidesStringsDownAndKeepsTheirText) {
   EXPECT_EQ(TextOf(c), "short text");
   EXPECT_EQ(TextOf(d), std::string(16000, 'd'));
   EXPECT_EQ(TextOf(big), std::string(40000, 'B'));
-  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - (4 + 10) - (4 + 16000) - (4 + 40000));
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes - (4 + 10) - (4 + 16000) - (4 + 40000));
 }
 
 TEST_F(StringSpaceTest, FreeOfAForeignStringOnlyEmptiesIt) {
@@ -182,26 +181,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Damage{"HeaderRunsPastTheEnd",
                [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                 b[SPACE_BEGIN] = 0xFF;
-                 b[SPACE_BEGIN + 1] = 0xFF;
+                 b[kSpaceBegin] = 0xFF;
+                 b[kSpaceBegin + 1] = 0xFF;
                }},
         Damage{"ZeroSizeHeader",
                [](std::vector<std::uint8_t>& b, StringDescriptor&) {
-                 b[SPACE_BEGIN] = 0;
-                 b[SPACE_BEGIN + 1] = 0;
+                 b[kSpaceBegin] = 0;
+                 b[kSpaceBegin + 1] = 0;
                }},
         Damage{"FreeBlockHeaderOverwritten",
                [](std::vector<std::uint8_t>& b, StringDescriptor&) {
                  // The free block after the 14-byte string.
-                 b[SPACE_BEGIN + 14] = 0x02;
-                 b[SPACE_BEGIN + 15] = 0xF0;
+                 b[kSpaceBegin + 14] = 0x02;
+                 b[kSpaceBegin + 15] = 0xF0;
                }},
         Damage{"UsedFlagCleared",
-               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[SPACE_BEGIN] &= 0xFE; }},
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[kSpaceBegin] &= 0xFE; }},
         Damage{"UnknownOwnerReference",
-               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[SPACE_BEGIN + 2] = 0x77; }},
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[kSpaceBegin + 2] = 0x77; }},
         Damage{"FreedOwnerReference",
-               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[SPACE_BEGIN + 2] = 0x01; }},
+               [](std::vector<std::uint8_t>& b, StringDescriptor&) { b[kSpaceBegin + 2] = 0x01; }},
         Damage{"OwnerTextMoved",
                [](std::vector<std::uint8_t>&, StringDescriptor& s) { s.text += 2; }},
         Damage{"OwnerLengthBeyondItsRoom",
@@ -214,7 +213,7 @@ TEST_F(StringSpaceTest, FreeOfAStaleCopyRaisesInternalStringSpaceError) {
   StringDescriptor copy = owned;
   EXPECT_EQ(CodeRaisedBy([&] { space.Free(copy); }), ERR_INTERNAL_STRING_SPACE);
   space.Free(owned);
-  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES);
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
 }
 
 // Freed blocks join their free neighbours at once, in whatever order they are
@@ -229,7 +228,7 @@ TEST_F(StringSpaceTest, FreedBlocksJoinTheirFreeNeighboursInAnyOrder) {
   const std::uint32_t joint = (4 + 100) + (4 + 52) + (4 + 300);
   for (const std::vector<int>& order : orders) {
     SCOPED_TRACE(testing::PrintToString(order));
-    ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END));
+    ASSERT_TRUE(space.Setup(kSpaceBegin, STRING_SPACE_END));
     StringDescriptor front, back;
     Put(front, "front fence");
     std::vector<StringDescriptor> middle(3);
@@ -269,7 +268,7 @@ TEST_F(StringSpaceTest, CopyFollowsASourceThatCompactionMoves) {
   for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('A' + i % 26);
   for (const Source& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END));
+    ASSERT_TRUE(space.Setup(kSpaceBegin, STRING_SPACE_END));
     // Blocks of the copy's size less 2 bytes: twice that is enough room.
     const std::string hole((4 + c.length + 1) / 2 * 2 - 6, 'h');
     StringDescriptor still, hole1, keep, hole2, moved, filler;
@@ -304,7 +303,7 @@ TEST_F(StringSpaceTest, CopyOfTextFromOutsideOrInsideWithoutCompacting) {
   EXPECT_EQ(TextOf(inside), "nsta");
   EXPECT_EQ(empty.length, 0);
   EXPECT_FALSE(space.Contains(empty.text));
-  EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - 12 - 8);
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes - 12 - 8);
 }
 
 // Short copies take fixed-size moves: every length up to past the longest of
@@ -316,7 +315,7 @@ TEST_F(StringSpaceTest, CopyOfEachShortLengthStaysInItsRoom) {
   const auto* source = reinterpret_cast<const std::uint8_t*>(pattern.data());
   for (std::uint16_t length = 1; length <= 40; ++length) {
     SCOPED_TRACE(length);
-    ASSERT_TRUE(space.Setup(SPACE_BEGIN, SPACE_END));
+    ASSERT_TRUE(space.Setup(kSpaceBegin, STRING_SPACE_END));
     StringDescriptor copy, fence;
     ASSERT_TRUE(space.AllocateCopy(copy, source, length));
     Put(fence, "fence");
@@ -324,7 +323,7 @@ TEST_F(StringSpaceTest, CopyOfEachShortLengthStaysInItsRoom) {
     ASSERT_TRUE(space.AllocateCopy(copy, source + 1, length));
     EXPECT_EQ(TextOf(copy), pattern.substr(1, length));
     EXPECT_EQ(TextOf(fence), "fence");
-    EXPECT_EQ(space.FreeBytes(), SPACE_BYTES - BlockBytes(length) - BlockBytes(5));
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes - BlockBytes(length) - BlockBytes(5));
   }
 }
 

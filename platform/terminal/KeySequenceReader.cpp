@@ -6,7 +6,6 @@
 namespace valscope {
 namespace {
 
-constexpr std::uint8_t ESC = 0x1B;
 // A sequence longer than this is no key: it is dropped up to its final byte.
 constexpr std::size_t kMaxSequence = 32;
 
@@ -151,11 +150,11 @@ Step ReadSequence(std::string_view s, std::size_t intro, bool atTimeout, bool al
 }
 
 Step ReadEscape(std::string_view s, bool atTimeout, bool cursorReportExpected) {
-  const KeyToken esc = Token(Kind::kByte, ESC);
+  const KeyToken esc = Token(Kind::kByte, kEscapeByte);
   if (s.size() < 2) return atTimeout ? Done(1, esc) : NeedMore();
   const unsigned b = At(s, 1);
   if (b == '[' || b == 'O') return ReadSequence(s, 0, atTimeout, false, cursorReportExpected);
-  if (b == ESC) {
+  if (b == kEscapeByte) {
     if (s.size() < 3) return atTimeout ? Done(1, esc) : NeedMore();
     if (s[2] == '[' && cursorReportExpected) {
       // Esc typed just before the answer: the Esc key, then the answer.
@@ -224,7 +223,7 @@ void KeySequenceReader::UseTerminalKeys(
     const std::vector<std::pair<std::string, std::string>>& capabilities) {
   terminalKeys_.clear();
   for (const auto& [name, sequence] : capabilities) {
-    if (sequence.size() < 2 || sequence[0] != ESC) continue;
+    if (sequence.size() < 2 || sequence[0] != kEscapeByte) continue;
     if (const std::optional<TerminalKey> key = KeyOfCapability(name))
       terminalKeys_.emplace_back(sequence, *key);
   }
@@ -284,7 +283,7 @@ void KeySequenceReader::Read(bool atTimeout) {
     }
     Step step;
     const unsigned b = At(rest, 0);
-    if (b == ESC) {
+    if (b == kEscapeByte) {
       step = ReadEscape(rest, atTimeout, CursorReportOutstanding());
       if (step.answer == 0) {
         // The terminal's own key sequences come before the common families.

@@ -22,6 +22,11 @@
 
 namespace valscope {
 
+// The terminal's bytes that begin a sequence (ESC) and that the Backspace
+// key sends on most terminals (DEL).
+constexpr std::uint8_t kEscapeByte = 0x1B;
+constexpr std::uint8_t kDeleteByte = 0x7F;
+
 // The terminal's answers found among the typed bytes.
 struct TerminalAnswers {
   bool deviceAttributes = false;  // CSI ? ... c: every earlier answer has come

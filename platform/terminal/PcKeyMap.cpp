@@ -8,9 +8,6 @@
 namespace valscope {
 namespace {
 
-constexpr std::uint8_t ESC = 0x1B;
-constexpr std::uint8_t DEL = 0x7F;
-
 KBDKEYINFO Key(unsigned ch, unsigned scan) {
   KBDKEYINFO key;
   key.chChar = static_cast<std::uint8_t>(ch);
@@ -84,14 +81,14 @@ KBDKEYINFO ByteKey(unsigned b) {
     case 0:
       return Key(0, SCAN_2);  // Ctrl+2, the NUL key
     case '\b':
-    case DEL:
+    case kDeleteByte:
       return Key('\b', SCAN_BACKSPACE);
     case '\t':
       return Key('\t', SCAN_TAB);
     case '\r':
       return Key('\r', SCAN_ENTER);
-    case ESC:
-      return Key(ESC, SCAN_ESC);
+    case kEscapeByte:
+      return Key(kEscapeByte, SCAN_ESC);
     default:
       break;
   }
@@ -190,8 +187,8 @@ std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
   switch (code) {
     case 0:
       return std::nullopt;
-    case ESC:
-      return alt ? Key(KEY_CHAR_EXTENDED, SCAN_ESC) : ByteKey(ESC);
+    case kEscapeByte:
+      return alt ? Key(KEY_CHAR_EXTENDED, SCAN_ESC) : ByteKey(kEscapeByte);
     case '\r':
       return alt    ? Key(KEY_CHAR_EXTENDED, SCAN_ENTER)
              : ctrl ? Key('\n', SCAN_ENTER)
@@ -202,13 +199,13 @@ std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
              : (mods & kShift) ? Key(KEY_CHAR_EXTENDED, SCAN_TAB)
                                : ByteKey('\t');
     case '\b':
-    case DEL:
+    case kDeleteByte:
       return alt ? Key(KEY_CHAR_EXTENDED, SCAN_BACKSPACE) : ByteKey('\b');
     default:
       break;
   }
   if (code < 0x20) return alt ? AltControl(code) : ByteKey(code);
-  if (code < DEL) {
+  if (code < kDeleteByte) {
     if (alt) return AltPrintable(code);
     if (ctrl) return CtrlPrintable(code);
     if ((mods & kShift) && code >= 'a' && code <= 'z') return ByteKey(code - 0x20);
@@ -327,7 +324,7 @@ std::optional<KBDKEYINFO> ConsoleFunctionKey(char32_t final, unsigned extra) {
 
 // Alt with a key that sends one byte below 128.
 KBDKEYINFO AltKey(unsigned b) {
-  return b >= 0x20 && b < DEL ? AltPrintable(b) : AltControl(b);
+  return b >= 0x20 && b < kDeleteByte ? AltPrintable(b) : AltControl(b);
 }
 
 // A byte as it came: below 128 the key of that byte, from 128 up (a

@@ -13,8 +13,8 @@ namespace {
 
 // The progressive keyboard enhancement: push "disambiguate escape codes" on
 // the terminal's stack of keyboard modes, and pop it again.
-constexpr std::string_view PUSH_ENHANCEMENT = "\x1b[>1u";
-constexpr std::string_view POP_ENHANCEMENT = "\x1b[<u";
+constexpr std::string_view kPushEnhancement = "\x1b[>1u";
+constexpr std::string_view kPopEnhancement = "\x1b[<u";
 
 // Moves a descriptor of this class above 0, 1 and 2: when a standard handle
 // was closed at the start, the terminal or its wake pipe must not take its
@@ -111,7 +111,7 @@ void Terminal::EnterQuiet() {
 
 void Terminal::Restore() {
   if (fd_ < 0) return;
-  if (enhanced_.exchange(false)) WriteSequence(POP_ENHANCEMENT);
+  if (enhanced_.exchange(false)) WriteSequence(kPopEnhancement);
   if (!changed_.load()) return;
   while (tcsetattr(fd_, TCSANOW, &found_) != 0 && errno == EINTR) {
   }
@@ -121,13 +121,13 @@ void Terminal::Restore() {
 
 void Terminal::RestoreFromSignal() const {
   if (fd_ < 0) return;
-  if (enhanced_.load()) WriteSequence(POP_ENHANCEMENT);
+  if (enhanced_.load()) WriteSequence(kPopEnhancement);
   if (changed_.load()) tcsetattr(fd_, TCSANOW, &found_);
 }
 
 void Terminal::PushKeyboardEnhancement() {
   if (fd_ < 0 || enhanced_.load()) return;
-  WriteSequence(PUSH_ENHANCEMENT);
+  WriteSequence(kPushEnhancement);
   enhanced_.store(true);
 }
 
@@ -141,7 +141,7 @@ void Terminal::ContinueFromSignal() {
   if (fd_ >= 0 && suspended_.exchange(false)) {
     const Mode mode = mode_.load();
     if (changed_.load() && mode != Mode::Found) tcsetattr(fd_, TCSANOW, &SettingsOf(mode));
-    if (enhanced_.load()) WriteSequence(PUSH_ENHANCEMENT);
+    if (enhanced_.load()) WriteSequence(kPushEnhancement);
   }
   continued_.store(true);
   Wake();

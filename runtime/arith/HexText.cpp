@@ -9,7 +9,7 @@ namespace valscope {
 
 namespace {
 
-constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101u;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
 
 // The eight nibbles of the pattern, one in each byte, the least significant
 // nibble in the least significant byte.
@@ -26,8 +26,8 @@ std::uint64_t SpreadNibbles(std::uint32_t pattern) {
 // 10 or more is the one that carries into bit 4 when 6 is added. No byte
 // carries into the next.
 std::uint64_t DigitCharacters(std::uint64_t nibbles) {
-  const std::uint64_t letters = ((nibbles + 6u * EVERY_BYTE) >> 4) & EVERY_BYTE;
-  return nibbles + '0' * EVERY_BYTE + 7u * letters;
+  const std::uint64_t letters = ((nibbles + 6u * kEveryByte) >> 4) & kEveryByte;
+  return nibbles + '0' * kEveryByte + 7u * letters;
 }
 
 }  // namespace

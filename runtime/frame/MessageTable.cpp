@@ -6,11 +6,11 @@
 namespace valscope {
 namespace {
 
-constexpr std::string_view kBlockStart = "<<FMSG>>";
-constexpr std::uint16_t kBlockEnd = 0xFFFF;
+constexpr std::string_view MESSAGE_BLOCK_START = "<<FMSG>>";
+constexpr std::uint16_t MESSAGE_BLOCK_END = 0xFFFF;
 
 constexpr std::size_t MessageBlockSize() {
-  std::size_t size = kBlockStart.size() + 2;
+  std::size_t size = MESSAGE_BLOCK_START.size() + 2;
   for (const MessageEntry& message : kMessages) size += 2 + message.text.size() + 1;
   return size;
 }
@@ -38,13 +38,13 @@ constexpr std::array<std::uint8_t, MessageBlockSize()> BuildMessageBlock() {
     put(static_cast<std::uint8_t>(id & 0xFF));
     put(static_cast<std::uint8_t>(id >> 8));
   };
-  for (const char c : kBlockStart) put(static_cast<std::uint8_t>(c));
+  for (const char c : MESSAGE_BLOCK_START) put(static_cast<std::uint8_t>(c));
   for (const MessageEntry& message : kMessages) {
     putId(message.id);
     for (const char c : message.text) put(static_cast<std::uint8_t>(c));
     put(0);
   }
-  putId(kBlockEnd);
+  putId(MESSAGE_BLOCK_END);
   return block;
 }
 
@@ -73,10 +73,10 @@ bool HasErrorNumberText(std::uint8_t code) {
 }
 
 std::optional<std::string_view> MessageText(std::uint16_t id) {
-  const auto* p = kMessageBlock.data() + kBlockStart.size();
+  const auto* p = kMessageBlock.data() + MESSAGE_BLOCK_START.size();
   for (;;) {
     const auto entry = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-    if (entry == kBlockEnd) return std::nullopt;
+    if (entry == MESSAGE_BLOCK_END) return std::nullopt;
     const auto* text = reinterpret_cast<const char*>(p + 2);
     const std::size_t length = std::strlen(text);
     if (entry == id) return std::string_view(text, length);

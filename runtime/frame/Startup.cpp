@@ -11,8 +11,8 @@
 namespace valscope {
 namespace {
 
-constexpr std::string_view kHandleVariable = "_C_FILE_INFO=";
-constexpr std::uint16_t kStackFrameReserve = 10;
+constexpr std::string_view HANDLE_VARIABLE = "_C_FILE_INFO=";
+constexpr std::uint16_t STACK_FRAME_RESERVE = 10;
 
 // Points a processor fault vector at a handler and records which one it is;
 // the number DosSetVec is given names the handler.
@@ -170,8 +170,8 @@ void ReadInheritedHandles(std::string_view env, std::array<std::uint8_t, 40>& fl
   while (i < env.size() && env[i] != '\0') {
     const std::size_t end = std::min(env.find('\0', i), env.size());
     const std::string_view entry = env.substr(i, end - i);
-    if (entry.substr(0, kHandleVariable.size()) == kHandleVariable) {
-      const std::string_view value = entry.substr(kHandleVariable.size());
+    if (entry.substr(0, HANDLE_VARIABLE.size()) == HANDLE_VARIABLE) {
+      const std::string_view value = entry.substr(HANDLE_VARIABLE.size());
       for (std::size_t k = 0; k < value.size(); k += 2) {
         const auto c1 = static_cast<std::uint8_t>(value[k]);
         const auto c2 = k + 1 < value.size() ? static_cast<std::uint8_t>(value[k + 1]) : 0;
@@ -261,7 +261,7 @@ void RuntimeStart(Runtime& rt) {
   // 13. Ctrl+Break is ignored as a signal.
   rt.os.DosSetSigHandler(SIGNAL_CTRL_BREAK, SIGNAL_ACTION_IGNORE);
   // 14. The converter's frame, then the converter.
-  if (frame.stackTop < frame.stackLimit + module.frameSize + kStackFrameReserve)
+  if (frame.stackTop < frame.stackLimit + module.frameSize + STACK_FRAME_RESERVE)
     rt.errors.RaiseRuntimeError(ERR_INTERNAL_STACK);
   rt.temps.SetLevel(0);
   RuntimeCalls calls(rt);

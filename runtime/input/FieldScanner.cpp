@@ -6,14 +6,14 @@
 namespace valscope {
 namespace {
 
-constexpr Long kIntegerMin = -32768;
-constexpr Long kIntegerMax = 32767;
-constexpr Long kUnsignedSixteenMax = 65535;
-constexpr double kLongMin = -2147483648.0;
-constexpr double kLongMax = 2147483647.0;
+constexpr Long INTEGER_TYPE_MIN = -32768;
+constexpr Long INTEGER_TYPE_MAX = 32767;
+constexpr Long UNSIGNED_16_TYPE_MAX = 65535;
+constexpr double LONG_TYPE_MIN = -2147483648.0;
+constexpr double LONG_TYPE_MAX = 2147483647.0;
 // Halfway between the largest single and 2^128: from here on a double rounds
 // to a single infinity.
-constexpr double kSingleOverflow = 0x1.ffffffp127;
+constexpr double SINGLE_OVERFLOW = 0x1.ffffffp127;
 
 bool IsFieldBlank(std::uint8_t c) {
   return c == ' ' || c == '\t' || c == '\n';
@@ -76,8 +76,8 @@ NumericValue FieldScanner::ScanNumeric(const std::uint8_t*& position, const std:
     if (letter == 'H' || letter == 'O') ++position;
   }
   ScanNumber(position, NumberLimit(position, end), radix);
-  if ((result_.flags & SCAN_REAL) != 0 || result_.integer < kIntegerMin ||
-      result_.integer > kIntegerMax) {
+  if ((result_.flags & SCAN_REAL) != 0 || result_.integer < INTEGER_TYPE_MIN ||
+      result_.integer > INTEGER_TYPE_MAX) {
     result_.flags |= SCAN_WIDE;
   }
   const std::uint8_t candidate = Uppercase(*position);
@@ -90,7 +90,7 @@ NumericValue FieldScanner::ScanNumeric(const std::uint8_t*& position, const std:
 // asks for the 32-bit value: "&HFFFF" is -1, "&HFFFF&" is 65535.
 void FieldScanner::ApplySixteenBitRule(std::uint8_t candidate) {
   if (result_.radix == 0 || candidate == '&' || (result_.flags & SCAN_REAL) != 0) return;
-  if (result_.integer < 0 || result_.integer > kUnsignedSixteenMax) return;
+  if (result_.integer < 0 || result_.integer > UNSIGNED_16_TYPE_MAX) return;
   const auto pattern = static_cast<Integer>(result_.integer);
   result_.integer = pattern;
   result_.real = pattern;
@@ -129,13 +129,13 @@ NumericValue FieldScanner::Convert(TypeCode type) {
   const double real = result_.real;
   if (type == TYPE_DOUBLE) return NumericValue::OfDouble(real);
   if (type == TYPE_SINGLE) {
-    if (std::fabs(real) >= kSingleOverflow) errors_.Raise(ERR_OVERFLOW);
+    if (std::fabs(real) >= SINGLE_OVERFLOW) errors_.Raise(ERR_OVERFLOW);
     return NumericValue::OfSingle(static_cast<float>(real));
   }
   const double whole = RoundHalfEven(real);
-  if (whole < kLongMin || whole > kLongMax) errors_.Raise(ERR_OVERFLOW);
+  if (whole < LONG_TYPE_MIN || whole > LONG_TYPE_MAX) errors_.Raise(ERR_OVERFLOW);
   if (type == TYPE_INTEGER) {
-    if (whole < kIntegerMin || whole > kIntegerMax) errors_.Raise(ERR_OVERFLOW);
+    if (whole < INTEGER_TYPE_MIN || whole > INTEGER_TYPE_MAX) errors_.Raise(ERR_OVERFLOW);
     return NumericValue::OfInteger(static_cast<Integer>(whole));
   }
   return NumericValue::OfLong(static_cast<Long>(whole));

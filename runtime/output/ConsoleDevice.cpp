@@ -5,8 +5,8 @@
 namespace valscope {
 namespace {
 
-constexpr std::uint16_t kBeepFrequency = 800;
-constexpr std::uint16_t kBeepDuration = 250;
+constexpr std::uint16_t BEEP_FREQUENCY = 800;
+constexpr std::uint16_t BEEP_DURATION = 250;
 
 // The characters below 32 that act on the screen outside raw output.
 bool IsScreenControl(std::uint8_t c) {
@@ -312,7 +312,7 @@ void ConsoleDevice::RefreshCursor() {
 }
 
 void ConsoleDevice::Beep() {
-  os_.DosBeep(kBeepFrequency, kBeepDuration);
+  os_.DosBeep(BEEP_FREQUENCY, BEEP_DURATION);
 }
 
 void ConsoleDevice::SetRedirection(bool input, bool output) {

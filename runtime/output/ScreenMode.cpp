@@ -5,19 +5,19 @@
 namespace valscope {
 namespace {
 
-constexpr std::uint8_t kLabelCount = 12;
-constexpr std::uint8_t kKeyLabelWidth = 6;
+constexpr std::uint8_t KEY_LABEL_COUNT = 12;
+constexpr std::uint8_t KEY_LABEL_WIDTH = 6;
 
 // Vertical resolutions of a 25-row mode that have a cursor of their own.
-constexpr std::uint16_t kResolution350 = 350;
-constexpr std::uint16_t kResolution400 = 400;
+constexpr std::uint16_t RESOLUTION_350 = 350;
+constexpr std::uint16_t RESOLUTION_400 = 400;
 
 }  // namespace
 
 void ScreenMode::SetNormalCursor(std::uint16_t verticalResolution) {
   std::uint8_t line = 7;
-  if (verticalResolution == kResolution350) line = 12;
-  if (verticalResolution == kResolution400) line = 14;
+  if (verticalResolution == RESOLUTION_350) line = 12;
+  if (verticalResolution == RESOLUTION_400) line = 14;
   console_.SetCursorLines({line, line});
 }
 
@@ -128,10 +128,10 @@ void ScreenMode::RedrawKeyLine() {
     for (std::uint8_t i = 0; i < shown; ++i) {
       if (key >= 10) console_.WriteChar(static_cast<std::uint8_t>('0' + key / 10));
       console_.WriteChar(static_cast<std::uint8_t>('0' + key % 10));
-      const std::uint8_t fieldWidth = key >= 10 ? kKeyLabelWidth - 1 : kKeyLabelWidth;
+      const std::uint8_t fieldWidth = key >= 10 ? KEY_LABEL_WIDTH - 1 : KEY_LABEL_WIDTH;
       for (std::uint8_t k = 0; k < fieldWidth; ++k) console_.WriteChar(' ');
       console_.WriteChar(' ');
-      key = key == kLabelCount ? 1 : static_cast<std::uint8_t>(key + 1);
+      key = key == KEY_LABEL_COUNT ? 1 : static_cast<std::uint8_t>(key + 1);
     }
   }
   console_.EndKeyLine(back);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "runtime/Types.h"
 #include "runtime/arith/StringSpace.h"
 #include "runtime/arith/TempStrings.h"
+#include "runtime/frame/FrameState.h"
 
 namespace valscope::arith_test {
 
@@ -34,11 +36,16 @@ std::uint16_t CodeRaisedBy(Call&& call) {
   return 0;
 }
 
-inline constexpr std::uint16_t SPACE_BEGIN = 5088;
-inline constexpr std::uint16_t SPACE_END = 65534;
+// The tests' string space: from a start of their choosing to the data area's
+// end, as the program's.
+inline constexpr std::uint16_t kSpaceBegin = 5088;
+inline constexpr std::uint32_t kSpaceBytes = STRING_SPACE_END - kSpaceBegin;
+
+inline constexpr Long kLongLowest = std::numeric_limits<Long>::min();
+inline constexpr Long kLongHighest = std::numeric_limits<Long>::max();
 
 struct DataArea {
-  DataArea() { space.Setup(SPACE_BEGIN, SPACE_END); }
+  DataArea() { space.Setup(kSpaceBegin, STRING_SPACE_END); }
 
   std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(65536);
   ThrowingSink errors;

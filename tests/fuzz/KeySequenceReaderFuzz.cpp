@@ -21,8 +21,6 @@
 namespace valscope::fuzz {
 namespace {
 
-constexpr std::uint8_t ESC = 0x1B;
-
 // The settings that the first byte picks.
 struct Settings {
   bool utf8 = false;
@@ -91,7 +89,7 @@ void ExpectWellFormed(const Settings& settings, const KeyToken& token, std::size
   using Kind = KeyToken::Kind;
   switch (token.kind) {
     case Kind::kByte:
-      Expect(token.code == ESC || token.code < (settings.utf8 ? 0x80u : 0x100u),
+      Expect(token.code == kEscapeByte || token.code < (settings.utf8 ? 0x80u : 0x100u),
              "a byte from 128 up is a byte only where the terminal is not UTF-8");
       break;
     case Kind::kCharacter:
@@ -141,7 +139,7 @@ int FuzzKeySequenceReader(const std::uint8_t* data, std::size_t size) {
   for (const KeyToken& token : atOnce.tokens) ExpectWellFormed(settings, token, bytes.size());
   const bool plain = std::none_of(bytes.begin(), bytes.end(), [&settings](char c) {
     const auto b = static_cast<std::uint8_t>(c);
-    return b == ESC || (settings.utf8 && b >= 0x80);
+    return b == kEscapeByte || (settings.utf8 && b >= 0x80);
   });
   if (plain) {
     Expect(atOnce.tokens.size() == bytes.size(), "a byte that begins no sequence is one unit");
