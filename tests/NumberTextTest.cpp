@@ -40,6 +40,30 @@ struct NumberTextCase {
   const char* printed;
 };
 
+// The digit estimate for every double's exponent (subnormals included) and
+// top significand byte: never above the true count of any value that has
+// them, never two below.
+TEST(DecimalDigits, DigitEstimateIsTheTrueCountOrOneLess) {
+  constexpr int kBias = 16383;
+  const auto count = [](long double value) {
+    const long double log = std::log10(value);
+    const long double whole = std::floor(log);
+    return static_cast<int>(whole) + 1;
+  };
+  for (int e = kBias - 1074; e <= kBias + 1023; ++e) {
+    for (int top = 128; top <= 255; ++top) {
+      const long double low = std::ldexp(static_cast<long double>(top), e - kBias - 7);
+      const long double high = std::ldexp(static_cast<long double>(top + 1), e - kBias - 7);
+      // The values below high: one digit fewer when high is a power of ten.
+      const long double highLog = std::log10(high);
+      const int highCount = count(high) - (highLog == std::floor(highLog) ? 1 : 0);
+      const int estimate = EstimateDigitCount(e, top);
+      ASSERT_LE(estimate, count(low)) << "exponent " << e << ", top byte " << top;
+      ASSERT_GE(estimate, highCount - 1) << "exponent " << e << ", top byte " << top;
+    }
+  }
+}
+
 TEST(NumberText, GivesSignDigitsAndExponentOfEachType) {
   const std::vector<NumberTextCase> cases = {
       {"long 0", NumericValue::OfLong(0), ' ', "0", 0, " 0"},

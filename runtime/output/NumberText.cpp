@@ -52,23 +52,22 @@ constexpr std::int32_t kLog10Of2Rest = 77;
 constexpr std::int32_t kTopByteStep = 154;
 constexpr std::int32_t kExtendedBias = 16383;
 constexpr std::int32_t kOne = 65536;
-// The exponent's bias and the top byte's 128 taken off, one added (the count
-// of digits before the point is the logarithm's whole part plus one), and a
-// margin of 17 units more, which keeps the estimate from passing the true count.
-constexpr std::int32_t kEstimateOffset = kExtendedBias * kLog10Of2 +
-                                         (kExtendedBias / 256) * kLog10Of2Rest +
-                                         128 * kTopByteStep - kOne + 17;
+// The exponent's bias and the top byte's 128 taken off, and one added (the
+// count of digits before the point is the logarithm's whole part plus one).
+constexpr std::int32_t kCentredOffset = kExtendedBias * kLog10Of2 +
+                                        (kExtendedBias / 256) * kLog10Of2Rest +
+                                        128 * kTopByteStep - kOne;
+// A margin taken off the sum: what is left of the original's offset,
+// 323162868, once the parts above are taken off. No reasoning about the
+// logarithm fixes it: every margin from -21 to 63700 units keeps the estimate
+// at the true count or one less for every double's exponent (subnormals
+// included) and top byte, and no other margin in that room gives every one
+// of them the estimate that this one gives. The estimate
+// decides whether a value is scaled once or twice, which can move the
+// rounding of its last digit, so the original's margin is kept as it is.
+constexpr std::int32_t kEstimateMargin = 17;
+constexpr std::int32_t kEstimateOffset = kCentredOffset + kEstimateMargin;
 static_assert(kEstimateOffset == 323162868);
-
-// An estimate of the number of decimal digits before the point of a value with
-// this biased exponent and these top 8 significand bits: the true count or one
-// less, from a fixed-point base-10 logarithm.
-int EstimateDigitCount(int biasedExponent, int topBits) {
-  const std::int32_t e = biasedExponent;
-  const std::int32_t s =
-      e * kLog10Of2 + (e / 256) * kLog10Of2Rest + topBits * kTopByteStep - kEstimateOffset;
-  return s >> 16;  // arithmetic shift: rounds toward minus infinity
-}
 
 // A 16-bit or 32-bit integer has at most 10 digits, fewer than either
 // type's precision, so its digits are exact: they are read off the integer
@@ -95,6 +94,13 @@ DigitString IntegerText(std::int32_t value) {
 }
 
 }  // namespace
+
+int EstimateDigitCount(int biasedExponent, int topBits) {
+  const std::int32_t e = biasedExponent;
+  const std::int32_t s =
+      e * kLog10Of2 + (e / 256) * kLog10Of2Rest + topBits * kTopByteStep - kEstimateOffset;
+  return s >> 16;  // arithmetic shift: rounds toward minus infinity
+}
 
 int PrecisionOf(TypeCode type) {
   return type < TYPE_DOUBLE ? 7 : kMaxDigits;

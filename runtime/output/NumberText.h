@@ -22,6 +22,12 @@ struct DigitString {
 // Precision of a type: 7 below TYPE_DOUBLE, 16 from it on.
 int PrecisionOf(TypeCode type);
 
+// An estimate of the number of decimal digits before the point of a value
+// with this biased (extended) exponent and these top 8 significand bits (128
+// to 255), from a fixed-point base-10 logarithm: for every double, the true
+// count or one less.
+int EstimateDigitCount(int biasedExponent, int topBits);
+
 // The magnitude of x to 16 significant digits as 0.d1...dn × 10^k, trailing
 // zeros removed; zero gives "0" with k = 0, infinities and NaNs give "1#INF",
 // "1#NAN" or "1#IND" with k = 1.
