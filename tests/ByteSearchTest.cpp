@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteSearch.h"
 #include "runtime/output/ScreenControl.h"
 
 namespace valscope {

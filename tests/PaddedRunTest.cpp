@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteSearch.h"
 #include "base/PaddedRun.h"
 #include "platform/linux/OutputChannel.h"
-#include "runtime/output/ScreenControl.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ByteSearch.h"
 #include "runtime/Types.h"
 #include "runtime/input/EditCodes.h"
 #include "runtime/output/ScreenControl.h"

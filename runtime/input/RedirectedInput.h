@@ -11,10 +11,10 @@
 #include <cstring>
 #include <optional>
 
+#include "base/ByteSearch.h"
 #include "platform/os2/Os2Services.h"
 #include "runtime/input/EditCodes.h"
 #include "runtime/input/KeyEvent.h"
-#include "runtime/output/ScreenControl.h"
 
 namespace valscope {
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/ByteSearch.h"
 #include "platform/os2/Os2Services.h"
 #include "runtime/ErrorSink.h"
 #include "runtime/Types.h"
