@@ -129,7 +129,8 @@ TEST(ConsoleOutputString, WritesAllOrTheFirstCharacters) {
         rt->console.WriteBytes(s.text, c.count);
         break;
     }
-    EXPECT_EQ(vp.Output(), c.bytes) << "operation " << static_cast<int>(c.op) << " count " << c.count;
+    EXPECT_EQ(vp.Output(), c.bytes)
+        << "operation " << static_cast<int>(c.op) << " count " << c.count;
   }
 }
 

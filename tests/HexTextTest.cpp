@@ -16,7 +16,6 @@ using arith_test::kLongHighest;
 using arith_test::kLongLowest;
 using arith_test::TextOf;
 
-
 struct DigitCase {
   Long value;
   std::string hex;

@@ -171,8 +171,8 @@ TEST(InputStatementTemporaries, FailedAttemptsAndThePromptAreReleased) {
   const StringDescriptor* prompt = rt->temps.Create(Text(promptText).text, 6);
   rt->input.Run(*prompt, InputFieldList{fields});
 
-  EXPECT_EQ(vp.Output(), "Value abc,x\r\n\r\n" + kRedo + "Value abc,99999999999\r\n\r\n\r\n" + kRedo +
-                           "Value def,5\r\n");
+  EXPECT_EQ(vp.Output(), "Value abc,x\r\n\r\n" + kRedo + "Value abc,99999999999\r\n\r\n\r\n" +
+                             kRedo + "Value def,5\r\n");
   EXPECT_FALSE(rt->temps.IsTemporary(prompt)) << "the prompt is released after the line";
   EXPECT_EQ(rt->temps.InUse(), 1) << "only the string of the accepted line remains";
 

@@ -21,7 +21,6 @@ using arith_test::kLongLowest;
 using arith_test::TextOf;
 using arith_test::ThrowingSink;
 
-
 // One conversion line of the converter loop: X by 1024, by 1048576, in hex.
 struct ConversionRow {
   Long x;
@@ -86,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     LongArith, LongDivision,
     testing::Values(
         // No overflow test: the quotient wraps to itself.
-        DivisionCase{kLongLowest, -1, kLongLowest, 0},
-        DivisionCase{kLongLowest, 1, kLongLowest, 0},
+        DivisionCase{kLongLowest, -1, kLongLowest, 0}, DivisionCase{kLongLowest, 1, kLongLowest, 0},
         DivisionCase{kLongLowest, kLongLowest, 1, 0},
         DivisionCase{kLongHighest, kLongLowest, 0, kLongHighest},
         DivisionCase{kLongLowest, kLongHighest, -1, -1},

@@ -174,9 +174,11 @@ TEST(OutputRunPrint, RedirectedOutputLaysOutItemsAsTheScreenDoes) {
 // the services' inline write front, as the program does: runs of every kind
 // across the block's end, and read in the middle, arrive whole and in order.
 TEST(OutputRunBlock, RunsAcrossTheBlocksEndArriveWholeAndInOrder) {
-  const std::size_t lengths[] = {1,   kPaddedRunMax, 5,    CollectedOutput::kCapacity - 30,
-                                 40,  kShortCopyMax, 0,    CollectedOutput::kCapacity,
-                                 3,   2 * CollectedOutput::kCapacity + 7};
+  const std::size_t lengths[] = {1,  kPaddedRunMax,
+                                 5,  CollectedOutput::kCapacity - 30,
+                                 40, kShortCopyMax,
+                                 0,  CollectedOutput::kCapacity,
+                                 3,  2 * CollectedOutput::kCapacity + 7};
   alignas(16) char source[3 * CollectedOutput::kCapacity];
   for (std::size_t i = 0; i < sizeof source; ++i) source[i] = static_cast<char>('!' + i % 90);
   for (const bool padded : {false, true}) {

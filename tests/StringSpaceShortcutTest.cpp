@@ -20,7 +20,6 @@ using arith_test::kSpaceBegin;
 using arith_test::kSpaceBytes;
 using arith_test::ThrowingSink;
 
-
 void SetWordAt(std::vector<std::uint8_t>& bytes, std::uint32_t offset, std::uint32_t value) {
   bytes[offset] = static_cast<std::uint8_t>(value);
   bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);

@@ -33,7 +33,7 @@ void ReadLines(benchmark::State& state, const std::string& line) {
     }
     (*rt)->editor.ReadLine();
     benchmark::DoNotOptimize((*rt)->editor.Length());
-    vp->output.clear();
+    vp->ClearOutput();
     --left;
   }
   state.SetItemsProcessed(state.iterations());

@@ -18,6 +18,11 @@ std::uint16_t U16(int value) {
   return static_cast<std::uint16_t>(value);
 }
 
+// What window row w shows, in a list of the window's rows.
+int& RowOf(std::vector<int>& rows, int w) {
+  return rows[static_cast<std::size_t>(w)];
+}
+
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(TerminalCapabilities capabilities, std::uint16_t columns,
@@ -30,7 +35,7 @@ TerminalRenderer::TerminalRenderer(TerminalCapabilities capabilities, std::uint1
       place_{screen_.Rows(), screen_.Rows(), 0} {
   screen_.SetCursorShape(STARTUP_CURSOR);
   shown_.resize(static_cast<std::size_t>(termRows_));
-  for (int w = 0; w < termRows_; ++w) shown_[static_cast<std::size_t>(w)] = w;
+  for (int w = 0; w < termRows_; ++w) RowOf(shown_, w) = w;
 }
 
 void TerminalRenderer::SetTerminalCursor(std::uint16_t row, std::uint16_t column) {
@@ -56,9 +61,7 @@ void TerminalRenderer::StartAt(std::optional<std::uint16_t> row, std::uint16_t c
   owned_ = start;
   for (int w = 0; w < termRows_; ++w) {
     const std::optional<int> shows = place_.ScreenRowOf(w);
-    shown_[static_cast<std::size_t>(w)] = !shows            ? kShowsBlank
-                                          : *shows < owned_ ? kShowsOthers
-                                                            : *shows;
+    RowOf(shown_, w) = !shows ? kShowsBlank : *shows < owned_ ? kShowsOthers : *shows;
   }
 }
 
@@ -134,7 +137,7 @@ void TerminalRenderer::Reconcile() {
   for (int w = 0; w < termRows_; ++w) {
     const int wanted = WantedAt(w);
     if (wanted == kShowsOthers) continue;
-    int& shown = shown_[static_cast<std::size_t>(w)];
+    int& shown = RowOf(shown_, w);
     const bool same = shown == wanted || (ShowsNothing(shown) && ShowsNothing(wanted));
     if (same) {
       shown = wanted;  // both blank: the row shows the wanted one
@@ -218,13 +221,12 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
     const int end = place_.PinsKeyLine() ? place_.KeyLineWindowRow() : termRows_;
     int content = 0;
     for (int w = 0; w < end; ++w) {
-      if (!ShowsNothing(shown_[static_cast<std::size_t>(w)])) content = w + 1;
+      if (!ShowsNothing(RowOf(shown_, w))) content = w + 1;
     }
     ShiftWindow(std::min<int>(lines, content));
     pushed_ = std::max(pushed_, -place_.origin);
   }
   Reconcile();
-  static_cast<void>(fill);
   return true;
 }
 
@@ -279,7 +281,7 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
     // Nothing is on the window yet: each row is taken to show its blank row.
     for (int w = 0; w < termRows_; ++w) {
       const std::optional<int> row = place_.ScreenRowOf(w);
-      shown[static_cast<std::size_t>(w)] = row && *row >= owned_ ? *row : kShowsOthers;
+      RowOf(shown, w) = row && *row >= owned_ ? *row : kShowsOthers;
     }
     shown_ = std::move(shown);
     writer_.ForgetCursor();
@@ -294,15 +296,15 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
     const int moved = *cursorRow - *before;
     for (int w = 0; w < oldRows; ++w) {
       const int to = w + moved;
-      const int was = shown_[static_cast<std::size_t>(w)];
+      const int was = RowOf(shown_, w);
       if (to >= 0 && to < termRows_) {
-        shown[static_cast<std::size_t>(to)] = was;
+        RowOf(shown, to) = was;
       } else if (to < 0 && was >= 0) {
         pushed_ = std::max(pushed_, was + 1);
       }
     }
     for (int w = std::min(moved, termRows_) - 1; w >= 0; --w)
-      shown[static_cast<std::size_t>(w)] = pushed_ > 0 ? --pushed_ : kShowsOthers;
+      RowOf(shown, w) = pushed_ > 0 ? --pushed_ : kShowsOthers;
     place_.origin += moved;
     if (shiftedWindowRow_ >= 0) {
       shiftedWindowRow_ += moved;
@@ -315,7 +317,7 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
     if (termColumns_ < oldColumns) {
       int cut = -1;
       for (int w = 0; w < *cursorRow && w < termRows_; ++w) {
-        const int row = shown[static_cast<std::size_t>(w)];
+        const int row = RowOf(shown, w);
         if (row < 0) continue;
         int length = 0;
         for (int c = 0; c < screen_.Columns(); ++c) {
@@ -324,9 +326,9 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
         if (length + ShiftOf(row) > termColumns_) cut = w;
       }
       for (int w = 0; w <= cut; ++w) {
-        const int row = shown[static_cast<std::size_t>(w)];
+        const int row = RowOf(shown, w);
         if (row >= 0) owned_ = std::max(owned_, row + 1);
-        shown[static_cast<std::size_t>(w)] = kShowsOthers;
+        RowOf(shown, w) = kShowsOthers;
       }
     }
     // Every row the run owns is drawn again where it now stands.
@@ -368,8 +370,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
   if (row) {
     SetTerminalCursor(*row, column);
     place_.origin = *row - cursor;
-    for (int w = 0; w < termRows_; ++w)
-      shown_[static_cast<std::size_t>(w)] = w < *row ? kShowsOthers : kShowsStale;
+    for (int w = 0; w < termRows_; ++w) RowOf(shown_, w) = w < *row ? kShowsOthers : kShowsStale;
     if (follow && column > screen_.CursorColumn()) {
       shiftedWindowRow_ = *row;
       columnShift_ = column - screen_.CursorColumn();
@@ -410,7 +411,7 @@ void TerminalRenderer::AppendEnding() {
   // empty row below everything shown, a new row at the bottom if need be.
   const int cursorRow = WindowRowOf(screen_.CursorRow()).value_or(termRows_ - 1);
   const auto windowRowIsBlank = [&](int w) {
-    const int shown = shown_[static_cast<std::size_t>(w)];
+    const int shown = RowOf(shown_, w);
     return shown != kShowsOthers && shown != kShowsStale && ShowsNothing(shown);
   };
   const bool onItsOwnRow = screen_.CursorColumn() == 0 && ShiftOf(screen_.CursorRow()) == 0 &&
@@ -449,7 +450,7 @@ void TerminalRenderer::DrawRun(int row, int column, std::size_t count) {
 void TerminalRenderer::DrawRow(int row, int first, int last) {
   const std::optional<int> windowRow = WindowRowOf(row);
   if (!windowRow || row < owned_) return;
-  int& shown = shown_[static_cast<std::size_t>(*windowRow)];
+  int& shown = RowOf(shown_, *windowRow);
   if (shown != row && !ShowsNothing(shown)) {
     // The window row shows something else: the whole row is drawn.
     DrawWindowRow(*windowRow, false);

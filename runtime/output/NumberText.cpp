@@ -54,9 +54,8 @@ constexpr std::int32_t kExtendedBias = 16383;
 constexpr std::int32_t kOne = 65536;
 // The exponent's bias and the top byte's 128 taken off, and one added (the
 // count of digits before the point is the logarithm's whole part plus one).
-constexpr std::int32_t kCentredOffset = kExtendedBias * kLog10Of2 +
-                                        (kExtendedBias / 256) * kLog10Of2Rest +
-                                        128 * kTopByteStep - kOne;
+constexpr std::int32_t kCentredOffset =
+    kExtendedBias * kLog10Of2 + (kExtendedBias / 256) * kLog10Of2Rest + 128 * kTopByteStep - kOne;
 // A margin taken off the sum: what is left of the original's offset,
 // 323162868, once the parts above are taken off. No reasoning about the
 // logarithm fixes it: every margin from -21 to 63700 units keeps the estimate
