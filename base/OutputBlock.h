@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 
 #include "base/PaddedRun.h"
@@ -48,16 +47,18 @@ class OutputBlock {
   }
   // The same for a run of any size.
   bool TryAppend(const char* bytes, std::size_t size) {
-    if (size <= kShortCopyMax) return TryAppendShort(bytes, size);
     const std::size_t used = used_.load(std::memory_order_relaxed);
     if (size > room_ - used) return false;
-    std::memcpy(data_.get() + used, bytes, size);
+    CopyBytes(data_.get() + used, bytes, size);
+    // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
     return true;
   }
 
  protected:
   ~OutputBlock() = default;
+  // From now on runs are collected without the owner's way.
+  void Open() { room_ = capacity_; }
 
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;

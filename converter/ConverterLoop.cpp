@@ -14,7 +14,7 @@ StringDescriptor Text(const char (&s)[N]) {
 
 constexpr std::uint16_t VARIABLE_AREA = 0x0040;
 // The module's option word as its compiler set it; the frame reads only its
-// MODULE_OPTION_CONFLICT bits, which are clear.
+// MODULE_OPTION_CONFLICT bits, which are not both set.
 constexpr std::uint16_t CONVERTER_OPTIONS = 0x1086;
 static_assert((CONVERTER_OPTIONS & MODULE_OPTION_CONFLICT) != MODULE_OPTION_CONFLICT);
 
@@ -30,7 +30,7 @@ const StringDescriptor kMega = Text("M :");
 const StringDescriptor kEmpty = Text("");
 // One field, a long, with no question mark after the prompt.
 constexpr auto kValueFieldBytes = InputFieldList::Make(INPUT_NO_QUESTION, {TYPE_LONG});
-constexpr InputFieldList kValueFields{kValueFieldBytes.bytes.data()};
+constexpr InputFieldList kValueFields{kValueFieldBytes.data()};
 constexpr Long KILO_DIVISOR = 0x400;
 constexpr Long MEGA_DIVISOR = 0x100000;
 

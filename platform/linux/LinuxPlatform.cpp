@@ -72,7 +72,6 @@ TerminalSessionOptions SessionOptions(const LinuxPlatformOptions& options) {
       isatty(options.standardInput) == 1 || isatty(options.standardOutput) == 1;
   session.utf8 = options.terminalPath != nullptr && AdoptLocaleCharacterSet();
   session.sharedWithReader =
-      isatty(options.standardOutput) != 1 &&
       ReaderMayShareTheTerminal(options.standardInput, options.standardOutput);
   return session;
 }
@@ -86,14 +85,17 @@ std::optional<std::string> TerminalTypeOfEnvironment() {
 }
 
 LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
+    : LinuxPlatform(options, SessionOptions(options)) {}
+
+LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options,
+                             const TerminalSessionOptions& session)
     : options_(options),
       brokenPipeIsSignal_(!SignalIsIgnored(SIGPIPE)),
-      session_(SessionOptions(options)),
+      session_(session),
       standardInput_(options.standardInput),
       standardOutput_(options.standardOutput, kStandardOutputBlock),
       outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1),
-      followsReader_(session_.IsScreen() && !outputIsConsole_ &&
-                     ReaderMayShareTheTerminal(options.standardInput, options.standardOutput)) {
+      followsReader_(session_.IsScreen() && session.sharedWithReader) {
   if (!outputIsConsole_) CollectStandardOutput(&standardOutput_);
   if (options_.handleSignals) InstallSignalHandlers(*this);
 }
@@ -255,9 +257,7 @@ std::uint16_t LinuxPlatform::DosSleep(std::uint32_t milliseconds) {
 }
 
 void LinuxPlatform::DosExit(std::uint16_t, std::uint16_t code) {
-  const WriteStatus status = Finish();
-  if (status == WriteStatus::BrokenPipe && brokenPipeIsSignal_) DieBySignal(SIGPIPE);
-  if (status != WriteStatus::Ok) FailWrite(standardOutput_.LastError());
+  CheckStandardOutput(Finish());
   _exit(code & 0xFF);
 }
 

@@ -95,6 +95,8 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   std::uint16_t FaultHandler(FaultVector vector) const;
 
  private:
+  LinuxPlatform(const LinuxPlatformOptions& options, const TerminalSessionOptions& session);
+
   // What a signal does to the platform (from the signal handlers).
   void BeforeEnd() override;
   void BeforeStop() override;

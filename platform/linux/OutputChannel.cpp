@@ -84,14 +84,13 @@ void OutputChannel::FlushFromSignal() const {
 WriteStatus OutputChannel::AppendSlow(const char* bytes, std::size_t size) {
   if (size == 0) return WriteStatus::Ok;
   everUsed_.store(true, std::memory_order_relaxed);
-  room_ = capacity_;
+  Open();
   WriteStatus status = WriteStatus::Ok;
   if (size > capacity_ - used_.load(std::memory_order_relaxed)) status = Flush();
   if (status != WriteStatus::Ok) return status;
   if (size > capacity_) return WriteFully(fd_, bytes, size, &lastError_);
-  const std::size_t used = used_.load(std::memory_order_relaxed);
-  std::memcpy(data_.get() + used, bytes, size);
-  used_.store(used + size, std::memory_order_release);
+  // The block is open and has room for the run now.
+  TryAppend(bytes, size);
   return WriteStatus::Ok;
 }
 

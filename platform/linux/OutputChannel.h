@@ -1,23 +1,18 @@
 // Bytes collected for one file descriptor and handed to the kernel in large
 // writes: standard output and the terminal each have one. The collecting is
 // the output block's (which the services' inline write front stores into);
-// this is the writing. The program's byte
-// a call costs one store; the collected bytes are written when the block is
-// full, when the program is about to wait, sleep, beep or end, and also from
-// the handler of a signal that ends the process, so nothing is lost on that
-// path.
+// this is the writing. A run costs a copy into the block; the collected
+// bytes are written when the block is full, when the program is about to
+// wait, sleep, beep or end, and also from the handler of a signal that ends
+// the process, so nothing is lost on that path.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "base/OutputBlock.h"
-#include "base/ShortCopy.h"
 
 namespace valscope {
 
@@ -52,12 +47,7 @@ class OutputChannel : public OutputBlock {
   // Collects the bytes; a full block is written first, and a run larger than
   // the whole block is written straight through.
   WriteStatus Append(const char* bytes, std::size_t size) {
-    const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (size > room_ - used) return AppendSlow(bytes, size);
-    CopyBytes(data_.get() + used, bytes, size);
-    // Release: the bytes are stored before a signal handler can count them.
-    used_.store(used + size, std::memory_order_release);
-    return WriteStatus::Ok;
+    return TryAppend(bytes, size) ? WriteStatus::Ok : AppendSlow(bytes, size);
   }
   WriteStatus Append(std::string_view bytes) { return Append(bytes.data(), bytes.size()); }
 

@@ -71,10 +71,6 @@ void OnStop(int number) {
   errno = savedErrno;
 }
 
-bool StartedIgnored(int number) {
-  return SignalIsIgnored(number);
-}
-
 }  // namespace
 
 bool SignalIsIgnored(int number) {
@@ -91,13 +87,13 @@ void InstallSignalHandlers(SignalResponder& responder) {
   constexpr int kEndFlags = SA_RESETHAND | SA_NODEFER;
   for (int number : kFaultSignals) SetAction(number, OnEnd, kEndFlags);
   for (int number : kEndingSignals) {
-    if (!StartedIgnored(number)) SetAction(number, OnEnd, kEndFlags);
+    if (!SignalIsIgnored(number)) SetAction(number, OnEnd, kEndFlags);
   }
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
-    if (!StartedIgnored(number)) SetAction(number, OnEnd, kEndFlags);
+    if (!SignalIsIgnored(number)) SetAction(number, OnEnd, kEndFlags);
   }
   SetAction(SIGPIPE, SIG_IGN, 0);
-  if (!StartedIgnored(SIGTSTP)) SetAction(SIGTSTP, OnStop, SA_RESTART);
+  if (!SignalIsIgnored(SIGTSTP)) SetAction(SIGTSTP, OnStop, SA_RESTART);
   SetAction(SIGCONT, OnContinue, SA_RESTART);
   SetAction(SIGWINCH, OnWindowChange, SA_RESTART);
 }

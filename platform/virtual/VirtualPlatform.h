@@ -29,8 +29,7 @@ class CollectedOutput final : public OutputBlock {
   // Small, so that runs of the tests cross the block's end often.
   static constexpr std::size_t kCapacity = 1024;
   CollectedOutput() : OutputBlock(kCapacity) {}
-  // From now on the inline front stores into the block.
-  void Open() { room_ = capacity_; }
+  using OutputBlock::Open;
   // Appends the collected bytes to text and empties the block.
   void MoveTo(std::string& text);
 };

@@ -31,16 +31,13 @@ struct InputFieldList {
   // The block's bytes for the fields' types: the count is the number of
   // fields plus one, little-endian.
   template <std::size_t N>
-  struct Block {
-    std::array<std::uint8_t, 3 + N> bytes;
-  };
-  template <std::size_t N>
-  static constexpr Block<N> Make(std::uint8_t flags, const TypeCode (&types)[N]) {
-    Block<N> block{};
-    block.bytes[0] = static_cast<std::uint8_t>((N + 1) & 0xFF);
-    block.bytes[1] = static_cast<std::uint8_t>((N + 1) >> 8);
-    block.bytes[2] = flags;
-    for (std::size_t i = 0; i < N; ++i) block.bytes[3 + i] = static_cast<std::uint8_t>(types[i]);
+  static constexpr std::array<std::uint8_t, 3 + N> Make(std::uint8_t flags,
+                                                        const TypeCode (&types)[N]) {
+    std::array<std::uint8_t, 3 + N> block{};
+    block[0] = static_cast<std::uint8_t>((N + 1) & 0xFF);
+    block[1] = static_cast<std::uint8_t>((N + 1) >> 8);
+    block[2] = flags;
+    for (std::size_t i = 0; i < N; ++i) block[3 + i] = static_cast<std::uint8_t>(types[i]);
     return block;
   }
 

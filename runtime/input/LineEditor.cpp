@@ -1,6 +1,5 @@
 #include "runtime/input/LineEditor.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -419,8 +418,6 @@ void LineEditor::EndWholeLine() {
   }
   console_.SetEditorEchoAndRaw(false);
   const ConsolePosition at = console_.Position();
-  position_ = 0;
-  RecordRedraw();
   position_ = length_;
   static_assert(sizeof line_ >= kPaddedRunMax, "a short line is read as one padded run");
   if (length_ != 0) console_.WriteControlFreeText(line_, length_);

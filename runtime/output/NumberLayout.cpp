@@ -5,9 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-
-#include "runtime/output/NumberText.h"
 
 namespace valscope {
 namespace {

@@ -50,7 +50,7 @@ const char* SpecialText(std::uint64_t bits) {
 constexpr std::int32_t kLog10Of2 = 19728;
 constexpr std::int32_t kLog10Of2Rest = 77;
 constexpr std::int32_t kTopByteStep = 154;
-constexpr std::int32_t kExtendedBias = 16383;
+constexpr std::int32_t kExtendedBias = Extended::kBias;
 constexpr std::int32_t kOne = 65536;
 // The exponent's bias and the top byte's 128 taken off, and one added (the
 // count of digits before the point is the logarithm's whole part plus one).

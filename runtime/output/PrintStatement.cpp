@@ -24,7 +24,6 @@ void PrintStatement::PrintNumber(const NumericValue& value) {
 void PrintStatement::WriteNumberText(std::size_t length) {
   DescribeNumberText(length);
   WriteItem(scratch_);
-  temps_.Release(&scratch_);
 }
 
 void PrintStatement::NextPrintZone() {

@@ -152,7 +152,6 @@ class PrintStatement {
   [[gnu::always_inline]] void PrintWholeNumber(std::int32_t value) {
     static_assert(NUMBER_TEXT_BUFFER_SIZE >= kPaddedRunMax);
     const auto length = static_cast<std::uint16_t>(LayOutWholeNumberItem(value, numberText_));
-    DescribeNumberText(length);
     CallSlot<&FitItem>(current.FitItem, console_, length);
     if (current.WriteString == &ConsoleWriteString) {
       // The text from the buffer itself rather than through the descriptor,
@@ -160,9 +159,9 @@ class PrintStatement {
       console_.WriteShortControlFreeText(reinterpret_cast<const std::uint8_t*>(numberText_),
                                          length);
     } else {
+      DescribeNumberText(length);
       current.WriteString(console_, scratch_);
     }
-    temps_.Release(&scratch_);
   }
   void WriteNumberText(std::size_t length);
   void DescribeNumberText(std::size_t length) {
