@@ -36,10 +36,8 @@ void Feed(KeyDecoder& decoder, const std::string& bytes) {
 
 // Feeds the bytes in pieces of the given size (0: all at once), then lets the
 // wait run out if the decoder still holds bytes.
-std::vector<Typed> Decode(const std::string& bytes, std::size_t piece, bool utf8 = true,
-                          bool enhanced = false) {
+std::vector<Typed> Decode(const std::string& bytes, std::size_t piece, bool utf8 = true) {
   KeyDecoder decoder(utf8);
-  decoder.SetEnhanced(enhanced);
   std::vector<Typed> keys;
   const std::size_t step = piece == 0 ? bytes.size() : piece;
   for (std::size_t at = 0; at < bytes.size(); at += step) {
@@ -61,7 +59,6 @@ struct SequenceCase {
   std::string bytes;
   std::vector<Typed> keys;
   bool utf8 = true;
-  bool enhanced = false;
 };
 
 void PrintTo(const SequenceCase& c, std::ostream* out) {
@@ -76,12 +73,12 @@ class KeySequence : public testing::TestWithParam<SequenceCase> {};
 
 TEST_P(KeySequence, AtOnce) {
   const SequenceCase& c = GetParam();
-  EXPECT_EQ(Decode(c.bytes, 0, c.utf8, c.enhanced), c.keys);
+  EXPECT_EQ(Decode(c.bytes, 0, c.utf8), c.keys);
 }
 
 TEST_P(KeySequence, OneByteAtATime) {
   const SequenceCase& c = GetParam();
-  EXPECT_EQ(Decode(c.bytes, 1, c.utf8, c.enhanced), c.keys);
+  EXPECT_EQ(Decode(c.bytes, 1, c.utf8), c.keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,35 +206,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Enhanced, KeySequence,
-    testing::Values(SequenceCase{"Esc", "\x1b[27u", {{27, SCAN_ESC}}, true, true},
-                    SequenceCase{"CtrlC", "\x1b[99;5u", {{3, SCAN_C}}, true, true},
-                    SequenceCase{"CtrlA", "\x1b[97;5u", {{1, SCAN_A}}, true, true},
-                    SequenceCase{"CtrlZ", "\x1b[122;5u", {{26, SCAN_Z}}, true, true},
-                    SequenceCase{"CtrlH", "\x1b[104;5u", {{8, SCAN_H}}, true, true},
-                    SequenceCase{"CtrlTwo", "\x1b[50;5u", {{0, SCAN_2}}, true, true},
-                    SequenceCase{"Enter", "\x1b[13u", {{13, SCAN_ENTER}}, true, true},
-                    SequenceCase{"Tab", "\x1b[9u", {{9, SCAN_TAB}}, true, true},
-                    SequenceCase{"ShiftTab", "\x1b[9;2u", {{X, SCAN_TAB}}, true, true},
-                    SequenceCase{"Backspace", "\x1b[127u", {{8, SCAN_BACKSPACE}}, true, true},
-                    SequenceCase{"AltA", "\x1b[97;3u", {{X, SCAN_A}}, true, true},
-                    SequenceCase{"AltShiftA", "\x1b[97;4u", {{X, SCAN_A}}, true, true},
-                    SequenceCase{"Alt1", "\x1b[49;3u", {{X, SCAN_ALT_1}}, true, true},
-                    SequenceCase{"Alt0", "\x1b[48;3u", {{X, SCAN_ALT_1 + 9}}, true, true},
-                    SequenceCase{"AltMinus", "\x1b[45;3u", {{X, SCAN_ALT_1 + 10}}, true, true},
-                    SequenceCase{"AltEquals", "\x1b[61;3u", {{X, SCAN_ALT_EQUALS}}, true, true},
-                    SequenceCase{"PressEvent", "\x1b[97;5:1u", {{1, SCAN_A}}, true, true},
-                    SequenceCase{"ReleaseIgnored", "\x1b[97;5:3ux", {{'x', SCAN_X}}, true, true},
-                    SequenceCase{"LockModifiersIgnored", "\x1b[99;133u", {{3, SCAN_C}}, true, true},
-                    SequenceCase{"UnicodeText", "\x1b[233u", {{0x82, SCAN_NONE}}, true, true},
-                    SequenceCase{"F1", "\x1b[P", {{X, SCAN_F1}}, true, true},
-                    SequenceCase{"CtrlF1", "\x1b[1;5P", {{X, SCAN_CTRL_F1}}, true, true},
-                    SequenceCase{"F3", "\x1b[13~", {{X, SCAN_F1 + 2}}, true, true},
-                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}, true, true},
-                    SequenceCase{"KeypadLeft", "\x1b[57417u", {{X, SCAN_LEFT}}, true, true},
-                    SequenceCase{
-                        "KeypadCtrlEnd", "\x1b[57424;5u", {{X, SCAN_CTRL_END}}, true, true},
-                    SequenceCase{"KeypadEnter", "\x1b[57414u", {{13, SCAN_ENTER}}, true, true},
-                    SequenceCase{"KeypadSeven", "\x1b[57406u", {{'7', SCAN_7}}, true, true}),
+    testing::Values(SequenceCase{"Esc", "\x1b[27u", {{27, SCAN_ESC}}},
+                    SequenceCase{"CtrlC", "\x1b[99;5u", {{3, SCAN_C}}},
+                    SequenceCase{"CtrlA", "\x1b[97;5u", {{1, SCAN_A}}},
+                    SequenceCase{"CtrlZ", "\x1b[122;5u", {{26, SCAN_Z}}},
+                    SequenceCase{"CtrlH", "\x1b[104;5u", {{8, SCAN_H}}},
+                    SequenceCase{"CtrlTwo", "\x1b[50;5u", {{0, SCAN_2}}},
+                    SequenceCase{"Enter", "\x1b[13u", {{13, SCAN_ENTER}}},
+                    SequenceCase{"Tab", "\x1b[9u", {{9, SCAN_TAB}}},
+                    SequenceCase{"ShiftTab", "\x1b[9;2u", {{X, SCAN_TAB}}},
+                    SequenceCase{"Backspace", "\x1b[127u", {{8, SCAN_BACKSPACE}}},
+                    SequenceCase{"AltA", "\x1b[97;3u", {{X, SCAN_A}}},
+                    SequenceCase{"AltShiftA", "\x1b[97;4u", {{X, SCAN_A}}},
+                    SequenceCase{"Alt1", "\x1b[49;3u", {{X, SCAN_ALT_1}}},
+                    SequenceCase{"Alt0", "\x1b[48;3u", {{X, SCAN_ALT_1 + 9}}},
+                    SequenceCase{"AltMinus", "\x1b[45;3u", {{X, SCAN_ALT_1 + 10}}},
+                    SequenceCase{"AltEquals", "\x1b[61;3u", {{X, SCAN_ALT_EQUALS}}},
+                    SequenceCase{"PressEvent", "\x1b[97;5:1u", {{1, SCAN_A}}},
+                    SequenceCase{"ReleaseIgnored", "\x1b[97;5:3ux", {{'x', SCAN_X}}},
+                    SequenceCase{"LockModifiersIgnored", "\x1b[99;133u", {{3, SCAN_C}}},
+                    SequenceCase{"UnicodeText", "\x1b[233u", {{0x82, SCAN_NONE}}},
+                    SequenceCase{"F1", "\x1b[P", {{X, SCAN_F1}}},
+                    SequenceCase{"CtrlF1", "\x1b[1;5P", {{X, SCAN_CTRL_F1}}},
+                    SequenceCase{"F3", "\x1b[13~", {{X, SCAN_F1 + 2}}},
+                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}},
+                    SequenceCase{"KeypadLeft", "\x1b[57417u", {{X, SCAN_LEFT}}},
+                    SequenceCase{"KeypadCtrlEnd", "\x1b[57424;5u", {{X, SCAN_CTRL_END}}},
+                    SequenceCase{"KeypadEnter", "\x1b[57414u", {{13, SCAN_ENTER}}},
+                    SequenceCase{"KeypadSeven", "\x1b[57406u", {{'7', SCAN_7}}}),
     CaseName);
 
 // ESC followed by a key that is no sequence introducer: Alt with that key.
@@ -338,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Vt100F5Ss3", "\x1bOtx", {{'x', SCAN_X}}},
         SequenceCase{"CursorReport", "\x1b[24;80Rx", {{'x', SCAN_X}}},
         SequenceCase{"DeviceAttributes", "\x1b[?62;22cx", {{'x', SCAN_X}}},
-        SequenceCase{"EnhancementReply", "\x1b[?1ux", {{'x', SCAN_X}}, true, true},
+        SequenceCase{"EnhancementReply", "\x1b[?1ux", {{'x', SCAN_X}}},
         SequenceCase{"Intermediate", "\x1b[1 qx", {{'x', SCAN_X}}},
         SequenceCase{"TooManyParameters", "\x1b[1;5;2Dx", {{'x', SCAN_X}}},
         SequenceCase{"CutByControl", "\x1b[1;5\r", {{13, SCAN_ENTER}}},
@@ -349,25 +345,21 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 TEST(KeyDecoderEsc, LoneEscWaitsForTheTimeout) {
-  for (const bool enhanced : {false, true}) {
-    KeyDecoder decoder;
-    decoder.SetEnhanced(enhanced);
-    Feed(decoder, "\x1b");
-    EXPECT_TRUE(decoder.Pending());
-    EXPECT_FALSE(decoder.Next());
-    decoder.Timeout();
-    EXPECT_FALSE(decoder.Pending());
-    const auto key = decoder.Next();
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->chChar, 27);
-    EXPECT_EQ(key->chScan, 0x01);
-    EXPECT_FALSE(decoder.Next());
-  }
+  KeyDecoder decoder;
+  Feed(decoder, "\x1b");
+  EXPECT_TRUE(decoder.Pending());
+  EXPECT_FALSE(decoder.Next());
+  decoder.Timeout();
+  EXPECT_FALSE(decoder.Pending());
+  const auto key = decoder.Next();
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->chChar, 27);
+  EXPECT_EQ(key->chScan, 0x01);
+  EXPECT_FALSE(decoder.Next());
 }
 
 TEST(KeyDecoderEsc, EnhancedEscNeedsNoWait) {
   KeyDecoder decoder;
-  decoder.SetEnhanced(true);
   Feed(decoder, "\x1b[27u");
   EXPECT_FALSE(decoder.Pending());
   const auto key = decoder.Next();

@@ -43,14 +43,11 @@ class KeyDecoder {
   // No further byte came within the short wait: a held ESC alone becomes the
   // Esc key, ESC with only "[" or "O" after it is Alt with that key, and any
   // other incomplete sequence is dropped whole.
+  // The keyboard enhancement's forms (Esc as CSI 27 u, a key at once) and
+  // the legacy ones are decoded alike, whether the enhancement is on or not;
+  // a lone ESC byte still waits for Timeout, since some terminals keep
+  // sending it for Esc.
   void Timeout() { reader_.Timeout(); }
-  // The terminal was asked for the progressive keyboard enhancement, so Esc
-  // comes as CSI 27 u and is a key at once. Both the enhanced and the legacy
-  // forms are decoded either way, and a lone ESC byte still waits for
-  // Timeout, since some terminals keep sending it for Esc.
-  void SetEnhanced(bool enhanced) { enhanced_ = enhanced; }
-  bool Enhanced() const { return enhanced_; }
-
   // Drops the held bytes and the keys not yet taken; the settings and the
   // outstanding questions stay.
   void Discard() { reader_.Discard(); }
@@ -68,7 +65,6 @@ class KeyDecoder {
 
  private:
   KeySequenceReader reader_;
-  bool enhanced_ = false;
 };
 
 }  // namespace valscope

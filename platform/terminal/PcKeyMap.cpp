@@ -178,6 +178,12 @@ std::optional<KBDKEYINFO> KeypadKey(unsigned code, unsigned mods) {
   return NamedKeyRecord(kKeys[index - (sizeof kText - 1)], mods);
 }
 
+// A typed character: its character of the code page, if it has one.
+std::optional<KBDKEYINFO> CharacterKey(char32_t code) {
+  if (const auto ch = Cp437FromTyped(code)) return Key(*ch, SCAN_NONE);
+  return std::nullopt;
+}
+
 // A key named by its Unicode code point with modifiers, as the enhancement
 // and modifyOtherKeys send it.
 std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
@@ -212,8 +218,7 @@ std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
     return ByteKey(code);
   }
   if (alt || ctrl) return std::nullopt;
-  if (const auto ch = Cp437FromTyped(code)) return Key(*ch, SCAN_NONE);
-  return std::nullopt;
+  return CharacterKey(code);
 }
 
 // The modifiers of a letter-final sequence: "1 ; m", or the older single "m".
@@ -331,12 +336,6 @@ KBDKEYINFO AltKey(unsigned b) {
 // terminal that is not UTF-8) that character of the code page.
 KBDKEYINFO PlainByteKey(unsigned b) {
   return b < 0x80 ? ByteKey(b) : Key(b, SCAN_NONE);
-}
-
-// A typed character: its character of the code page, if it has one.
-std::optional<KBDKEYINFO> CharacterKey(char32_t code) {
-  if (const auto ch = Cp437FromTyped(code)) return Key(*ch, SCAN_NONE);
-  return std::nullopt;
 }
 
 }  // namespace

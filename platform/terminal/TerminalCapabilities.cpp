@@ -48,7 +48,6 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
     c.ind_ = entry.String("ind");
     c.indn_ = entry.String("indn");
     c.el_ = entry.String("el");
-    c.ech_ = entry.String("ech");
     c.sc_ = entry.String("sc");
     c.rc_ = entry.String("rc");
     c.sgr0_ = entry.String("sgr0");
@@ -158,10 +157,6 @@ std::string TerminalCapabilities::LineFeeds(int lines) const {
 
 std::string TerminalCapabilities::EraseToEndOfLine() const {
   return Expand(el_);
-}
-
-std::string TerminalCapabilities::EraseCharacters(int count) const {
-  return Expand(ech_, count);
 }
 
 std::string TerminalCapabilities::Attribute(std::uint8_t attr) const {

@@ -71,11 +71,15 @@ int TerminalRenderer::WantedAt(int windowRow) const {
   return windowRow < place_.origin ? kShowsOthers : kShowsBlank;
 }
 
-bool TerminalRenderer::RowIsBlank(int row) const {
-  for (std::uint16_t column = 0; column < screen_.Columns(); ++column) {
-    if (!ShowsNothingCell(screen_.At(U16(row), column))) return false;
+int TerminalRenderer::ContentEnd(int row, int columns) const {
+  for (int column = columns; column > 0; --column) {
+    if (!ShowsNothingCell(screen_.At(U16(row), U16(column - 1)))) return column;
   }
-  return true;
+  return 0;
+}
+
+bool TerminalRenderer::RowIsBlank(int row) const {
+  return ContentEnd(row, screen_.Columns()) == 0;
 }
 
 bool TerminalRenderer::ShowsNothing(int shown) const {
@@ -191,14 +195,19 @@ std::uint16_t TerminalRenderer::WriteNCell(Cell cell, std::uint16_t count, std::
 
 bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom,
                                 std::uint16_t right, std::uint16_t lines, Cell fill) {
-  // Which window rows show nothing, before the rows move under them.
-  std::vector<bool> nothing(shown_.size());
-  for (std::size_t w = 0; w < shown_.size(); ++w) nothing[w] = ShowsNothing(shown_[w]);
-  if (!screen_.ScrollUp(top, left, bottom, right, lines, fill)) return false;
-  if (lines == 0) return true;
   const int last = std::min<int>(bottom, screen_.Rows() - 1);
   const int rightmost = std::min<int>(right, screen_.Columns() - 1);
-  if (left != 0 || rightmost != screen_.Columns() - 1) {
+  const bool wholeRows = left == 0 && rightmost == screen_.Columns() - 1;
+  // Which window rows show nothing, before the rows move under them (a
+  // scroll of whole rows needs it).
+  std::vector<bool> nothing;
+  if (lines != 0 && wholeRows) {
+    nothing.resize(shown_.size());
+    for (std::size_t w = 0; w < shown_.size(); ++w) nothing[w] = ShowsNothing(shown_[w]);
+  }
+  if (!screen_.ScrollUp(top, left, bottom, right, lines, fill)) return false;
+  if (lines == 0) return true;
+  if (!wholeRows) {
     for (int row = top; row <= last; ++row) DrawRow(row, left, rightmost);
     return true;
   }
@@ -268,14 +277,18 @@ void TerminalRenderer::Bell() {
   writer_.Bell();
 }
 
-void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
-                              std::optional<std::uint16_t> cursorRow) {
-  const int oldColumns = termColumns_;
-  const int oldRows = termRows_;
+void TerminalRenderer::SetWindowSize(std::uint16_t columns, std::uint16_t rows) {
   termColumns_ = std::max<int>(columns, 1);
   termRows_ = std::max<int>(rows, 1);
   writer_.SetWindow(termColumns_, termRows_);
   place_.windowRows = termRows_;
+}
+
+void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
+                              std::optional<std::uint16_t> cursorRow) {
+  const int oldColumns = termColumns_;
+  const int oldRows = termRows_;
+  SetWindowSize(columns, rows);
   std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
   if (!drawn_) {
     // Nothing is on the window yet: each row is taken to show its blank row.
@@ -319,11 +332,7 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
       for (int w = 0; w < *cursorRow && w < termRows_; ++w) {
         const int row = RowOf(shown, w);
         if (row < 0) continue;
-        int length = 0;
-        for (int c = 0; c < screen_.Columns(); ++c) {
-          if (!ShowsNothingCell(screen_.At(U16(row), U16(c)))) length = c + 1;
-        }
-        if (length + ShiftOf(row) > termColumns_) cut = w;
+        if (ContentEnd(row, screen_.Columns()) + ShiftOf(row) > termColumns_) cut = w;
       }
       for (int w = 0; w <= cut; ++w) {
         const int row = RowOf(shown, w);
@@ -352,14 +361,10 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
 
 void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
                                 std::optional<std::uint16_t> row, std::uint16_t column) {
-  const bool follow = shared_;
-  termColumns_ = std::max<int>(columns, 1);
-  termRows_ = std::max<int>(rows, 1);
-  writer_.SetWindow(termColumns_, termRows_);
-  place_.windowRows = termRows_;
-  shown_.assign(static_cast<std::size_t>(termRows_), kShowsStale);
+  SetWindowSize(columns, rows);
+  shown_.resize(static_cast<std::size_t>(termRows_));  // every row is set below
   const int cursor = screen_.CursorRow();
-  follow_ = follow;
+  follow_ = shared_;
   owned_ = cursor;
   pushed_ = 0;
   shiftedWindowRow_ = -1;
@@ -371,7 +376,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
     SetTerminalCursor(*row, column);
     place_.origin = *row - cursor;
     for (int w = 0; w < termRows_; ++w) RowOf(shown_, w) = w < *row ? kShowsOthers : kShowsStale;
-    if (follow && column > screen_.CursorColumn()) {
+    if (follow_ && column > screen_.CursorColumn()) {
       shiftedWindowRow_ = *row;
       columnShift_ = column - screen_.CursorColumn();
     }
@@ -480,11 +485,8 @@ void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
   std::optional<int> row = place_.ScreenRowOf(windowRow);
   if (row && *row < owned_) row.reset();
   const int shift = row ? ShiftOf(*row) : 0;
-  const int shownColumns = row ? std::min<int>(screen_.Columns(), termColumns_ - shift) : 0;
-  int last = -1;
-  for (int column = 0; column < shownColumns; ++column) {
-    if (!ShowsNothingCell(screen_.At(U16(*row), U16(column)))) last = column;
-  }
+  const int last =
+      row ? ContentEnd(*row, std::min<int>(screen_.Columns(), termColumns_ - shift)) - 1 : -1;
   // Drawn as over a blank row; the rest is erased after it.
   for (int column = 0; column <= last; ++column)
     writer_.Glyph(windowRow, column + shift, screen_.At(U16(*row), U16(column)));

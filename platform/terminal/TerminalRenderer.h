@@ -129,10 +129,15 @@ class TerminalRenderer {
   static constexpr int kShowsOthers = -2;
   static constexpr int kShowsStale = -3;
 
+  // The window's new size, for the renderer, the writer and the placement.
+  void SetWindowSize(std::uint16_t columns, std::uint16_t rows);
   std::optional<int> WindowRowOf(int row) const { return place_.WindowRowOf(row); }
   // The window row's wanted content: a screen row, blank, or others (left).
   int WantedAt(int windowRow) const;
   bool ShowsNothing(int shown) const;
+  // The end of the screen row's content within its first columns: one past
+  // the last column that shows something (0: none does).
+  int ContentEnd(int row, int columns) const;
   bool RowIsBlank(int row) const;
   // The column shift of a screen row on the window: the window row where
   // others' text stands left of the cursor (the prompt that standard

@@ -34,18 +34,21 @@ TerminalCapabilities CapabilitiesOf(const std::optional<std::string>& type) {
 }  // namespace
 
 TerminalSession::TerminalSession(const TerminalSessionOptions& options)
-    : terminal_(options.path != nullptr && CapabilitiesOf(options.type).CanBeScreen() ? options.path
-                                                                                      : ""),
+    : TerminalSession(options, options.path != nullptr ? std::optional(CapabilitiesOf(options.type))
+                                                       : std::nullopt) {}
+
+TerminalSession::TerminalSession(const TerminalSessionOptions& options,
+                                 std::optional<TerminalCapabilities> capabilities)
+    : terminal_(capabilities && capabilities->CanBeScreen() ? options.path : ""),
       output_(terminal_.Fd(), kTerminalBlock),
       keys_(options.utf8),
       leftAlone_(!options.standardHandleIsTerminal) {
   if (!terminal_.IsOpen()) return;
-  TerminalCapabilities capabilities = CapabilitiesOf(options.type);
-  keys_.UseTerminalKeys(capabilities.Keys());
+  keys_.UseTerminalKeys(capabilities->Keys());
   std::uint16_t columns = 0;
   std::uint16_t rows = 0;
   terminal_.Size(columns, rows);
-  renderer_.emplace(std::move(capabilities), columns, rows,
+  renderer_.emplace(std::move(*capabilities), columns, rows,
                     options.utf8 ? GlyphSet::Utf8 : GlyphSet::Ascii);
   if (options.sharedWithReader) renderer_->ShareWithOthers();
   PrepareGeneralEnding();
@@ -206,7 +209,6 @@ void TerminalSession::AskKeyboardEnhancement() {
   while (!keys_.Answers().deviceAttributes && !hungUp_ && !deadline.Passed()) ReadKeys(deadline);
   if (!keys_.Answers().enhancement) return;
   terminal_.PushKeyboardEnhancement();
-  keys_.SetEnhanced(true);
 }
 
 std::optional<KBDKEYINFO> TerminalSession::ReadKey(bool wait) {

@@ -103,6 +103,10 @@ class TerminalSession {
   bool HungUp() const { return hungUp_; }
 
  private:
+  // The capabilities of the terminal's type, read once (nothing without a
+  // terminal); the terminal is opened when they can make it the screen.
+  TerminalSession(const TerminalSessionOptions& options,
+                  std::optional<TerminalCapabilities> capabilities);
   // The cursor position question, asked at any time of the run.
   std::optional<CursorPosition> AskCursorAgain();
   // Where the cursor stops when sent beyond the screen's last cell: the

@@ -31,8 +31,6 @@ class TerminalWriter {
                  int columns, int rows);
 
   const TerminalCapabilities& Capabilities() const { return *caps_; }
-  int Columns() const { return columns_; }
-  int Rows() const { return rows_; }
   // The window's new size; where the cursor is, is not known after it.
   void SetWindow(int columns, int rows);
 
@@ -70,7 +68,6 @@ class TerminalWriter {
 
   // The bytes collected so far; the collection starts again empty.
   std::string Take();
-  bool Empty() const { return out_.empty(); }
   void Clear() { out_.clear(); }
 
  private:

@@ -30,10 +30,8 @@ void Drain(KeyDecoder& decoder, std::vector<Key>& keys) {
 
 // Feeds the bytes in the pieces that piece() sizes, then ends the wait.
 template <typename PieceSize>
-std::vector<Key> Decode(bool utf8, bool enhanced, const std::uint8_t* bytes, std::size_t size,
-                        PieceSize piece) {
+std::vector<Key> Decode(bool utf8, const std::uint8_t* bytes, std::size_t size, PieceSize piece) {
   KeyDecoder decoder(utf8);
-  decoder.SetEnhanced(enhanced);
   std::vector<Key> keys;
   for (std::size_t at = 0; at < size;) {
     const std::size_t count = std::min(piece(), size - at);
@@ -53,15 +51,17 @@ std::vector<Key> Decode(bool utf8, bool enhanced, const std::uint8_t* bytes, std
 
 int FuzzKeyDecoder(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  // The first byte is the setting: bit 0 the UTF-8 locale, bit 1 unused
+  // (kept so that the corpus keeps its meaning), the rest the seed of the
+  // piece sizes.
   const bool utf8 = (data[0] & 0x01) != 0;
-  const bool enhanced = (data[0] & 0x02) != 0;
   std::minstd_rand random(data[0] >> 2);
   const std::uint8_t* bytes = data + 1;
   const std::size_t count = size - 1;
 
-  const auto atOnce = Decode(utf8, enhanced, bytes, count, [count] { return count; });
-  const auto oneByOne = Decode(utf8, enhanced, bytes, count, [] { return std::size_t{1}; });
-  const auto inPieces = Decode(utf8, enhanced, bytes, count, [&random] {
+  const auto atOnce = Decode(utf8, bytes, count, [count] { return count; });
+  const auto oneByOne = Decode(utf8, bytes, count, [] { return std::size_t{1}; });
+  const auto inPieces = Decode(utf8, bytes, count, [&random] {
     return std::uniform_int_distribution<std::size_t>(1, 8)(random);
   });
   Expect(oneByOne == atOnce, "bytes fed one by one give the keys of bytes fed at once");
