@@ -4,23 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
+
+#include "tests/support/FileText.h"
 
 namespace valscope {
 namespace {
 
 const std::filesystem::path kSource = VALSCOPE_SOURCE_DIR;
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::FileText;
 
 // The names in backticks, or at the start of a code map row, that look like
 // paths of the tree: a folder of its own followed by a slash.

@@ -15,6 +15,7 @@
 namespace valscope {
 namespace {
 
+using arith_test::BlockBytes;
 using arith_test::CodeRaisedBy;
 using arith_test::kSpaceBegin;
 using arith_test::kSpaceBytes;
@@ -42,7 +43,7 @@ TEST_F(StringSpaceShortcut, AllocationInAnEmptySpaceTakesItsStart) {
     ASSERT_TRUE(space.Allocate(s, length));
     EXPECT_EQ(s.length, length);
     EXPECT_EQ(s.text, bytes.data() + kSpaceBegin + 4);
-    EXPECT_EQ(space.FreeBytes(), kSpaceBytes - (4 + length + 1) / 2 * 2);
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes - BlockBytes(length));
     space.Free(s);
     EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
   }
@@ -101,7 +102,7 @@ class StringSpaceShortcutDamage : public StringSpaceShortcut,
 
 // The first string's block is 12 bytes: header, reference, "abcdefg" and a
 // byte of padding.
-constexpr std::uint32_t kFirstBlock = 12;
+constexpr std::uint32_t kFirstBlock = BlockBytes(7);
 
 TEST_P(StringSpaceShortcutDamage, FoundByTheSameCallsAsByTheWalk) {
   StringDescriptor owned;

@@ -11,18 +11,12 @@
 namespace valscope {
 namespace {
 
+using arith_test::BlockBytes;
 using arith_test::CodeRaisedBy;
 using arith_test::kSpaceBegin;
 using arith_test::kSpaceBytes;
 using arith_test::TextOf;
 using arith_test::ThrowingSink;
-
-// The whole space of this program: 5088 up to the last even byte.
-
-// The bytes of the block that holds a string of the length.
-constexpr std::uint32_t BlockBytes(std::uint32_t length) {
-  return (4 + length + 1) / 2 * 2;
-}
 
 class StringSpaceTest : public testing::Test {
  protected:

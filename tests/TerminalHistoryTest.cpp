@@ -11,14 +11,15 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/ProgramTranscript.h"
 #include "tests/support/ConverterSource.h"
 #include "tests/support/KittySession.h"
+#include "tests/support/NumberedRows.h"
 #include "tests/support/Tmux.h"
 #include "tests/support/XtermSession.h"
 
@@ -31,13 +32,7 @@ constexpr int kColumns = 80;
 const std::string kKeyLabels = "1       2       3";
 const std::string kKeyPrompt = "Hit any key to return to system";
 
-// The conversion line of a value from 1 to 1023.
-std::string Conversion(int value) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(value));
-  const std::string v = std::to_string(value);
-  return " " + v + "      0 K : " + v + "      0 M : " + v + "     " + hex;
-}
+using fuzz::ConversionLine;
 
 // A line as the window's rows show it: cut at the window's edge. A terminal
 // that keeps a wrapped line as one (kitty) gives it back whole; it is cut
@@ -60,12 +55,6 @@ std::vector<std::string> NonBlankRows(const std::vector<std::string>& lines) {
   return rows;
 }
 
-std::string Numbered(const std::vector<std::string>& rows) {
-  std::string text;
-  for (std::size_t i = 0; i < rows.size(); ++i) text += std::to_string(i) + "|" + rows[i] + "\n";
-  return text;
-}
-
 // The keys the cases press, named for each terminal's driver.
 enum class Key { kEnter, kKeyLine, kBreak, kHome, kEnd, kEndOfFile, kAny };
 
@@ -83,54 +72,48 @@ class Terminal {
   virtual pid_t ShellPid() = 0;
 };
 
-std::string XdotoolKey(Key key) {
+// A key's name for xdotool (the X terminals) and for tmux's send-keys.
+struct KeyName {
+  const char* xdotool;
+  const char* tmux;
+};
+
+KeyName NameOf(Key key) {
   switch (key) {
     case Key::kEnter:
-      return "Return";
+      return {"Return", "Enter"};
     case Key::kKeyLine:
-      return "ctrl+t";
+      return {"ctrl+t", "C-t"};
     case Key::kBreak:
-      return "ctrl+c";
+      return {"ctrl+c", "C-c"};
     case Key::kHome:
-      return "Home";
+      return {"Home", "Home"};
     case Key::kEnd:
-      return "End";
+      return {"End", "End"};
     case Key::kEndOfFile:
-      return "ctrl+d";
+      return {"ctrl+d", "C-d"};
     case Key::kAny:
       break;
   }
-  return "x";
+  return {"x", "x"};
 }
 
-class XtermTerminal : public Terminal {
+// A terminal in a window of an X server of its own (XtermSession,
+// KittySession).
+template <typename Session>
+class XTerminal : public Terminal {
  public:
-  XtermTerminal(int rows, const std::string& dir) : xterm_(kColumns, rows, dir) {}
-  bool Ready() override { return xterm_.Ready(); }
-  std::string Problem() override { return xterm_.Problem(); }
-  void Text(const std::string& text) override { xterm_.Text(text); }
-  void Press(Key key) override { xterm_.Keys(XdotoolKey(key)); }
-  bool Resize(int rows) override { return xterm_.Resize(kColumns, rows); }
-  std::vector<std::string> History() override { return xterm_.History(); }
-  pid_t ShellPid() override { return xterm_.ShellPid(); }
+  XTerminal(int rows, const std::string& dir) : session_(kColumns, rows, dir) {}
+  bool Ready() override { return session_.Ready(); }
+  std::string Problem() override { return session_.Problem(); }
+  void Text(const std::string& text) override { session_.Text(text); }
+  void Press(Key key) override { session_.Keys(NameOf(key).xdotool); }
+  bool Resize(int rows) override { return session_.Resize(kColumns, rows); }
+  std::vector<std::string> History() override { return session_.History(); }
+  pid_t ShellPid() override { return session_.ShellPid(); }
 
  private:
-  XtermSession xterm_;
-};
-
-class KittyTerminal : public Terminal {
- public:
-  KittyTerminal(int rows, const std::string& dir) : kitty_(kColumns, rows, dir) {}
-  bool Ready() override { return kitty_.Ready(); }
-  std::string Problem() override { return kitty_.Problem(); }
-  void Text(const std::string& text) override { kitty_.Text(text); }
-  void Press(Key key) override { kitty_.Keys(XdotoolKey(key)); }
-  bool Resize(int rows) override { return kitty_.Resize(kColumns, rows); }
-  std::vector<std::string> History() override { return kitty_.History(); }
-  pid_t ShellPid() override { return kitty_.ShellPid(); }
-
- private:
-  KittySession kitty_;
+  Session session_;
 };
 
 class TmuxTerminal : public Terminal {
@@ -148,25 +131,7 @@ class TmuxTerminal : public Terminal {
     });
   }
   void Text(const std::string& text) override { tmux_.Text(text); }
-  void Press(Key key) override {
-    switch (key) {
-      case Key::kEnter:
-        return tmux_.Keys("Enter");
-      case Key::kKeyLine:
-        return tmux_.Keys("C-t");
-      case Key::kBreak:
-        return tmux_.Keys("C-c");
-      case Key::kHome:
-        return tmux_.Keys("Home");
-      case Key::kEnd:
-        return tmux_.Keys("End");
-      case Key::kEndOfFile:
-        return tmux_.Keys("C-d");
-      case Key::kAny:
-        break;
-    }
-    tmux_.Keys("x");
-  }
+  void Press(Key key) override { tmux_.Keys(NameOf(key).tmux); }
   // tmux resizes its own screen at once and the pane's terminal device (and
   // so the program, by SIGWINCH) a while later: the resize is done when the
   // device has the size too.
@@ -405,7 +370,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
   std::unique_ptr<Terminal> Open(int rows) {
     switch (GetParam().kind) {
       case Kind::kXterm:
-        return std::make_unique<XtermTerminal>(rows, dir_);
+        return std::make_unique<XTerminal<XtermSession>>(rows, dir_);
       case Kind::kTmuxScrollOnClear:
         return std::make_unique<TmuxTerminal>(rows, dir_, true);
       case Kind::kTmuxNoScrollOnClear:
@@ -413,7 +378,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
       case Kind::kKitty:
         break;
     }
-    return std::make_unique<KittyTerminal>(rows, dir_);
+    return std::make_unique<XTerminal<KittySession>>(rows, dir_);
   }
 
   // The shell's children: the program, or the pipeline's commands.
@@ -493,29 +458,30 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         break;
       case Step::kOutput:
         for (const std::string& line : step.lines) Add(line);
-        ASSERT_TRUE(WaitForRow(step.lines.back())) << Numbered(terminal_->History());
+        ASSERT_TRUE(WaitForRow(step.lines.back())) << NumberedRows(terminal_->History());
         break;
       case Step::kStart:
         Add(kBannerLine1);
         Add(kBannerLine2);
         expected_.emplace_back("Value");
-        ASSERT_TRUE(WaitForRowThenLast(kBannerLine2, "Value")) << Numbered(terminal_->History());
+        ASSERT_TRUE(WaitForRowThenLast(kBannerLine2, "Value"))
+            << NumberedRows(terminal_->History());
         break;
       case Step::kEntry: {
         terminal_->Text(step.text);
         expected_.pop_back();
         Add("Value " + step.text);
         if (!step.keys.empty()) {
-          ASSERT_TRUE(WaitForRow(expected_.back())) << Numbered(terminal_->History());
+          ASSERT_TRUE(WaitForRow(expected_.back())) << NumberedRows(terminal_->History());
           for (const Key key : step.keys) terminal_->Press(key);
           Settled();
         }
         terminal_->Press(Key::kEnter);
         if (copied_) Add(step.text);
-        Add(Conversion(step.value));
+        Add(ConversionLine(step.value));
         expected_.emplace_back("Value");
-        ASSERT_TRUE(WaitForRowThenLast(Conversion(step.value), "Value"))
-            << Numbered(terminal_->History());
+        ASSERT_TRUE(WaitForRowThenLast(ConversionLine(step.value), "Value"))
+            << NumberedRows(terminal_->History());
         break;
       }
       case Step::kBadEntry:
@@ -527,7 +493,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         Add("Redo from start");
         expected_.emplace_back("Value");
         ASSERT_TRUE(WaitForRowThenLast("Redo from start", "Value"))
-            << Numbered(terminal_->History());
+            << NumberedRows(terminal_->History());
         break;
       case Step::kZero:
         terminal_->Text(step.text);
@@ -535,11 +501,11 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         expected_.back() = "Value 0";
         if (copied_) Add(step.text);
         expected_.emplace_back("$");
-        ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
+        ASSERT_TRUE(WaitForShell()) << NumberedRows(terminal_->History());
         break;
       case Step::kKeyLine:
         terminal_->Press(Key::kKeyLine);
-        ASSERT_TRUE(WaitForLabels()) << Numbered(terminal_->History());
+        ASSERT_TRUE(WaitForLabels()) << NumberedRows(terminal_->History());
         break;
       case Step::kBreak:
         terminal_->Text(step.text);
@@ -550,7 +516,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
           for (const std::string& line : terminal_->History())
             if (line.starts_with(kKeyPrompt)) return true;
           return false;
-        })) << Numbered(terminal_->History());
+        })) << NumberedRows(terminal_->History());
         break;
       case Step::kAnyKey:
         // Keys that come before the program waits for one are dropped: a key
@@ -561,14 +527,14 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
               return PollUntil([&] { return Idle(); }, std::chrono::milliseconds(300));
             },
             std::chrono::milliseconds(5000), std::chrono::milliseconds(1)))
-            << Numbered(terminal_->History());
+            << NumberedRows(terminal_->History());
         expected_.emplace_back("$");
-        ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
+        ASSERT_TRUE(WaitForShell()) << NumberedRows(terminal_->History());
         break;
       case Step::kEndOfFile:
         terminal_->Press(Key::kEndOfFile);
         expected_.emplace_back("$");
-        ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
+        ASSERT_TRUE(WaitForShell()) << NumberedRows(terminal_->History());
         break;
       case Step::kResize:
         ASSERT_TRUE(terminal_->Resize(step.value)) << "the window did not take the size";
@@ -583,7 +549,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
       }
       case Step::kEndOfShell:
         expected_.emplace_back("$");
-        ASSERT_TRUE(WaitForShell()) << Numbered(terminal_->History());
+        ASSERT_TRUE(WaitForShell()) << NumberedRows(terminal_->History());
         break;
     }
   }
@@ -605,7 +571,6 @@ TEST_P(TerminalHistory, HoldsEveryRowOnceInOrder) {
   // so the start is tried again before the case fails.
   for (int attempt = 0; attempt < 3; ++attempt) {
     terminal_.reset();
-    Shell("rm -f " + Quote(dir_ + "/kitty.socket") + " " + Quote(dir_ + "/xterm-buffer"));
     terminal_ = Open(c.rows);
     if (terminal_->Ready()) break;
   }
@@ -619,7 +584,7 @@ TEST_P(TerminalHistory, HoldsEveryRowOnceInOrder) {
   }
   const std::vector<std::string> history = Settled();
   const std::vector<std::string> rows = NonBlankRows(history);
-  EXPECT_EQ(rows, expected_) << "history:\n" << Numbered(history);
+  EXPECT_EQ(rows, expected_) << "history:\n" << NumberedRows(history);
   for (const std::string& line : history) {
     EXPECT_EQ(line.find(kKeyLabels), std::string::npos) << "a key line label left: " << line;
     if (line.starts_with(kKeyPrompt)) {

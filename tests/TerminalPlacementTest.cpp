@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/fuzz/ProgramTranscript.h"
 #include "tests/support/ConverterSource.h"
+#include "tests/support/FileText.h"
+#include "tests/support/NumberedRows.h"
 #include "tests/support/Tmux.h"
 
 namespace valscope::test {
@@ -24,13 +24,7 @@ const std::string kBinary = VALSCOPE_BINARY;
 const std::string kKeyLine =
     "1       2       3       4       5       6       7       8       9       10";
 
-// The conversion line of a value from 1 to 1023.
-std::string Conversion(int value) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(value));
-  const std::string v = std::to_string(value);
-  return " " + v + "      0 K : " + v + "      0 M : " + v + "     " + hex;
-}
+using fuzz::ConversionLine;
 
 // What the 80 x 25 mode shows, from the lines the run has written since it
 // started at the top: the last 24 rows in the view above the key line, each
@@ -46,7 +40,7 @@ class ModeText {
   // Enter on a line that holds the value (typed with any leading zeros).
   void Enter(int value) {
     lines_.push_back(prompt_);
-    lines_.push_back(Conversion(value));
+    lines_.push_back(ConversionLine(value));
     lines_.emplace_back("");
     prompt_ = "Value ";
   }
@@ -125,19 +119,6 @@ class Placement {
   int top_ = 0;  // the mode's row at the band's top
 };
 
-std::string Shown(const std::vector<std::string>& rows) {
-  std::string text;
-  for (std::size_t i = 0; i < rows.size(); ++i) text += std::to_string(i) + "|" + rows[i] + "\n";
-  return text;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct WindowSize {
   int columns;
   int rows;
@@ -181,8 +162,8 @@ class TerminalPlacement : public ::testing::TestWithParam<WindowSize> {
              s.Cursor() == expected.cursor;
     });
     EXPECT_TRUE(shown) << "expected, cursor " << expected.cursor << ":\n"
-                       << Shown(expected.rows) << "shown, cursor " << s.Cursor() << ":\n"
-                       << Shown(s.Screen());
+                       << NumberedRows(expected.rows) << "shown, cursor " << s.Cursor() << ":\n"
+                       << NumberedRows(s.Screen());
     return shown;
   }
   static void Enter(TmuxSession& s, ModeText& mode, const std::string& typed, int value) {
@@ -200,7 +181,7 @@ class TerminalPlacement : public ::testing::TestWithParam<WindowSize> {
     const std::vector<std::string> rows = s.Screen();
     std::size_t at = 0;
     while (at < rows.size() && rows[at] != "AFTER-RUN") ++at;
-    EXPECT_LT(at, rows.size()) << Shown(rows);
+    EXPECT_LT(at, rows.size()) << NumberedRows(rows);
     if (at >= rows.size() || at < count) return {};
     return std::vector<std::string>(rows.begin() + static_cast<long>(at - count),
                                     rows.begin() + static_cast<long>(at));
@@ -233,19 +214,19 @@ TEST_P(TerminalPlacement, SessionBreakAndTheShellAfterIt) {
     for (std::size_t row = 3; row + 1 < rows.size(); ++row) {
       if (rows[row] == "Value 12*Break*" &&
           rows[row + 1].starts_with("Hit any key to return to system") && rows[row - 1].empty() &&
-          rows[row - 2] == Conversion(8) && rows[row - 3] == "Value 8")
+          rows[row - 2] == ConversionLine(8) && rows[row - 3] == "Value 8")
         return true;
     }
     return false;
   })) << "the report and the key prompt in view:\n"
-      << Shown(s.Screen());
+      << NumberedRows(s.Screen());
   ASSERT_TRUE(s.WaitFor([&] {
     s.Keys("x");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return !FileText(dir_ + "/after").empty();
   }));
   const std::vector<std::string> above = RowsAboveTheShell(s, 2);
-  ASSERT_EQ(above.size(), 2u) << Shown(s.Screen());
+  ASSERT_EQ(above.size(), 2u) << NumberedRows(s.Screen());
   EXPECT_EQ(above[0], "Value 12*Break*");
   EXPECT_TRUE(above[1].starts_with("Hit any key to return to system")) << above[1];
   ExpectSettingsKept();
@@ -285,20 +266,21 @@ TEST_P(TerminalPlacement, ResizesKeepEveryRowOnceWhereTheTerminalMovedIt) {
     // tmux resizes its own screen at once and tells the program a moment
     // later: keys typed in between would be drawn for the old size.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(shows("Value", size)) << Shown(s.Screen());
+    ASSERT_TRUE(shows("Value", size)) << NumberedRows(s.Screen());
     s.Keys("C-t");
-    ASSERT_TRUE(shows(kKeyLine, size)) << Shown(s.Screen());
+    ASSERT_TRUE(shows(kKeyLine, size)) << NumberedRows(s.Screen());
     for (int entry = 0; entry < 3; ++entry, ++value) {
       s.Text(std::to_string(value));
       s.Keys("Enter");
-      ASSERT_TRUE(shows(Conversion(value), size)) << Shown(s.Screen());
+      ASSERT_TRUE(shows(ConversionLine(value), size)) << NumberedRows(s.Screen());
     }
     s.Keys("C-t");
   }
   s.Text("0");
   s.Keys("Enter");
   ASSERT_TRUE(Ended(s));
-  EXPECT_EQ(RowsAboveTheShell(s, 1), std::vector<std::string>{"Value 0"}) << Shown(s.Screen());
+  EXPECT_EQ(RowsAboveTheShell(s, 1), std::vector<std::string>{"Value 0"})
+      << NumberedRows(s.Screen());
   const std::string history = s.History();
   for (int entry = 100; entry < value; ++entry) {
     const std::string line = "\nValue " + std::to_string(entry) + "\n";
@@ -331,7 +313,7 @@ TEST_P(TerminalPlacement, ShellWritesBelowTheReport) {
                       Quote("seq 100; printf '" + std::string(c.input) + "' | " + kBinary +
                             "; echo AFTER-RUN; sleep 30"));
     ASSERT_TRUE(s.WaitForText("AFTER-RUN"));
-    EXPECT_EQ(RowsAboveTheShell(s, c.last.size()), c.last) << Shown(s.Screen());
+    EXPECT_EQ(RowsAboveTheShell(s, c.last.size()), c.last) << NumberedRows(s.Screen());
   }
 }
 
@@ -380,13 +362,13 @@ TEST_P(TerminalKeyPrompt, StaysInViewWithTheReportWhenTheWindowShrinks) {
   s.Keys("C-c");
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
   s.Resize(next.columns, next.rows);
-  const std::vector<std::string> above = {"Value 9", Conversion(9), "", "Value 12*Break*"};
+  const std::vector<std::string> above = {"Value 9", ConversionLine(9), "", "Value 12*Break*"};
   EXPECT_TRUE(s.WaitFor([&] {
     const std::vector<std::string> rows = s.Screen();
     return s.Size() == SizeName(next) && rows.size() == static_cast<std::size_t>(next.rows) &&
            rows.back().starts_with("Hit any key to return to system") &&
            std::equal(above.begin(), above.end(), rows.end() - 1 - static_cast<long>(above.size()));
-  })) << Shown(s.Screen());
+  })) << NumberedRows(s.Screen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shrinks, TerminalKeyPrompt,

@@ -3,10 +3,10 @@
 // told it is.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "tests/support/ConverterSource.h"
+#include "tests/support/FileText.h"
 #include "tests/support/Tmux.h"
 
 namespace valscope::test {
@@ -30,13 +30,6 @@ std::string Wrapped(const std::string& term, const std::string& dir) {
                           "; echo $? > " + dir + "/status; stty -g > " + dir + "/after; sleep 30");
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class TerminalScreen : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -48,7 +41,7 @@ class TerminalScreen : public ::testing::TestWithParam<const char*> {
     if (!dir_.empty()) Shell("rm -rf " + dir_);
   }
   bool WaitForFile(TmuxSession& s, const std::string& name) {
-    return s.WaitFor([&] { return !Slurp(dir_ + "/" + name).empty(); });
+    return s.WaitFor([&] { return !FileText(dir_ + "/" + name).empty(); });
   }
   std::string Wrapped() const { return valscope::test::Wrapped(GetParam(), dir_); }
   std::string InType(const std::string& command) const {
@@ -79,8 +72,8 @@ TEST_P(TerminalScreen, SessionIn80By25) {
   s.Text("0");
   s.Keys("Enter");
   ASSERT_TRUE(WaitForFile(s, "after"));
-  EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
-  EXPECT_EQ(Slurp(dir_ + "/after"), Slurp(dir_ + "/before")) << "terminal settings restored";
+  EXPECT_EQ(FileText(dir_ + "/status"), "0\n");
+  EXPECT_EQ(FileText(dir_ + "/after"), FileText(dir_ + "/before")) << "terminal settings restored";
   EXPECT_TRUE(s.CursorVisible());
 }
 
@@ -124,16 +117,16 @@ TEST_P(TerminalScreen, BreakShowsTheKeyPromptAndEndsAfterAKey) {
   s.Keys("C-c");
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
   EXPECT_EQ(s.Row(2), "Value 12*Break*");
-  EXPECT_TRUE(Slurp(dir_ + "/status").empty()) << "waiting for the key";
+  EXPECT_TRUE(FileText(dir_ + "/status").empty()) << "waiting for the key";
   // Keys typed in the first half second are emptied away before the wait, so
   // the key is pressed until the program has taken one.
   ASSERT_TRUE(s.WaitFor([&] {
     s.Keys("x");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return !Slurp(dir_ + "/after").empty();
+    return !FileText(dir_ + "/after").empty();
   }));
-  EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
-  EXPECT_EQ(Slurp(dir_ + "/after"), Slurp(dir_ + "/before"));
+  EXPECT_EQ(FileText(dir_ + "/status"), "0\n");
+  EXPECT_EQ(FileText(dir_ + "/after"), FileText(dir_ + "/before"));
   EXPECT_TRUE(s.CursorVisible());
 }
 
@@ -167,18 +160,18 @@ TEST_P(TerminalScreen, RedirectedOutputLeavesTheEchoOnTheScreen) {
   TmuxSession s(80, 25,
                 InType("printf '\\033[H\\033[2J'; " + kBinary + " > " + out + "; echo $? > " +
                        dir_ + "/status; sleep 30"));
-  ASSERT_TRUE(s.WaitFor([&] { return Slurp(out).find("Value ") != std::string::npos; }));
+  ASSERT_TRUE(s.WaitFor([&] { return FileText(out).find("Value ") != std::string::npos; }));
   s.Text("255");
   s.Keys("Enter");
   s.Text("0");
   s.Keys("Enter");
   ASSERT_TRUE(WaitForFile(s, "status"));
-  EXPECT_EQ(Slurp(out), std::string(kBanner1) +
-                            "\r\n                  Null or zero entry will end\r\nValue 255\r\n"
-                            " 255      0 K : 255      0 M : 255     FF\r\n\r\nValue 0\r\n");
+  EXPECT_EQ(FileText(out), std::string(kBanner1) +
+                               "\r\n                  Null or zero entry will end\r\nValue 255\r\n"
+                               " 255      0 K : 255      0 M : 255     FF\r\n\r\nValue 0\r\n");
   EXPECT_EQ(s.Row(0), "255");
   EXPECT_EQ(s.Row(1), "0");
-  EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
+  EXPECT_EQ(FileText(dir_ + "/status"), "0\n");
 }
 
 TEST_P(TerminalScreen, RedirectedInputIsEchoedAndEndsWithoutAKeyPrompt) {
@@ -186,7 +179,7 @@ TEST_P(TerminalScreen, RedirectedInputIsEchoedAndEndsWithoutAKeyPrompt) {
                 InType("printf '\\033[H\\033[2J'; printf '7\\r' | " + kBinary + "; echo $? > " +
                        dir_ + "/status; sleep 30"));
   ASSERT_TRUE(WaitForFile(s, "status"));
-  EXPECT_EQ(Slurp(dir_ + "/status"), "0\n");
+  EXPECT_EQ(FileText(dir_ + "/status"), "0\n");
   EXPECT_EQ(s.Row(2), "Value 7");
   EXPECT_EQ(s.Row(3), " 7      0 K : 7      0 M : 7     7");
   EXPECT_EQ(s.Row(5), "Value");
@@ -201,8 +194,8 @@ TEST_P(TerminalScreen, SigtermGivesTheTerminalBack) {
   ASSERT_TRUE(s.WaitForText("10"));
   Shell("pkill -TERM -P " + s.PanePid() + " -x valscope");
   ASSERT_TRUE(WaitForFile(s, "after"));
-  EXPECT_EQ(Slurp(dir_ + "/status"), "143\n");
-  EXPECT_EQ(Slurp(dir_ + "/after"), Slurp(dir_ + "/before"));
+  EXPECT_EQ(FileText(dir_ + "/status"), "143\n");
+  EXPECT_EQ(FileText(dir_ + "/after"), FileText(dir_ + "/before"));
   EXPECT_TRUE(s.CursorVisible());
 }
 

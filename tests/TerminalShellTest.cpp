@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/FileText.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/Tmux.h"
 
@@ -18,13 +18,6 @@ namespace {
 
 const std::string kBinary = VALSCOPE_BINARY;
 const std::string kInput = "5\r0\r";
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class TerminalShell : public ::testing::Test {
  protected:

@@ -4,11 +4,10 @@
 // the terminal goes back to the shell, it is as the shell had it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/ConverterSource.h"
+#include "tests/support/FileText.h"
 #include "tests/support/Tmux.h"
 
 namespace valscope::test {
@@ -17,13 +16,6 @@ namespace {
 const std::string kBinary = VALSCOPE_BINARY;
 const char* const kBanner1 = kBannerLine1;
 constexpr std::size_t kPromptRow = 2;
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class TerminalSignals : public ::testing::Test {
  protected:

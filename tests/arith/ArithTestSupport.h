@@ -39,7 +39,13 @@ std::uint16_t CodeRaisedBy(Call&& call) {
 // The tests' string space: from a start of their choosing to the data area's
 // end, as the program's.
 inline constexpr std::uint16_t kSpaceBegin = 5088;
+// The bytes of the whole space: 5088 up to the data area's last even byte.
 inline constexpr std::uint32_t kSpaceBytes = STRING_SPACE_END - kSpaceBegin;
+
+// The bytes of the block that holds a string of the length.
+constexpr std::uint32_t BlockBytes(std::uint32_t length) {
+  return (4 + length + 1) / 2 * 2;
+}
 
 inline constexpr Long kLongLowest = std::numeric_limits<Long>::min();
 inline constexpr Long kLongHighest = std::numeric_limits<Long>::max();

@@ -27,9 +27,12 @@ inline bool HaveKitty() {
 
 class KittySession final : public XTerminalWindow {
  public:
-  // The shell starts in dir; kitty's remote-control socket is there too.
+  // The shell starts in dir; kitty's remote-control socket is there too
+  // (one left by an earlier session there is removed first, so that kitty
+  // can listen on it).
   KittySession(int columns, int rows, const std::string& dir)
       : XTerminalWindow(dir), socket_(dir + "/kitty.socket") {
+    ::unlink(socket_.c_str());
     if (!problem_.empty()) return;
     Attach(SpawnCommand(
         "cd " + Quote(dir) + " && exec env " + x_.Env() +

@@ -33,8 +33,24 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+inline bool HaveCommand(const std::string& name) {
+  return !Shell("command -v " + name + " 2>/dev/null").empty();
+}
+
 inline bool HaveTmux() {
-  return !Shell("command -v tmux").empty();
+  return HaveCommand("tmux");
+}
+
+// Polls until the condition holds or the limit passes.
+inline bool PollUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000),
+                      std::chrono::milliseconds step = std::chrono::milliseconds(40)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(step);
+  }
+  return condition();
 }
 
 class TmuxSession {
@@ -110,12 +126,7 @@ class TmuxSession {
   // given, for a long job).
   bool WaitFor(const std::function<bool()>& condition,
                std::chrono::seconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return PollUntil(condition, limit, std::chrono::milliseconds(50));
   }
   bool WaitForText(const std::string& text) {
     return WaitFor([&] {

@@ -13,35 +13,17 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/FileText.h"
 #include "tests/support/Tmux.h"
 
 namespace valscope::test {
 
-inline bool HaveCommand(const std::string& name) {
-  return !Shell("command -v " + name + " 2>/dev/null").empty();
-}
-
 inline bool HaveXterm() {
   return HaveCommand("xterm") && HaveCommand("Xvfb") && HaveCommand("xdotool");
-}
-
-// Polls until the condition holds or the limit passes.
-inline bool PollUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000),
-                      std::chrono::milliseconds step = std::chrono::milliseconds(40)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(step);
-  }
-  return condition();
 }
 
 inline std::string Trimmed(std::string text) {
@@ -104,13 +86,6 @@ inline pid_t FirstPid(const std::string& command) {
   return static_cast<pid_t>(std::atol(Shell(command).c_str()));
 }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // An Xvfb of its own. It picks a free display number itself (-displayfd) and
 // writes it once it accepts connections, so that parallel test processes
 // never share or race for a display.
@@ -121,9 +96,9 @@ class XServer {
     pid_ = SpawnCommand("exec Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>" +
                         Quote(numberFile));
     PollUntil([&] {
-      return !ProcessAlive(pid_) || ReadFile(numberFile).find('\n') != std::string::npos;
+      return !ProcessAlive(pid_) || FileText(numberFile).find('\n') != std::string::npos;
     });
-    const std::string number = Trimmed(ReadFile(numberFile));
+    const std::string number = Trimmed(FileText(numberFile));
     if (ProcessAlive(pid_) && !number.empty()) display_ = ":" + number;
   }
   ~XServer() { EndProcess(pid_); }
@@ -294,9 +269,11 @@ class XTerminalWindow {
 
 class XtermSession final : public XTerminalWindow {
  public:
-  // The shell starts in dir, and the buffer's file is written there too.
+  // The shell starts in dir, and the buffer's file is written there too
+  // (one left by an earlier session there is removed first).
   XtermSession(int columns, int rows, const std::string& dir)
-      : XTerminalWindow(dir), dir_(dir), printFile_(dir + "/xterm-buffer") {
+      : XTerminalWindow(dir), printFile_(dir + "/xterm-buffer") {
+    ::unlink(printFile_.c_str());
     if (!problem_.empty()) return;
     const std::string printer = "XTerm*printerCommand: cat > " + printFile_ + ".part && mv " +
                                 printFile_ + ".part " + printFile_;
@@ -325,11 +302,10 @@ class XtermSession final : public XTerminalWindow {
     if (!PollUntil([&] { return ::access(printFile_.c_str(), F_OK) == 0; },
                    std::chrono::milliseconds(5000), std::chrono::milliseconds(10)))
       return {};
-    return TextLines(ReadFile(printFile_));
+    return TextLines(FileText(printFile_));
   }
 
  private:
-  std::string dir_;
   std::string printFile_;
 };
 
