@@ -93,6 +93,9 @@ class XServer {
  public:
   explicit XServer(const std::string& dir) {
     const std::string numberFile = dir + "/display";
+    // A number left by an earlier start in the same folder must not be read
+    // before this server writes its own.
+    unlink(numberFile.c_str());
     pid_ = SpawnCommand("exec Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>" +
                         Quote(numberFile));
     PollUntil([&] {
