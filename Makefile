@@ -29,7 +29,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(LINT_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(LINT_BUILD) $(DEB_BUILD)
 
 .PHONY: asan fuzz lint install uninstall
 
@@ -122,3 +122,22 @@ bench: program
 		-DVALSCOPE_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target benchmarks
 	BENCH_ROUNDS=$(BENCH_ROUNDS) BENCH_LINES=$(BENCH_LINES) sh bench/run.sh $(BUILD)/valscope $(BENCH_BUILD)
+
+.PHONY: deb
+
+# The Debian package, $(DEB_BUILD)/valscope_<version>_<arch>.deb, with its
+# .changes and .buildinfo beside it: dpkg-buildpackage in a copy of the tree
+# without the build folders and the version control, so that nothing built
+# here goes into the package. The package's build runs the tests unless
+# DEB_BUILD_OPTIONS has nocheck.
+DEB_BUILD ?= build-deb
+DEB_VERSION = $(shell dpkg-parsechangelog -S Version)
+DEB_UPSTREAM = $(shell dpkg-parsechangelog -S Version | sed 's/-[^-]*$$//')
+DEB_TREE = $(DEB_BUILD)/valscope-$(DEB_UPSTREAM)
+
+deb:
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_TREE)
+	tar -cf - --exclude-vcs --exclude=./build --exclude='./build-*' . | tar -xf - -C $(DEB_TREE)
+	cd $(DEB_TREE) && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	@ls $(DEB_BUILD)/valscope_$(DEB_VERSION)_*.deb
