@@ -249,5 +249,79 @@ INSTANTIATE_TEST_SUITE_P(Outputs, TerminalWriteError,
                            return std::string(param.param.name);
                          });
 
+// The terminal goes away (its window closed) while the program waits for a
+// key. A hang-up ends it by SIGHUP, as it ends every program at that
+// terminal; started with SIGHUP ignored (nohup, trap '' HUP), it stays
+// ignored: the run ends as a failed read, exit code 1 and one line on
+// standard error, and what standard output collected is written.
+struct HangUpCase {
+  const char* name;
+  bool hangUpIgnored;
+  bool outputToPipe;  // standard output a pipe, else the terminal
+  bool atStart;       // while the program waits for its first answer, else at the prompt
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalHangUp : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(TerminalHangUp, EndsTheRunByItsSignalOrAsAFailedRead) {
+  const HangUpCase& c = GetParam();
+  PtySession pty(80, 25);
+  ASSERT_TRUE(pty.IsOpen());
+  if (!c.atStart) {
+    pty.AnswerWith({kCursorQuestion, CursorReport(25)});
+    pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement});
+  }
+  Pipe output = MakePipe();
+  Pipe errors = MakePipe();
+  ChildSetup setup{kProgram,
+                   {},
+                   TerminalEnvironment("xterm-256color"),
+                   {{0, pty.Slave()},
+                    {1, c.outputToPipe ? output.write.get() : pty.Slave()},
+                    {2, errors.write.get()}}};
+  if (c.hangUpIgnored) setup.ignoredSignals = {SIGHUP};
+  ASSERT_TRUE(pty.Start(setup));
+  output.write.Close();
+  errors.write.Close();
+  if (c.atStart) {
+    ASSERT_TRUE(pty.WaitForText(kCursorQuestion)) << Printable(pty.Output());
+  } else {
+    ASSERT_TRUE(pty.WaitForText(c.outputToPipe ? "\x1b[?u" : "Value ")) << Printable(pty.Output());
+    ASSERT_TRUE(pty.WaitForKeyWait());
+    pty.Type("12");
+    ASSERT_TRUE(pty.WaitFor([](const std::string& out) { return out.ends_with("12"); }))
+        << Printable(pty.Output());
+    ASSERT_TRUE(pty.WaitForKeyWait());
+  }
+  pty.HangUp();
+  const ExitStatus status = pty.Finish();
+  EXPECT_FALSE(status.timedOut);
+  if (c.hangUpIgnored) {
+    EXPECT_EQ(status.signal, 0) << "not ended by the ignored SIGHUP";
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(ReadRest(errors.read.get()), "valscope: terminal hung up\n");
+  } else {
+    EXPECT_EQ(status.signal, SIGHUP) << "exit code " << status.code;
+    EXPECT_EQ(ReadRest(errors.read.get()), "");
+  }
+  if (c.outputToPipe) {
+    EXPECT_TRUE(ReadRest(output.read.get()).ends_with("will end\r\nValue "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TerminalHangUp,
+                         ::testing::Values(HangUpCase{"HangUp", false, false, false},
+                                           HangUpCase{"HangUpIgnored", true, false, false},
+                                           HangUpCase{"HangUpIgnoredOutputToPipe", true, true,
+                                                      false},
+                                           HangUpCase{"HangUpIgnoredAtStart", true, false, true}),
+                         [](const ::testing::TestParamInfo<HangUpCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 }  // namespace
 }  // namespace valscope::test
