@@ -79,9 +79,10 @@ TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
 }
 
 // Every catchable signal whose default action ends a process, as it comes
-// and as it comes to a process started with it ignored: that stays ignored,
-// except for the signals of a crash. Interrupt and quit are keys, never
-// signals, for this program.
+// and as it comes to a process started with it ignored: sent by another
+// process, as here, that stays ignored, the signals of a crash too (a crash
+// of the program itself ends it all the same: LinuxTerminalTest). Interrupt
+// and quit are keys, never signals, for this program.
 std::vector<SignalCase> SignalCases() {
   const std::pair<const char*, int> ending[] = {
       {"TERM", SIGTERM},        {"HUP", SIGHUP},     {"USR1", SIGUSR1},
@@ -100,7 +101,7 @@ std::vector<SignalCase> SignalCases() {
   }
   for (const auto& [name, number] : crash) {
     cases.push_back({name, number, false, true});
-    cases.push_back({std::string(name) + "StartedIgnored", number, true, true});
+    cases.push_back({std::string(name) + "StartedIgnored", number, true, false});
   }
   cases.push_back({"INT", SIGINT, false, false});
   cases.push_back({"QUIT", SIGQUIT, false, false});
