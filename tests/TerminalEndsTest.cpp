@@ -48,7 +48,12 @@ TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
   pty.AnswerWith({kCursorQuestion, CursorReport(25)});
   pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement});
   ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
-  if (c.startedIgnored) setup.ignoredSignals = {c.signal};
+  if (c.startedIgnored) {
+    setup.ignoredSignals = {c.signal};
+    // A sanitized build's run time would take these over before the program
+    // starts, and the program would find them caught, not ignored.
+    setup.environment.emplace_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+  }
   ASSERT_TRUE(pty.Start(setup));
   ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
   pty.Type(kIns + "12\x14");
