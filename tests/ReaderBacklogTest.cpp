@@ -53,7 +53,6 @@ TEST(ReaderBacklog, APipeAndAStreamSocketCountWhatTheReaderHasNotRead) {
     const Ends ends = Connected(c.domain, c.type);
     if (c.domain != 0) Send(ends.reader.get(), std::string(300, 'k'));  // never read
     const ReaderBacklog backlog(ends.program.get());
-    EXPECT_TRUE(backlog.Measurable());
     EXPECT_EQ(backlog.Unread(), 0) << "the peer's own bytes are no backlog";
     Send(ends.program.get(), "Value ");
     ASSERT_TRUE(backlog.Unread().has_value());
@@ -71,7 +70,6 @@ TEST(ReaderBacklog, DatagramSocketsFilesAndDevicesAreNotMeasured) {
   for (const int fd : {datagrams.program.get(), file.get(), null.get(), -1}) {
     SCOPED_TRACE(fd);
     const ReaderBacklog backlog(fd);
-    EXPECT_FALSE(backlog.Measurable());
     EXPECT_EQ(backlog.Unread(), std::nullopt);
   }
 }

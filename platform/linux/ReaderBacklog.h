@@ -15,7 +15,6 @@ class ReaderBacklog {
   // Looks once at what the descriptor is.
   explicit ReaderBacklog(int fd);
 
-  bool Measurable() const { return request_ != 0; }
   // The bytes written and not yet read; nothing when that cannot be
   // measured (or the kernel does not say).
   std::optional<int> Unread() const;
