@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -484,6 +486,44 @@ TEST_F(LinuxTerminalTest, FatalSignalFlushesAndGivesTheTerminalBack) {
   // Drawn since the last flush: the colours, the region (the cursor saved
   // and put back), a new row, the cursor.
   EXPECT_TRUE(shown.ends_with("Z" + kOff + "\0337\x1b[1;30r\0338\r\r\n\x1b[K" + kNormal)) << shown;
+}
+
+// A fault signal that the process was started with ignored still ends it
+// when it comes from the program itself (a fault, its own raise or abort),
+// with the terminal given back; only another process's is ignored.
+TEST_F(LinuxTerminalTest, AFaultEndsTheProcessAlsoWhenItsSignalCameIgnored) {
+  enum class Fault { Access, Raise, Abort };
+  struct Case {
+    const char* name;
+    Fault fault;
+    int signal;
+  };
+  for (const Case& c : {Case{"access", Fault::Access, SIGSEGV}, Case{"raise", Fault::Raise, SIGFPE},
+                        Case{"abort", Fault::Abort, SIGABRT}}) {
+    SCOPED_TRACE(c.name);
+    const int status = InChild([this, &c] {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      signal(c.signal, SIG_IGN);
+      // A page that cannot be written: a fault without undefined behaviour.
+      void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      LinuxPlatform platform(Options(true));
+      platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+      switch (c.fault) {
+        case Fault::Access:
+          *static_cast<volatile char*>(page) = 1;
+          break;
+        case Fault::Raise:
+          raise(c.signal);
+          break;
+        case Fault::Abort:
+          std::abort();
+      }
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_TRUE(IsOriginal(Settings()));
+  }
 }
 
 // A SIGWINCH that brings no new size changes nothing: no row is drawn again

@@ -1,9 +1,12 @@
 // Output collected in blocks: nothing reaches the descriptor before a flush
 // or a full block, everything arrives in order, a closed pipe and other
-// failed writes are told apart (with the error), and a signal handler can
-// write what is collected.
+// failed writes are told apart (with the error), a signal handler can write
+// what is collected, and a datagram socket gets every byte in datagrams it
+// takes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -186,6 +189,109 @@ TEST(OutputChannel, TheSignalPathWritesWhatIsCollected) {
   AppendEach(output, bytes);
   output.FlushFromSignal();
   EXPECT_EQ(file.Contents(), bytes);
+}
+
+// A datagram socket pair whose sending end takes datagrams of a few KiB
+// only, and what its receiving end gets, datagram by datagram, read by a
+// thread of its own until the expected count of bytes has come (a datagram
+// socket has no end of file) or nothing comes for a while.
+class SmallDatagrams {
+ public:
+  explicit SmallDatagrams(std::size_t expected) {
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends_), 0);
+    const int small = 4096;  // the kernel doubles it: datagrams of about 8 KiB
+    setsockopt(ends_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    reader_ = std::thread([this, expected] {
+      std::string datagram(1 << 20, '\0');
+      pollfd p{ends_[1], POLLIN, 0};
+      while (received_.size() < expected && poll(&p, 1, 5000) > 0) {
+        const ssize_t n = recv(ends_[1], datagram.data(), datagram.size(), 0);
+        if (n <= 0) break;
+        received_.append(datagram, 0, static_cast<std::size_t>(n));
+        ++datagrams_;
+      }
+    });
+  }
+  ~SmallDatagrams() {
+    if (reader_.joinable()) reader_.join();
+    for (int end : ends_) close(end);
+  }
+  SmallDatagrams(const SmallDatagrams&) = delete;
+  SmallDatagrams& operator=(const SmallDatagrams&) = delete;
+
+  int Fd() const { return ends_[0]; }
+  // Waits for the reader; what came and in how many datagrams.
+  const std::string& Received() {
+    reader_.join();
+    return received_;
+  }
+  std::size_t Datagrams() const { return datagrams_; }
+
+ private:
+  int ends_[2] = {-1, -1};
+  std::string received_;
+  std::size_t datagrams_ = 0;
+  std::thread reader_;
+};
+
+// Every way the channel writes (a full block, a flush, a run larger than the
+// block, the signal path) meets a datagram socket that refuses the block as
+// too long: the bytes arrive whole and in order, in datagrams the socket
+// takes, the size found once and then kept.
+TEST(OutputChannel, ADatagramSocketGetsEveryByteInDatagramsItTakes) {
+  enum class Way { FullBlocks, Flush, StraightThrough, Signal };
+  const std::string bytes = Pattern(3 * kBlock + 1234);
+  for (const Way way : {Way::FullBlocks, Way::Flush, Way::StraightThrough, Way::Signal}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    std::string expected = way == Way::Signal ? bytes.substr(0, kBlock + 10) : bytes;
+    if (way == Way::StraightThrough) expected[0] = '<';
+    SmallDatagrams socket(expected.size());
+    {
+      OutputChannel output(socket.Fd(), kBlock);
+      switch (way) {
+        case Way::FullBlocks:
+          AppendEach(output, bytes);
+          EXPECT_EQ(output.Flush(), WriteStatus::Ok);
+          break;
+        case Way::Flush:
+          EXPECT_EQ(output.Append(bytes.data(), kBlock - 1), WriteStatus::Ok);
+          EXPECT_EQ(output.Flush(), WriteStatus::Ok);
+          EXPECT_EQ(output.Append(bytes.data() + kBlock - 1, bytes.size() - kBlock + 1),
+                    WriteStatus::Ok);
+          break;
+        case Way::StraightThrough:
+          EXPECT_EQ(output.Append("<"), WriteStatus::Ok);
+          EXPECT_EQ(output.Append(bytes.data() + 1, bytes.size() - 1), WriteStatus::Ok);
+          break;
+        case Way::Signal:  // the process ends after it: no flush follows
+          AppendEach(output, bytes.substr(0, kBlock + 10));
+          output.FlushFromSignal();
+          break;
+      }
+      if (way != Way::Signal) {
+        EXPECT_EQ(output.Flush(), WriteStatus::Ok);
+      }
+      EXPECT_EQ(output.LastError(), 0);
+    }
+    const std::string& received = socket.Received();
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    // The socket takes datagrams of a little less than 8 KiB: the bytes go
+    // in datagrams of at least half that, not one per byte or per attempt.
+    EXPECT_LE(socket.Datagrams(), expected.size() / 4080 + 4) << socket.Datagrams();
+    EXPECT_GE(socket.Datagrams(), expected.size() / 8192);
+  }
+}
+
+// WriteFully, for a run of its own, splits a refused datagram too; a socket
+// that refuses even one byte is a failed write with its error.
+TEST(OutputChannel, WriteFullySplitsARefusedDatagram) {
+  const std::string bytes = Pattern(100000);
+  SmallDatagrams socket(bytes.size());
+  int error = 0;
+  EXPECT_EQ(WriteFully(socket.Fd(), bytes.data(), bytes.size(), &error), WriteStatus::Ok);
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(socket.Received() == bytes);
 }
 
 }  // namespace

@@ -48,7 +48,12 @@ TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
   pty.AnswerWith({kCursorQuestion, CursorReport(25)});
   pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement});
   ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
-  if (c.startedIgnored) setup.ignoredSignals = {c.signal};
+  if (c.startedIgnored) {
+    setup.ignoredSignals = {c.signal};
+    // A sanitized build's run time would take these over before the program
+    // starts, and the program would find them caught, not ignored.
+    setup.environment.emplace_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+  }
   ASSERT_TRUE(pty.Start(setup));
   ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
   pty.Type(kIns + "12\x14");
@@ -79,9 +84,10 @@ TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
 }
 
 // Every catchable signal whose default action ends a process, as it comes
-// and as it comes to a process started with it ignored: that stays ignored,
-// except for the signals of a crash. Interrupt and quit are keys, never
-// signals, for this program.
+// and as it comes to a process started with it ignored: sent by another
+// process, as here, that stays ignored, the signals of a crash too (a crash
+// of the program itself ends it all the same: LinuxTerminalTest). Interrupt
+// and quit are keys, never signals, for this program.
 std::vector<SignalCase> SignalCases() {
   const std::pair<const char*, int> ending[] = {
       {"TERM", SIGTERM},        {"HUP", SIGHUP},     {"USR1", SIGUSR1},
@@ -100,7 +106,7 @@ std::vector<SignalCase> SignalCases() {
   }
   for (const auto& [name, number] : crash) {
     cases.push_back({name, number, false, true});
-    cases.push_back({std::string(name) + "StartedIgnored", number, true, true});
+    cases.push_back({std::string(name) + "StartedIgnored", number, true, false});
   }
   cases.push_back({"INT", SIGINT, false, false});
   cases.push_back({"QUIT", SIGQUIT, false, false});
@@ -246,6 +252,80 @@ INSTANTIATE_TEST_SUITE_P(Outputs, TerminalWriteError,
                          ::testing::Values(WriteCase{"DevFull", true, "No space left on device"},
                                            WriteCase{"Closed", false, "Bad file descriptor"}),
                          [](const ::testing::TestParamInfo<WriteCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The terminal goes away (its window closed) while the program waits for a
+// key. A hang-up ends it by SIGHUP, as it ends every program at that
+// terminal; started with SIGHUP ignored (nohup, trap '' HUP), it stays
+// ignored: the run ends as a failed read, exit code 1 and one line on
+// standard error, and what standard output collected is written.
+struct HangUpCase {
+  const char* name;
+  bool hangUpIgnored;
+  bool outputToPipe;  // standard output a pipe, else the terminal
+  bool atStart;       // while the program waits for its first answer, else at the prompt
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalHangUp : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(TerminalHangUp, EndsTheRunByItsSignalOrAsAFailedRead) {
+  const HangUpCase& c = GetParam();
+  PtySession pty(80, 25);
+  ASSERT_TRUE(pty.IsOpen());
+  if (!c.atStart) {
+    pty.AnswerWith({kCursorQuestion, CursorReport(25)});
+    pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement});
+  }
+  Pipe output = MakePipe();
+  Pipe errors = MakePipe();
+  ChildSetup setup{kProgram,
+                   {},
+                   TerminalEnvironment("xterm-256color"),
+                   {{0, pty.Slave()},
+                    {1, c.outputToPipe ? output.write.get() : pty.Slave()},
+                    {2, errors.write.get()}}};
+  if (c.hangUpIgnored) setup.ignoredSignals = {SIGHUP};
+  ASSERT_TRUE(pty.Start(setup));
+  output.write.Close();
+  errors.write.Close();
+  if (c.atStart) {
+    ASSERT_TRUE(pty.WaitForText(kCursorQuestion)) << Printable(pty.Output());
+  } else {
+    ASSERT_TRUE(pty.WaitForText(c.outputToPipe ? "\x1b[?u" : "Value ")) << Printable(pty.Output());
+    ASSERT_TRUE(pty.WaitForKeyWait());
+    pty.Type("12");
+    ASSERT_TRUE(pty.WaitFor([](const std::string& out) { return out.ends_with("12"); }))
+        << Printable(pty.Output());
+    ASSERT_TRUE(pty.WaitForKeyWait());
+  }
+  pty.HangUp();
+  const ExitStatus status = pty.Finish();
+  EXPECT_FALSE(status.timedOut);
+  if (c.hangUpIgnored) {
+    EXPECT_EQ(status.signal, 0) << "not ended by the ignored SIGHUP";
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(ReadRest(errors.read.get()), "valscope: terminal hung up\n");
+  } else {
+    EXPECT_EQ(status.signal, SIGHUP) << "exit code " << status.code;
+    EXPECT_EQ(ReadRest(errors.read.get()), "");
+  }
+  if (c.outputToPipe) {
+    EXPECT_TRUE(ReadRest(output.read.get()).ends_with("will end\r\nValue "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TerminalHangUp,
+                         ::testing::Values(HangUpCase{"HangUp", false, false, false},
+                                           HangUpCase{"HangUpIgnored", true, false, false},
+                                           HangUpCase{"HangUpIgnoredOutputToPipe", true, true,
+                                                      false},
+                                           HangUpCase{"HangUpIgnoredAtStart", true, false, true}),
+                         [](const ::testing::TestParamInfo<HangUpCase>& param) {
                            return std::string(param.param.name);
                          });
 

@@ -5,8 +5,8 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,7 +30,8 @@ constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
 
 // How long the reader of standard output may take to read what was written
 // (a pipe to tee at the terminal), and the moment after it for the reader's
-// own write to reach the terminal.
+// own write to reach the terminal (the only wait where what the reader has
+// read cannot be measured).
 constexpr int kReaderWaitMs = 200;
 constexpr std::uint32_t kReaderSettleMs = 10;
 
@@ -55,6 +56,17 @@ void SleepMs(std::uint32_t milliseconds) {
                 static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+// What standard error receives when the terminal has gone away while SIGHUP
+// is ignored.
+constexpr std::string_view kHungUpMessage = "valscope: terminal hung up\n";
+
+// The descriptor is a terminal that has hung up: the kernel refuses its
+// settings with EIO (a descriptor that is no terminal gives ENOTTY).
+bool IsHungUpTerminal(int fd) {
+  termios settings{};
+  return tcgetattr(fd, &settings) != 0 && errno == EIO;
 }
 
 void IgnoreSignal(int number) {
@@ -91,9 +103,11 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options,
                              const TerminalSessionOptions& session)
     : options_(options),
       brokenPipeIsSignal_(!SignalIsIgnored(SIGPIPE)),
+      hangUpIsSignal_(!SignalIsIgnored(SIGHUP)),
       session_(session),
       standardInput_(options.standardInput),
       standardOutput_(options.standardOutput, kStandardOutputBlock),
+      standardOutputBacklog_(options.standardOutput),
       outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1),
       followsReader_(session_.IsScreen() && session.sharedWithReader) {
   if (!outputIsConsole_) CollectStandardOutput(&standardOutput_);
@@ -186,7 +200,10 @@ std::uint16_t LinuxPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& t
   } else if (S_ISCHR(info.st_mode)) {
     type = HANDTYPE_DEVICE;
     struct stat null {};
-    if (isatty(fd) == 1) {
+    // A terminal that has hung up is still the console, not redirected
+    // input: reading it ends the run as the terminal's loss, never as the
+    // end of an input file.
+    if (isatty(fd) == 1 || IsHungUpTerminal(fd)) {
       attr = DEVATTR_STDIN | DEVATTR_STDOUT;
     } else if (stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
                null.st_rdev == info.st_rdev) {
@@ -371,9 +388,8 @@ std::uint16_t LinuxPlatform::KbdCharIn(KBDKEYINFO& key, std::uint16_t wait, std:
       if (TakeReaderOutput()) session_.FollowCursor();
     }
     const std::optional<KBDKEYINFO> next = session_.ReadKey(waiting);
-    // Without its terminal the program can never read another key: it ends
-    // as a hang-up ends it.
-    if (!next && session_.HungUp()) DieOfSignal(SIGHUP);
+    // Without its terminal the program can never read another key.
+    if (!next && session_.HungUp()) EndWithoutTerminal();
     if (next) key = *next;
     return NO_ERROR;
   });
@@ -524,13 +540,13 @@ void LinuxPlatform::FlushAll() {
 
 bool LinuxPlatform::TakeReaderOutput() {
   if (!std::exchange(readerMayHaveWritten_, false)) return false;
-  // The reader has written what it read once the pipe is empty; a moment
-  // more lets its write reach the terminal. Both waits are short and have
-  // a deadline: a reader that stopped reading holds nothing up for long.
+  // The reader has written what it read once it has read everything (where
+  // that can be measured); a moment more lets its write reach the terminal.
+  // Both waits are short and have a deadline: a reader that stopped reading
+  // holds nothing up for long.
   const Deadline deadline = Deadline::In(kReaderWaitMs);
-  int unread = 0;
-  while (ioctl(options_.standardOutput, FIONREAD, &unread) == 0 && unread > 0 &&
-         !deadline.Passed()) {
+  for (std::optional<int> unread = standardOutputBacklog_.Unread();
+       unread && *unread > 0 && !deadline.Passed(); unread = standardOutputBacklog_.Unread()) {
     SleepMs(1);
   }
   SleepMs(kReaderSettleMs);
@@ -556,6 +572,20 @@ WriteStatus LinuxPlatform::Finish() {
 void LinuxPlatform::DieOfSignal(int number) {
   Finish();  // after a broken pipe the flush fails again, harmlessly
   DieBySignal(number);
+}
+
+void LinuxPlatform::EndWithoutTerminal() {
+  // The terminal is gone: nothing is sent to it and its settings are not
+  // touched; standard input and output are finished as at every end.
+  session_.Abandon();
+  if (hangUpIsSignal_) DieOfSignal(SIGHUP);
+  // SIGHUP came ignored (nohup, trap '' HUP): the run ends as a failed read
+  // of its input, said on standard error unless that is the gone terminal.
+  CheckStandardOutput(Finish());
+  if (!IsHungUpTerminal(options_.standardError)) {
+    WriteFully(options_.standardError, kHungUpMessage.data(), kHungUpMessage.size());
+  }
+  _exit(1);
 }
 
 void LinuxPlatform::FailWrite(int error) {

@@ -15,6 +15,7 @@
 
 #include "platform/linux/OutputChannel.h"
 #include "platform/linux/ProcessSignals.h"
+#include "platform/linux/ReaderBacklog.h"
 #include "platform/linux/StandardInput.h"
 #include "platform/os2/Os2Services.h"
 #include "platform/terminal/TerminalSession.h"
@@ -140,6 +141,11 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   // Idempotent; returns how standard output's last write went.
   WriteStatus Finish();
   [[noreturn]] void DieOfSignal(int number);
+  // The terminal has gone away (a read found it hung up): the run ends
+  // without another byte or setting for it, by SIGHUP as a hang-up ends
+  // every program at that terminal, or, when SIGHUP came ignored, with exit
+  // code 1 and one line on standard error.
+  [[noreturn]] void EndWithoutTerminal();
   [[noreturn]] void FailWrite(int error);
 
   LinuxPlatformOptions options_;
@@ -147,9 +153,13 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   // the process was started with SIGPIPE ignored: then it is a failed write
   // like any other.
   const bool brokenPipeIsSignal_;
+  // The same for SIGHUP when the terminal goes away.
+  const bool hangUpIsSignal_;
   TerminalSession session_;
   StandardInput standardInput_;
   OutputChannel standardOutput_;
+  // What standard output's reader has not read yet, where that can be told.
+  ReaderBacklog standardOutputBacklog_;
   bool outputIsConsole_;
   // Standard output's reader may write to the terminal (valscope | tee log):
   // before a line is read the echo follows the terminal's cursor.

@@ -22,8 +22,12 @@ enum class WriteStatus {
   Failed,      // any other error; the bytes are dropped
 };
 
+// No bound on the size of one write(2) until a datagram socket refuses one.
+inline constexpr std::size_t kNoWriteLimit = static_cast<std::size_t>(-1);
+
 // Writes all the bytes, going on after partial writes, interruptions and a
-// full non-blocking descriptor. On failure *error (when given) holds errno.
+// full non-blocking descriptor, and in smaller writes where a datagram
+// socket refuses one as too long. On failure *error (when given) holds errno.
 WriteStatus WriteFully(int fd, const char* data, std::size_t size, int* error = nullptr);
 
 class OutputChannel : public OutputBlock {
@@ -64,6 +68,9 @@ class OutputChannel : public OutputBlock {
   // While Flush writes: the end of the bytes handed to write(2), else 0.
   std::atomic<std::size_t> inFlightEnd_{0};
   std::atomic<bool> everUsed_{false};
+  // The largest write the descriptor takes, as far as is known: a datagram
+  // socket's refusal of a longer one is found once and remembered.
+  std::atomic<std::size_t> writeLimit_{kNoWriteLimit};
   int lastError_ = 0;
 };
 

@@ -16,9 +16,11 @@ std::atomic<SignalResponder*>& Responder() {
 
 // The signals whose default action ends the process, besides SIGPIPE and the
 // real-time ones. The first group comes from faults of the program itself and
-// is always caught, since it cannot be ignored in a useful way; the others,
-// SIGTRAP and SIGSYS among them, stay ignored when the program was started
-// with them ignored (a fault that raises those is forced by the kernel anyway).
+// is always caught, since a fault cannot be ignored in a useful way (the
+// kernel forces it); one of them that the program was started with ignored
+// still stays ignored when another process sends it. The others, SIGTRAP and
+// SIGSYS among them, stay ignored when the program was started with them
+// ignored (a fault that raises those is forced by the kernel anyway).
 constexpr int kFaultSignals[] = {SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
 constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP,   SIGUSR1, SIGUSR2,
                                   SIGALRM,   SIGTERM, SIGSYS,  SIGSTKFLT, SIGXCPU, SIGXFSZ,
@@ -42,6 +44,16 @@ void Unblock(int number) {
 void OnEnd(int number) {
   if (SignalResponder* responder = Responder().load()) responder->BeforeEnd();
   DieBySignal(number);
+}
+
+// For a fault signal that the process was started with ignored: a fault of
+// the program (or its own raise or abort) ends it as OnEnd does; the same
+// signal sent by another process is ignored, as it came.
+void OnFaultStartedIgnored(int number, siginfo_t* info, void*) {
+  const bool sentByAnother = info->si_code <= 0 && info->si_pid != getpid();
+  if (sentByAnother) return;
+  SetAction(number, SIG_DFL, 0);  // a fault in what follows ends the process
+  OnEnd(number);
 }
 
 void OnContinue(int) {
@@ -85,7 +97,17 @@ void InstallSignalHandlers(SignalResponder& responder) {
   // once, and not deferred, so that a fault inside the handler ends the
   // process too.
   constexpr int kEndFlags = SA_RESETHAND | SA_NODEFER;
-  for (int number : kFaultSignals) SetAction(number, OnEnd, kEndFlags);
+  for (int number : kFaultSignals) {
+    if (SignalIsIgnored(number)) {
+      struct sigaction action {};
+      action.sa_sigaction = OnFaultStartedIgnored;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_SIGINFO | SA_NODEFER;
+      sigaction(number, &action, nullptr);
+    } else {
+      SetAction(number, OnEnd, kEndFlags);
+    }
+  }
   for (int number : kEndingSignals) {
     if (!SignalIsIgnored(number)) SetAction(number, OnEnd, kEndFlags);
   }

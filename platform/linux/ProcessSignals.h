@@ -31,10 +31,10 @@ class SignalResponder {
 
 // Installs the handlers, with the responder they call. A signal that the
 // process was started with ignored (nohup's SIGHUP, a shell's SIGINT for a
-// background job) stays ignored, except the signals of a fault, which end the
-// process anyway. SIGPIPE is ignored: a write to a closed pipe comes back as
-// an error, and the writer ends the process by SIGPIPE once it has given the
-// terminal back.
+// background job) stays ignored; the signals of a fault are ignored then only
+// when another process sends them, since a fault ends the process anyway. SIGPIPE is ignored: a
+// write to a closed pipe comes back as an error, and the writer ends the process by SIGPIPE once it
+// has given the terminal back.
 void InstallSignalHandlers(SignalResponder& responder);
 // Whether the signal is ignored now (before the handlers are installed: as
 // the process was started).

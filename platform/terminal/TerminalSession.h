@@ -101,6 +101,10 @@ class TerminalSession {
 
   // The terminal has gone away (end of file or an error on reading).
   bool HungUp() const { return hungUp_; }
+  // For a terminal that has gone away: the run ends without sending it
+  // anything more or touching its settings; End and the signal endings do
+  // nothing after this.
+  void Abandon() { ended_.store(true); }
 
  private:
   // The capabilities of the terminal's type, read once (nothing without a

@@ -95,6 +95,9 @@ class PtySession {
     ::ioctl(master_.get(), TIOCSWINSZ, &size);
   }
   void AnswerWith(Answer answer) { answers_.emplace_back(std::move(answer), 0); }
+  // The terminal goes away, as when its window is closed: the master side
+  // is closed, which hangs up the terminal for the program.
+  void HangUp() { master_.Close(); }
 
   // Starts the program; the setup's descriptors may name Slave(). With
   // controlling, the terminal becomes its controlling terminal.
