@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/os2/KeyCodes.h"
+
 namespace valscope {
 namespace {
 
@@ -92,11 +94,15 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options,
     : options_(options),
       brokenPipeIsSignal_(!SignalIsIgnored(SIGPIPE)),
       session_(session),
+      teletype_(session_.TypeIsTeletype(), options.standardInput, options.standardOutput,
+                options.handleSignals),
       standardInput_(options.standardInput),
       standardOutput_(options.standardOutput, kStandardOutputBlock),
       outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1),
       followsReader_(session_.IsScreen() && session.sharedWithReader) {
-  if (!outputIsConsole_) CollectStandardOutput(&standardOutput_);
+  // Output to a teletype passes the echo rule write by write, so it is not
+  // stored past it.
+  if (!outputIsConsole_ && !teletype_.WritesOutput()) CollectStandardOutput(&standardOutput_);
   if (options_.handleSignals) InstallSignalHandlers(*this);
 }
 
@@ -186,7 +192,9 @@ std::uint16_t LinuxPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& t
   } else if (S_ISCHR(info.st_mode)) {
     type = HANDTYPE_DEVICE;
     struct stat null {};
-    if (isatty(fd) == 1) {
+    if (teletype_.Holds(fd)) {
+      attr = 0;  // a teletype is a device, but not the console
+    } else if (isatty(fd) == 1) {
       attr = DEVATTR_STDIN | DEVATTR_STDOUT;
     } else if (stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
                null.st_rdev == info.st_rdev) {
@@ -266,7 +274,8 @@ std::uint16_t LinuxPlatform::WriteHandle(std::uint16_t handle, const void* buffe
   written = 0;
   if (handle == STDOUT_HANDLE && !outputIsConsole_) {
     // The block is full (or the first bytes come): written, then collected.
-    CheckStandardOutput(standardOutput_.Append(static_cast<const char*>(buffer), length));
+    const std::string_view shown = teletype_.Shown(static_cast<const char*>(buffer), length);
+    CheckStandardOutput(standardOutput_.Append(shown.data(), shown.size()));
   } else if (handle == STDOUT_HANDLE) {
     DrawOnScreen([&](TerminalRenderer& renderer) {
       renderer.ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
@@ -307,6 +316,11 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
   if (standardInput_.Available() == 0) {
     // A refill may wait for the input: everything written so far goes first.
     FlushAll();
+    if (teletype_.ReadsInput() && teletype_.AwaitLineOrBreak()) {
+      bytes[0] = KEY_CHAR_CTRL_C;  // Ctrl+C at the teletype: the break
+      read = 1;
+      return NO_ERROR;
+    }
     switch (standardInput_.Refill(length)) {
       case RefillStatus::Ok:
         break;
@@ -317,6 +331,7 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
     }
   }
   read = static_cast<std::uint16_t>(standardInput_.Take(bytes, length));
+  teletype_.AfterRead(bytes, read);
   return NO_ERROR;
 }
 
@@ -549,6 +564,7 @@ WriteStatus LinuxPlatform::Finish() {
   // The terminal first, as at every flush: a reader of standard output that
   // writes to the same terminal then writes after the last echo's line end.
   session_.End();  // the last drawing and the terminal given back in one write
+  standardOutput_.Append(teletype_.EndingLineEnd());
   finishStatus_ = standardOutput_.Flush();
   return finishStatus_;
 }

@@ -16,6 +16,7 @@
 #include "platform/linux/OutputChannel.h"
 #include "platform/linux/ProcessSignals.h"
 #include "platform/linux/StandardInput.h"
+#include "platform/linux/Teletype.h"
 #include "platform/os2/Os2Services.h"
 #include "platform/terminal/TerminalSession.h"
 
@@ -148,6 +149,7 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   // like any other.
   const bool brokenPipeIsSignal_;
   TerminalSession session_;
+  Teletype teletype_;
   StandardInput standardInput_;
   OutputChannel standardOutput_;
   bool outputIsConsole_;
