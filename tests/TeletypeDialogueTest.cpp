@@ -64,6 +64,10 @@ struct DialogueCase {
   // (the marker kEchoMark, filled in for the echoing terminal, empty for the
   // other), before the terminal's output processing.
   std::string transcript;
+  // The terminal is found in its line mode (ICANON); else also without the
+  // mapping of Enter's CR to a line feed, as a program may leave it. The
+  // run's dialogue is the same, and the settings are as found after it.
+  bool lineMode = true;
 };
 
 const std::string kEchoMark = "\x01";
@@ -114,11 +118,13 @@ TEST_P(TeletypeDialogue, ShowsEachEntryAndAnswerOnceWithoutEscapes) {
   if (c.glassType && !glassCompiled_) GTEST_SKIP() << "tic cannot compile a terminfo entry here";
   PtySession pty(80, 24);
   ASSERT_TRUE(pty.IsOpen());
-  if (!c.terminalEcho) {
-    termios quiet = pty.Settings();
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ASSERT_EQ(::tcsetattr(pty.Slave(), TCSANOW, &quiet), 0);
+  termios found = pty.Settings();
+  if (!c.terminalEcho) found.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  if (!c.lineMode) {
+    found.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    found.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
   }
+  ASSERT_EQ(::tcsetattr(pty.Slave(), TCSANOW, &found), 0);
   const termios before = pty.Settings();
   ChildSetup setup = OnTheTerminal(pty, c.glassType ? kGlassType : "dumb");
   if (c.glassType) setup.environment.push_back("TERMINFO=" + terminfoDir_);
@@ -152,6 +158,14 @@ std::vector<DialogueCase> DialogueCases() {
     const auto name = [&](const char* what) { return what + suffix; };
     cases.push_back({name("Dialogue"), false, echo, dialogue, dialogueTranscript});
     cases.push_back({name("GlassTerminal"), true, echo, dialogue, dialogueTranscript});
+    // Each entry ended by Enter (CR), which the line mode maps to a line feed.
+    cases.push_back(
+        {name("NotInLineMode"),
+         false,
+         echo,
+         {{"255\r", "255\n"}, {"&HFFFF&\r", "&HFFFF&\n"}, {"12x\r", "12x\n"}, {"0\r", "0\n"}},
+         dialogueTranscript,
+         false});
     // The terminal (or the editor in front of it) has ended the empty
     // entry's row: the run ends with nothing more.
     cases.push_back({name("EmptyEntry"), false, echo, {{"\n", "\n"}}, kBannerBytes + kPrompt + m});
@@ -261,19 +275,27 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A signal that ends the run while it waits for a line at the teletype ends
-// it by that signal, with nothing sent but the dialogue so far.
+// it by that signal, with nothing sent but the dialogue so far, and the
+// terminal's settings as found (also when the run put it into its line mode).
 TEST(TeletypeEnding, SignalAtThePromptSendsNoEscape) {
-  PtySession pty(80, 24);
-  ASSERT_TRUE(pty.IsOpen());
-  const termios before = pty.Settings();
-  ASSERT_TRUE(pty.Start(OnTheTerminal(pty, "dumb")));
-  ASSERT_TRUE(pty.WaitForText(kPrompt)) << Printable(pty.Output());
-  ASSERT_TRUE(pty.WaitForKeyWait());
-  ::kill(pty.Pid(), SIGTERM);
-  const ExitStatus status = pty.Finish();
-  EXPECT_EQ(status.signal, SIGTERM);
-  EXPECT_EQ(pty.Output(), ThroughTerminal(kBannerBytes + kPrompt)) << Printable(pty.Output());
-  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  for (const bool foundInLineMode : {true, false}) {
+    SCOPED_TRACE(foundInLineMode ? "found in line mode" : "found out of line mode");
+    PtySession pty(80, 24);
+    ASSERT_TRUE(pty.IsOpen());
+    termios found = pty.Settings();
+    if (!foundInLineMode) found.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    ASSERT_EQ(::tcsetattr(pty.Slave(), TCSANOW, &found), 0);
+    const termios before = pty.Settings();
+    ASSERT_TRUE(pty.Start(OnTheTerminal(pty, "dumb")));
+    ASSERT_TRUE(pty.WaitForText(kPrompt)) << Printable(pty.Output());
+    ASSERT_TRUE(pty.WaitForKeyWait());
+    EXPECT_TRUE((pty.Settings().c_lflag & ICANON) != 0) << "read by lines";
+    ::kill(pty.Pid(), SIGTERM);
+    const ExitStatus status = pty.Finish();
+    EXPECT_EQ(status.signal, SIGTERM);
+    EXPECT_EQ(pty.Output(), ThroughTerminal(kBannerBytes + kPrompt)) << Printable(pty.Output());
+    EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  }
 }
 
 // Started with SIGINT ignored (a background job of a shell without job

@@ -564,6 +564,7 @@ WriteStatus LinuxPlatform::Finish() {
   // The terminal first, as at every flush: a reader of standard output that
   // writes to the same terminal then writes after the last echo's line end.
   session_.End();  // the last drawing and the terminal given back in one write
+  teletype_.GiveBackSettings();
   standardOutput_.Append(teletype_.EndingLineEnd());
   finishStatus_ = standardOutput_.Flush();
   return finishStatus_;
@@ -585,15 +586,18 @@ void LinuxPlatform::FailWrite(int error) {
 void LinuxPlatform::BeforeEnd() {
   standardInput_.GiveBack();
   session_.EndFromSignal();
+  teletype_.GiveBackSettings();
   standardOutput_.FlushFromSignal();
 }
 
 void LinuxPlatform::BeforeStop() {
   session_.StopFromSignal();
+  teletype_.GiveBackSettings();
 }
 
 void LinuxPlatform::AfterContinue() {
   session_.ContinueFromSignal();
+  teletype_.TakeLineModeAgain();
 }
 
 void LinuxPlatform::WindowChanged() {

@@ -27,10 +27,36 @@ Teletype::Teletype(bool typeIsTeletype, int standardInput, int standardOutput, b
                     SameDevice(standardInput, standardOutput)),
       writesOutput_(Holds(standardOutput)),
       breakHeld_(readsInput_ && takeBreak && HoldInterruptAsBreak()),
-      standardInput_(standardInput) {}
+      standardInput_(standardInput) {
+  TakeLineMode();
+}
 
 bool Teletype::IsTerminal(int fd) {
   return isatty(fd) == 1;
+}
+
+void Teletype::TakeLineMode() {
+  termios now{};
+  if (!readsInput_ || tcgetattr(standardInput_, &now) != 0) return;
+  if ((now.c_lflag & ICANON) != 0) return;  // in its line mode: left alone
+  found_ = now;
+  lineModeHeld_.store(true);
+  // Lines, and Enter (CR) ending one as a line feed does.
+  now.c_lflag |= ICANON;
+  now.c_iflag |= ICRNL;
+  now.c_iflag &= ~static_cast<tcflag_t>(IGNCR | INLCR);
+  tcsetattr(standardInput_, TCSANOW, &now);
+}
+
+void Teletype::GiveBackSettings() {
+  if (lineModeHeld_.exchange(false)) tcsetattr(standardInput_, TCSANOW, &found_);
+}
+
+void Teletype::TakeLineModeAgain() {
+  // Given back at the stop; the shell may have set the terminal meanwhile,
+  // so it is taken as found anew. A second call for the same continue finds
+  // the line mode held.
+  if (!lineModeHeld_.load()) TakeLineMode();
 }
 
 bool Teletype::AwaitLineOrBreak() const {
