@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,18 @@ const std::string kEchoMark = "\x01";
 
 void PrintTo(const DialogueCase& c, std::ostream* out) {
   *out << c.name;
+}
+
+// The banner, then for each entry its prompt, the terminal's echo of it
+// (marked) and what the run answers.
+std::string Dialogue(std::initializer_list<std::string> answers) {
+  std::string transcript = kBannerBytes;
+  for (const std::string& answer : answers) {
+    transcript += kPrompt;
+    transcript += kEchoMark;
+    transcript += answer;
+  }
+  return transcript;
 }
 
 // The transcript with the terminal's echoes in place.
@@ -146,12 +159,10 @@ TEST_P(TeletypeDialogue, ShowsEachEntryAndAnswerOnceWithoutEscapes) {
 }
 
 std::vector<DialogueCase> DialogueCases() {
-  const std::string m = kEchoMark;
   // The dialogue: two conversions, a bad entry, the end on zero.
   const std::vector<std::pair<std::string, std::string>> dialogue = {
       {"255\n", "255\n"}, {"&HFFFF&\n", "&HFFFF&\n"}, {"12x\n", "12x\n"}, {"0\n", "0\n"}};
-  const std::string dialogueTranscript = kBannerBytes + kPrompt + m + kAnswer255 + kPrompt + m +
-                                         kAnswerFFFF + kPrompt + m + kRedo + kPrompt + m;
+  const std::string dialogueTranscript = Dialogue({kAnswer255, kAnswerFFFF, kRedo, ""});
   std::vector<DialogueCase> cases;
   for (const bool echo : {true, false}) {
     const std::string suffix = echo ? "TerminalEcho" : "NoEcho";
@@ -168,46 +179,38 @@ std::vector<DialogueCase> DialogueCases() {
          false});
     // The terminal (or the editor in front of it) has ended the empty
     // entry's row: the run ends with nothing more.
-    cases.push_back({name("EmptyEntry"), false, echo, {{"\n", "\n"}}, kBannerBytes + kPrompt + m});
+    cases.push_back({name("EmptyEntry"), false, echo, {{"\n", "\n"}}, Dialogue({""})});
     // Ctrl+C from the line discipline is the break key: the report, and
     // the cursor at the start of a line of its own, no key prompt.
-    cases.push_back({name("Break"),
-                     false,
-                     echo,
-                     {{"\x03", "^C"}},
-                     kBannerBytes + kPrompt + m + kBreak + "\r\n"});
+    cases.push_back({name("Break"), false, echo, {{"\x03", "^C"}}, Dialogue({kBreak + "\r\n"})});
     // Ctrl+D on an empty line ends the input: the report of redirected input.
-    cases.push_back({name("EndOfInput"),
-                     false,
-                     echo,
-                     {{"\x04", ""}},
-                     kBannerBytes + kPrompt + m + InputErrorReport(62)});
+    cases.push_back(
+        {name("EndOfInput"), false, echo, {{"\x04", ""}}, Dialogue({InputErrorReport(62)})});
     // Ctrl+D inside a line hands that much over without its end; a second
     // one ends the input, and the line is never converted.
     cases.push_back({name("EndOfInputInALine"),
                      false,
                      echo,
                      {{"12\x04\x04", "12"}},
-                     kBannerBytes + kPrompt + m + InputErrorReport(62)});
+                     Dialogue({InputErrorReport(62)})});
     // The line discipline erases the 3 (its echo: back, blank, back); the
     // tab reaches the program, which takes it as blanks.
-    cases.push_back(
-        {name("TabAndErase"),
-         false,
-         echo,
-         {{"1\t2\n", "1\t2\n"},
-          {"13\x7f"
-           "2\n",
-           "13\b \b2\n"},
-          {"\n", "\n"}},
-         kBannerBytes + kPrompt + m + kAnswer12 + kPrompt + m + kAnswer12 + kPrompt + m});
+    cases.push_back({name("TabAndErase"),
+                     false,
+                     echo,
+                     {{"1\t2\n", "1\t2\n"},
+                      {"13\x7f"
+                       "2\n",
+                       "13\b \b2\n"},
+                      {"\n", "\n"}},
+                     Dialogue({kAnswer12, kAnswer12, ""})});
     // A bad entry, then one that converts, then the end: "Redo from start"
     // once between them.
     cases.push_back({name("RedoThenConvert"),
                      false,
                      echo,
                      {{"&HX\n", "&HX\n"}, {"255\n", "255\n"}, {"\n", "\n"}},
-                     kBannerBytes + kPrompt + m + kRedo + kPrompt + m + kAnswer255 + kPrompt + m});
+                     Dialogue({kRedo, kAnswer255, ""})});
   }
   return cases;
 }
@@ -275,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A signal that ends the run while it waits for a line at the teletype ends
-// it by that signal, with nothing sent but the dialogue so far, and the
-// terminal's settings as found (also when the run put it into its line mode).
+// it by that signal, with nothing sent but the dialogue so far and the line
+// end that leaves the cursor on a line of its own, and the terminal's
+// settings as found (also when the run put it into its line mode).
 TEST(TeletypeEnding, SignalAtThePromptSendsNoEscape) {
   for (const bool foundInLineMode : {true, false}) {
     SCOPED_TRACE(foundInLineMode ? "found in line mode" : "found out of line mode");
@@ -293,7 +297,8 @@ TEST(TeletypeEnding, SignalAtThePromptSendsNoEscape) {
     ::kill(pty.Pid(), SIGTERM);
     const ExitStatus status = pty.Finish();
     EXPECT_EQ(status.signal, SIGTERM);
-    EXPECT_EQ(pty.Output(), ThroughTerminal(kBannerBytes + kPrompt)) << Printable(pty.Output());
+    EXPECT_EQ(pty.Output(), ThroughTerminal(kBannerBytes + kPrompt + "\r\n"))
+        << Printable(pty.Output());
     EXPECT_TRUE(SameSettings(pty.Settings(), before));
   }
 }

@@ -565,7 +565,7 @@ WriteStatus LinuxPlatform::Finish() {
   // writes to the same terminal then writes after the last echo's line end.
   session_.End();  // the last drawing and the terminal given back in one write
   teletype_.GiveBackSettings();
-  standardOutput_.Append(teletype_.EndingLineEnd());
+  standardOutput_.Append(teletype_.TakeEndingLineEnd());
   finishStatus_ = standardOutput_.Flush();
   return finishStatus_;
 }
@@ -588,6 +588,8 @@ void LinuxPlatform::BeforeEnd() {
   session_.EndFromSignal();
   teletype_.GiveBackSettings();
   standardOutput_.FlushFromSignal();
+  const std::string_view lineEnd = teletype_.TakeEndingLineEnd();
+  WriteFully(options_.standardOutput, lineEnd.data(), lineEnd.size());
 }
 
 void LinuxPlatform::BeforeStop() {

@@ -74,7 +74,8 @@ std::string_view Teletype::Shown(const char* bytes, std::size_t count) {
   return {bytes + echo, count - echo};
 }
 
-std::string_view Teletype::EndingLineEnd() const {
+std::string_view Teletype::TakeEndingLineEnd() {
+  if (ended_.exchange(true)) return {};
   return writesOutput_ && echo_.RowOpen() ? kLineEnd : std::string_view{};
 }
 

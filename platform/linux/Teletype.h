@@ -58,8 +58,9 @@ class Teletype {
   std::string_view Shown(const char* bytes, std::size_t count);
   // The line end that puts the terminal's cursor at the start of a line of
   // its own after the run, where the run's last output left a row open;
-  // empty otherwise.
-  std::string_view EndingLineEnd() const;
+  // empty otherwise, and at every call after the first (the end of the run,
+  // or the handler of a signal that ends it: async-signal-safe).
+  std::string_view TakeEndingLineEnd();
 
  private:
   static bool IsTerminal(int fd);
@@ -78,6 +79,7 @@ class Teletype {
   // is made.
   termios found_{};
   std::atomic<bool> lineModeHeld_{false};
+  std::atomic<bool> ended_{false};
   TeletypeEcho echo_;
 };
 
