@@ -158,10 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const ::testing::TestParamInfo<TypeCase>& param) { return std::string(param.param.name); });
 
-// TERM=dumb has no cursor addressing, so the terminal is no screen: the run
-// is exactly the run of a process that has no terminal at all (Error 68
-// where it needs the screen or the keyboard), and the terminal gets nothing
-// but what standard output writes to it.
+// TERM=dumb has no cursor addressing, so the terminal is no screen: a
+// pipeline beside it is exactly the run of a process that has no terminal at
+// all (Error 68 where it needs the screen), and the terminal gets nothing.
+// With a standard handle on the terminal it is a teletype: see
+// TeletypeDialogueTest.
 struct DumbCase {
   const char* name;
   bool inputIsTerminal;
@@ -240,10 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DumbCase{"PipelineWithKeyLine", false, false,
                                "\x14"
                                "5\r0\r",
-                               "Error 68 occurred"},
-                      DumbCase{"KeyboardToPipe", true, false, "", "Value \r\nError 68 occurred"},
-                      DumbCase{"PipeToTerminal", false, true, "5\r0\r", "Error 68 occurred"},
-                      DumbCase{"KeyboardToTerminal", true, true, "", "Error 68 occurred"}),
+                               "Error 68 occurred"}),
     [](const ::testing::TestParamInfo<DumbCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

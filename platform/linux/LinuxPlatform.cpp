@@ -19,6 +19,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/os2/KeyCodes.h"
+
 namespace valscope {
 namespace {
 
@@ -105,12 +107,16 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options,
       brokenPipeIsSignal_(!SignalIsIgnored(SIGPIPE)),
       hangUpIsSignal_(!SignalIsIgnored(SIGHUP)),
       session_(session),
+      teletype_(session_.TypeIsTeletype(), options.standardInput, options.standardOutput,
+                options.handleSignals),
       standardInput_(options.standardInput),
       standardOutput_(options.standardOutput, kStandardOutputBlock),
       standardOutputBacklog_(options.standardOutput),
       outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1),
       followsReader_(session_.IsScreen() && session.sharedWithReader) {
-  if (!outputIsConsole_) CollectStandardOutput(&standardOutput_);
+  // Output to a teletype passes the echo rule write by write, so it is not
+  // stored past it.
+  if (!outputIsConsole_ && !teletype_.WritesOutput()) CollectStandardOutput(&standardOutput_);
   if (options_.handleSignals) InstallSignalHandlers(*this);
 }
 
@@ -203,7 +209,9 @@ std::uint16_t LinuxPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& t
     // A terminal that has hung up is still the console, not redirected
     // input: reading it ends the run as the terminal's loss, never as the
     // end of an input file.
-    if (isatty(fd) == 1 || IsHungUpTerminal(fd)) {
+    if (teletype_.Holds(fd)) {
+      attr = 0;  // a teletype is a device, but not the console
+    } else if (isatty(fd) == 1 || IsHungUpTerminal(fd)) {
       attr = DEVATTR_STDIN | DEVATTR_STDOUT;
     } else if (stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
                null.st_rdev == info.st_rdev) {
@@ -283,7 +291,8 @@ std::uint16_t LinuxPlatform::WriteHandle(std::uint16_t handle, const void* buffe
   written = 0;
   if (handle == STDOUT_HANDLE && !outputIsConsole_) {
     // The block is full (or the first bytes come): written, then collected.
-    CheckStandardOutput(standardOutput_.Append(static_cast<const char*>(buffer), length));
+    const std::string_view shown = teletype_.Shown(static_cast<const char*>(buffer), length);
+    CheckStandardOutput(standardOutput_.Append(shown.data(), shown.size()));
   } else if (handle == STDOUT_HANDLE) {
     DrawOnScreen([&](TerminalRenderer& renderer) {
       renderer.ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
@@ -324,6 +333,11 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
   if (standardInput_.Available() == 0) {
     // A refill may wait for the input: everything written so far goes first.
     FlushAll();
+    if (teletype_.ReadsInput() && teletype_.AwaitLineOrBreak()) {
+      bytes[0] = KEY_CHAR_CTRL_C;  // Ctrl+C at the teletype: the break
+      read = 1;
+      return NO_ERROR;
+    }
     switch (standardInput_.Refill(length)) {
       case RefillStatus::Ok:
         break;
@@ -334,6 +348,7 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
     }
   }
   read = static_cast<std::uint16_t>(standardInput_.Take(bytes, length));
+  teletype_.AfterRead(bytes, read);
   return NO_ERROR;
 }
 
@@ -565,6 +580,8 @@ WriteStatus LinuxPlatform::Finish() {
   // The terminal first, as at every flush: a reader of standard output that
   // writes to the same terminal then writes after the last echo's line end.
   session_.End();  // the last drawing and the terminal given back in one write
+  teletype_.GiveBackSettings();
+  standardOutput_.Append(teletype_.TakeEndingLineEnd());
   finishStatus_ = standardOutput_.Flush();
   return finishStatus_;
 }
@@ -599,15 +616,20 @@ void LinuxPlatform::FailWrite(int error) {
 void LinuxPlatform::BeforeEnd() {
   standardInput_.GiveBack();
   session_.EndFromSignal();
+  teletype_.GiveBackSettings();
   standardOutput_.FlushFromSignal();
+  const std::string_view lineEnd = teletype_.TakeEndingLineEnd();
+  WriteFully(options_.standardOutput, lineEnd.data(), lineEnd.size());
 }
 
 void LinuxPlatform::BeforeStop() {
   session_.StopFromSignal();
+  teletype_.GiveBackSettings();
 }
 
 void LinuxPlatform::AfterContinue() {
   session_.ContinueFromSignal();
+  teletype_.TakeLineModeAgain();
 }
 
 void LinuxPlatform::WindowChanged() {

@@ -17,6 +17,7 @@
 #include "platform/linux/ProcessSignals.h"
 #include "platform/linux/ReaderBacklog.h"
 #include "platform/linux/StandardInput.h"
+#include "platform/linux/Teletype.h"
 #include "platform/os2/Os2Services.h"
 #include "platform/terminal/TerminalSession.h"
 
@@ -156,6 +157,7 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   // The same for SIGHUP when the terminal goes away.
   const bool hangUpIsSignal_;
   TerminalSession session_;
+  Teletype teletype_;
   StandardInput standardInput_;
   OutputChannel standardOutput_;
   // What standard output's reader has not read yet, where that can be told.

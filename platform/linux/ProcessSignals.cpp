@@ -1,6 +1,8 @@
 #include "platform/linux/ProcessSignals.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -122,6 +124,40 @@ void InstallSignalHandlers(SignalResponder& responder) {
 
 void ForgetSignalResponder() {
   Responder().store(nullptr);
+}
+
+bool HoldInterruptAsBreak() {
+  if (SignalIsIgnored(SIGINT)) return false;
+  sigset_t interrupt{};
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  return sigprocmask(SIG_BLOCK, &interrupt, nullptr) == 0;
+}
+
+bool AwaitInputOrInterrupt(int fd, bool interruptHeld) {
+  // The held SIGINT is read from a signal descriptor made for this wait: one
+  // that is already pending shows there at once, so none is missed between
+  // the look and the wait.
+  int interrupts = -1;
+  if (interruptHeld) {
+    sigset_t interrupt{};
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    interrupts = signalfd(-1, &interrupt, SFD_CLOEXEC);
+  }
+  pollfd watched[2] = {{fd, POLLIN, 0}, {interrupts, POLLIN, 0}};
+  bool interrupted = false;
+  for (;;) {
+    const int ready = poll(watched, interrupts >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;  // a resize, a continue
+    if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+      signalfd_siginfo taken{};
+      interrupted = read(interrupts, &taken, sizeof taken) == sizeof taken;
+    }
+    break;  // input, the end of it, or an error that the read reports
+  }
+  if (interrupts >= 0) close(interrupts);
+  return interrupted;
 }
 
 void DieBySignal(int number) {

@@ -42,6 +42,17 @@ bool SignalIsIgnored(int number);
 // The handlers stay, but call no responder any more.
 void ForgetSignalResponder();
 
+// Ctrl+C at a terminal that the program reads by lines (a teletype) is the
+// break key: from here on SIGINT is held (blocked), so that it neither ends
+// the process nor interrupts its work, and is taken only by a wait for
+// input, which it ends. False, with nothing held, when the process was
+// started with SIGINT ignored.
+bool HoldInterruptAsBreak();
+// Waits until the descriptor can be read or, with the interrupt held, a
+// SIGINT comes (or came while the program worked); true for the interrupt,
+// which is then taken.
+bool AwaitInputOrInterrupt(int fd, bool interruptHeld);
+
 // Ends the process by the default action of the signal, unblocked; for a
 // handler and for the program itself.
 [[noreturn]] void DieBySignal(int number);

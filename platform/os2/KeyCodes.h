@@ -16,6 +16,9 @@ constexpr std::uint8_t KEY_CHAR_EXTENDED = 0x00;
 // chChar values that an enhanced keyboard also sends for its extended keys.
 constexpr std::uint8_t KEY_CHAR_ENHANCED_E0 = 0xE0;
 constexpr std::uint8_t KEY_CHAR_ENHANCED_F0 = 0xF0;
+// chChar of Ctrl+C in binary mode, and the byte of redirected input that
+// breaks the run.
+constexpr std::uint8_t KEY_CHAR_CTRL_C = 0x03;
 
 // Scan codes of the US keyboard's keys.
 enum ScanCode : std::uint8_t {

@@ -42,7 +42,8 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options,
     : terminal_(capabilities && capabilities->CanBeScreen() ? options.path : ""),
       output_(terminal_.Fd(), kTerminalBlock),
       keys_(options.utf8),
-      leftAlone_(!options.standardHandleIsTerminal) {
+      leftAlone_(!options.standardHandleIsTerminal),
+      typeIsTeletype_(capabilities && !capabilities->CanBeScreen()) {
   if (!terminal_.IsOpen()) return;
   keys_.UseTerminalKeys(capabilities->Keys());
   std::uint16_t columns = 0;

@@ -48,6 +48,9 @@ class TerminalSession {
   // cursor addressing).
   bool IsScreen() const { return renderer_.has_value(); }
   int Fd() const { return terminal_.Fd(); }
+  // The terminal's type has no cursor addressing (TERM=dumb and its kin): a
+  // terminal of that type is a teletype, never the screen.
+  bool TypeIsTeletype() const { return typeIsTeletype_; }
   TerminalRenderer& Renderer() { return *renderer_; }
   const TerminalRenderer& Renderer() const { return *renderer_; }
 
@@ -133,6 +136,7 @@ class TerminalSession {
   std::optional<TerminalRenderer> renderer_;  // when the terminal can be the screen
   KeyDecoder keys_;
   const bool leftAlone_;  // neither standard handle is the terminal
+  const bool typeIsTeletype_;
   bool binaryWanted_ = false;
   bool keyboardTaken_ = false;
   bool enhancementAsked_ = false;
