@@ -21,8 +21,13 @@ namespace valscope {
 namespace {
 
 // xterm-256color's sequences.
-const std::string kOff = "\x1b(B\x1b[m";                   // default colours
-const std::string kNormal = "\x1b[?12l\x1b[?25h\x1b[0 q";  // the cursor in its own style
+const std::string kOff = "\x1b(B\x1b[m";           // default colours
+const std::string kNormal = "\x1b[?12l\x1b[?25h";  // the cursor shown, its style left alone
+// The keyboard question, between saving and restoring the cursor.
+const std::string kKeyboardQuestion =
+    "\x1b"
+    "7\x1b[?u\x1b[c\x1b"
+    "8";
 const std::string kHide = "\x1b[?25l";
 std::string At(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -256,13 +261,13 @@ TEST_F(LinuxTerminalTest, OfferedKeyboardEnhancementIsTurnedOnAndOff) {
   std::string seen;
   {
     LinuxPlatform platform(Options());
-    std::thread terminal = AnswerQuery("\x1b[?u\x1b[c",
+    std::thread terminal = AnswerQuery(kKeyboardQuestion,
                                        "a\x1b[?0u"
                                        "b\x1b[?62;22c",
                                        seen);
     ASSERT_EQ(platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0), NO_ERROR);
     terminal.join();
-    EXPECT_EQ(seen, "\x1b[?u\x1b[c");
+    EXPECT_EQ(seen, kKeyboardQuestion);
     EXPECT_EQ(Shown(), "\x1b[>1u");
     Type("\x1b[27uc");  // Esc as the enhancement sends it, then c
     const std::pair<std::uint8_t, std::uint8_t> expected[] = {
@@ -282,7 +287,7 @@ TEST_F(LinuxTerminalTest, KeyboardEnhancementIsNotTurnedOnWhenNotOffered) {
   std::string seen;
   {
     LinuxPlatform platform(Options());
-    std::thread terminal = AnswerQuery("\x1b[?u\x1b[c", "\x1b[?1;2c", seen);
+    std::thread terminal = AnswerQuery(kKeyboardQuestion, "\x1b[?1;2c", seen);
     ASSERT_EQ(platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0), NO_ERROR);
     terminal.join();
   }
@@ -312,7 +317,7 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
     platform.DosExit(1, key.chChar);
   }
   std::string seen;
-  AnswerQuery("\x1b[?u\x1b[c", "\x1b[?0u\x1b[?62c", seen).join();
+  AnswerQuery(kKeyboardQuestion, "\x1b[?0u\x1b[?62c", seen).join();
   ASSERT_NE(ShownUntil("\x1b[?25l").find('Z'), std::string::npos);
 
   kill(child, SIGTSTP);
@@ -374,7 +379,7 @@ TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
   platform.VioWrtCharStrAtt(text, 1, 6, 11, 7, 0);  // where the terminal's cursor is
   platform.DosSleep(0);
   // The keyboard set-up's question, then no move before the k, no second query.
-  EXPECT_EQ(Shown(), "\x1b[?u\x1b[c" + kOff + "k" + At(2, 3));
+  EXPECT_EQ(Shown(), kKeyboardQuestion + kOff + "k" + At(2, 3));
 }
 
 TEST_F(LinuxTerminalTest, SilentTerminalPutsTheCursorOnTheLastRow) {
