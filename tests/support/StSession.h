@@ -32,9 +32,19 @@ class StSession final : public XTerminalWindow {
       : XTerminalWindow(dir), outputFile_(dir + "/st-output"), rows_(rows) {
     ::unlink(outputFile_.c_str());
     if (!problem_.empty()) return;
-    Attach(SpawnCommand("cd " + Quote(dir) + " && exec env " + x_.Env() + " st -g " +
-                        std::to_string(columns) + "x" + std::to_string(rows) + " -o " +
-                        Quote(outputFile_) + " -e env 'PS1=$ ' sh -i"));
+    const std::string command = "cd " + Quote(dir) + " && exec env " + x_.Env() + " st -g " +
+                                std::to_string(columns) + "x" + std::to_string(rows) + " -o " +
+                                Quote(outputFile_) + " -e env 'PS1=$ ' sh -i";
+    // An st started just as its X server comes up may find the display not
+    // yet taking clients, and end at once: it is started again.
+    pid_t pid = 0;
+    for (int attempt = 0; attempt < kStarts; ++attempt) {
+      pid = SpawnCommand(command);
+      if (!EndsAtOnce(pid)) break;
+      EndProcess(pid);
+      pid = 0;
+    }
+    Attach(pid);
   }
 
   // The window, a line a row without trailing blanks; its empty rows at the
@@ -74,6 +84,18 @@ class StSession final : public XTerminalWindow {
     return window;
   }
 
+  // True when the process ends within a moment (without a window).
+  bool EndsAtOnce(pid_t pid) {
+    return PollUntil([&] { return !ProcessAlive(pid) || !WindowOf(pid).empty(); },
+                     std::chrono::milliseconds(20000), std::chrono::milliseconds(20)) &&
+           !ProcessAlive(pid);
+  }
+  std::string WindowOf(pid_t pid) {
+    return Trimmed(Shell(x_.Env() + " xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                         " 2>/dev/null | head -n 1"));
+  }
+
+  static constexpr int kStarts = 5;
   std::string outputFile_;
   int rows_;
 };
