@@ -86,13 +86,9 @@ class StSession final : public XTerminalWindow {
 
   // True when the process ends within a moment (without a window).
   bool EndsAtOnce(pid_t pid) {
-    return PollUntil([&] { return !ProcessAlive(pid) || !WindowOf(pid).empty(); },
+    return PollUntil([&] { return !ProcessAlive(pid) || !ShownWindowOfPid(x_, pid).empty(); },
                      std::chrono::milliseconds(20000), std::chrono::milliseconds(20)) &&
            !ProcessAlive(pid);
-  }
-  std::string WindowOf(pid_t pid) {
-    return Trimmed(Shell(x_.Env() + " xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                         " 2>/dev/null | head -n 1"));
   }
 
   static constexpr int kStarts = 5;
