@@ -9,6 +9,7 @@
 
 #include "platform/terminal/Cp437.h"
 #include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/TerminalCapabilities.h"
 
 namespace valscope {
 namespace {
@@ -577,6 +578,46 @@ TEST(KeyDecoderTerminalKeys, APrefixOfATerminalKeyWaitsForItsRest) {
   decoder.Timeout();  // nothing more came: Alt+[
   Drain(decoder, keys);
   EXPECT_EQ(keys.back(), (Typed{X, SCAN_LEFT_BRACKET}));
+}
+
+// st sends Delete and Insert in its default keypad mode as ESC [ P and
+// ESC [ 4 h, which its entry does not name: with st's keys they are those
+// keys, whole or typed byte by byte, beside the entry's own; every other
+// type keeps ESC [ P as F1 and drops ESC [ 4 h.
+TEST(KeyDecoderTerminalKeys, StsDefaultKeypadDeleteAndInsert) {
+  struct Case {
+    const char* type;
+    std::string typed;
+    std::vector<Typed> keys;
+  };
+  const Case cases[] = {
+      {"st-256color", "\x1b[P", {{X, SCAN_DEL}}},
+      {"st-256color", "\x1b[4h", {{X, SCAN_INS}}},
+      {"st-256color", "\x1b[3~\x1b[2~", {{X, SCAN_DEL}, {X, SCAN_INS}}},  // the entry's own
+      {"st-256color", "\x1b[4~", {{X, SCAN_END}}},  // st's End begins like its Insert
+      {"st-256color",
+       "1\x1b[P2\x1b[4h3",
+       {{'1', SCAN_1}, {X, SCAN_DEL}, {'2', SCAN_2}, {X, SCAN_INS}, {'3', SCAN_3}}},
+      {"st", "\x1b[P", {{X, SCAN_DEL}}},
+      {"xterm-256color", "\x1b[P", {{X, SCAN_F1}}},
+      {"xterm-256color", "\x1b[4h1", {{'1', SCAN_1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + testing::PrintToString(c.typed));
+    const std::optional<TerminalCapabilities> caps = TerminalCapabilities::FromTerminfo(c.type);
+    if (!caps) continue;  // only the entries this machine's terminfo has
+    for (const bool byteByByte : {false, true}) {
+      KeyDecoder decoder;
+      decoder.UseTerminalKeys(caps->Keys());
+      std::vector<Typed> keys;
+      for (std::size_t at = 0; at < c.typed.size(); at += byteByByte ? 1 : c.typed.size()) {
+        Feed(decoder, c.typed.substr(at, byteByByte ? 1 : std::string::npos));
+        Drain(decoder, keys);
+      }
+      EXPECT_FALSE(decoder.Pending());
+      EXPECT_EQ(keys, c.keys) << (byteByByte ? "byte by byte" : "whole");
+    }
+  }
 }
 
 TEST(KeyDecoderCp437, UpperHalfRoundTrip) {

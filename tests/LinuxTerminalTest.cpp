@@ -23,8 +23,13 @@ namespace valscope {
 namespace {
 
 // xterm-256color's sequences.
-const std::string kOff = "\x1b(B\x1b[m";                   // default colours
-const std::string kNormal = "\x1b[?12l\x1b[?25h\x1b[0 q";  // the cursor in its own style
+const std::string kOff = "\x1b(B\x1b[m";           // default colours
+const std::string kNormal = "\x1b[?12l\x1b[?25h";  // the cursor shown, its style left alone
+// The keyboard question, between saving and restoring the cursor.
+const std::string kKeyboardQuestion =
+    "\x1b"
+    "7\x1b[?u\x1b[c\x1b"
+    "8";
 const std::string kHide = "\x1b[?25l";
 std::string At(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -125,6 +130,21 @@ class LinuxTerminalTest : public ::testing::Test {
     termios now{};
     tcgetattr(slave_, &now);
     return now;
+  }
+  // Until the count of bytes typed and not read is there (whole lines in
+  // the line mode).
+  bool PollUntilQueued(int count) const {
+    for (int tries = 0; tries < 200; ++tries) {
+      int queued = 0;
+      ioctl(slave_, FIONREAD, &queued);
+      if (queued >= count) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+  static bool SameAs(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cflag == b.c_cflag;
   }
   bool IsOriginal(const termios& now) const {
     return now.c_iflag == original_.c_iflag && now.c_oflag == original_.c_oflag &&
@@ -258,13 +278,13 @@ TEST_F(LinuxTerminalTest, OfferedKeyboardEnhancementIsTurnedOnAndOff) {
   std::string seen;
   {
     LinuxPlatform platform(Options());
-    std::thread terminal = AnswerQuery("\x1b[?u\x1b[c",
+    std::thread terminal = AnswerQuery(kKeyboardQuestion,
                                        "a\x1b[?0u"
                                        "b\x1b[?62;22c",
                                        seen);
     ASSERT_EQ(platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0), NO_ERROR);
     terminal.join();
-    EXPECT_EQ(seen, "\x1b[?u\x1b[c");
+    EXPECT_EQ(seen, kKeyboardQuestion);
     EXPECT_EQ(Shown(), "\x1b[>1u");
     Type("\x1b[27uc");  // Esc as the enhancement sends it, then c
     const std::pair<std::uint8_t, std::uint8_t> expected[] = {
@@ -284,7 +304,7 @@ TEST_F(LinuxTerminalTest, KeyboardEnhancementIsNotTurnedOnWhenNotOffered) {
   std::string seen;
   {
     LinuxPlatform platform(Options());
-    std::thread terminal = AnswerQuery("\x1b[?u\x1b[c", "\x1b[?1;2c", seen);
+    std::thread terminal = AnswerQuery(kKeyboardQuestion, "\x1b[?1;2c", seen);
     ASSERT_EQ(platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0), NO_ERROR);
     terminal.join();
   }
@@ -314,7 +334,7 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
     platform.DosExit(1, key.chChar);
   }
   std::string seen;
-  AnswerQuery("\x1b[?u\x1b[c", "\x1b[?0u\x1b[?62c", seen).join();
+  AnswerQuery(kKeyboardQuestion, "\x1b[?0u\x1b[?62c", seen).join();
   ASSERT_NE(ShownUntil("\x1b[?25l").find('Z'), std::string::npos);
 
   kill(child, SIGTSTP);
@@ -376,7 +396,67 @@ TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
   platform.VioWrtCharStrAtt(text, 1, 6, 11, 7, 0);  // where the terminal's cursor is
   platform.DosSleep(0);
   // The keyboard set-up's question, then no move before the k, no second query.
-  EXPECT_EQ(Shown(), "\x1b[?u\x1b[c" + kOff + "k" + At(2, 3));
+  EXPECT_EQ(Shown(), kKeyboardQuestion + kOff + "k" + At(2, 3));
+}
+
+// Keys typed before the program takes the terminal went through the line
+// discipline under the shell's settings: where those turn CR into LF, each
+// LF queued then is the Enter that was typed; a line not yet ended comes
+// too. From the start-up question on the terminal reads as raw mode does:
+// CR stays CR, LF is Ctrl+J, and Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+C are keys.
+TEST_F(LinuxTerminalTest, KeysTypedAheadArriveAsTyped) {
+  struct Case {
+    const char* name;
+    bool mapsCrToLf;  // the settings found
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> typedAhead;
+  };
+  const std::pair<std::uint8_t, std::uint8_t> enter{'\r', SCAN_ENTER};
+  const std::pair<std::uint8_t, std::uint8_t> ctrlJ{'\n', SCAN_J};
+  const Case cases[] = {
+      {"CrToLf", true, {{'2', SCAN_2}, enter, {'4', SCAN_4}, enter, {'1', SCAN_1}}},
+      {"Unmapped", false, {{'2', SCAN_2}, enter, {'4', SCAN_4}, ctrlJ, {'1', SCAN_1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    termios found = original_;
+    if (!c.mapsCrToLf) found.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &found), 0);
+    Type("2\r4\n1");                  // the last line not ended
+    ASSERT_TRUE(PollUntilQueued(4));  // the two ended lines
+    Shown();                          // the echo
+    {
+      LinuxPlatform platform(Options());
+      std::string seen;
+      std::thread terminal = AnswerCursorQuery("\n\x13\x11\x1a\x03\r\x1b[7;12R", seen);
+      std::uint16_t row = 0, column = 0;
+      ASSERT_EQ(platform.VioGetCurPos(row, column, 0), NO_ERROR);
+      terminal.join();
+      EXPECT_EQ(row, 6);
+      platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+      std::vector<std::pair<std::uint8_t, std::uint8_t>> expected = c.typedAhead;
+      expected.insert(
+          expected.end(),
+          {ctrlJ, {0x13, SCAN_S}, {0x11, SCAN_Q}, {0x1A, SCAN_Z}, {0x03, SCAN_C}, enter});
+      for (const auto& [chChar, chScan] : expected) {
+        // A key the line discipline took would never come: looked for a
+        // while, not waited for.
+        KBDKEYINFO key;
+        for (int tries = 0; tries < 100 && key.fbStatus == 0; ++tries) {
+          ASSERT_EQ(platform.KbdCharIn(key, 1, 0), NO_ERROR);
+          if (key.fbStatus == 0) usleep(5000);
+        }
+        ASSERT_NE(key.fbStatus, 0) << "a key is missing";
+        EXPECT_EQ(key.chChar, chChar);
+        EXPECT_EQ(key.chScan, chScan);
+      }
+      KBDKEYINFO none;
+      platform.KbdCharIn(none, 1, 0);
+      EXPECT_EQ(none.fbStatus, 0);
+    }
+    EXPECT_TRUE(SameAs(found, Settings())) << "the found settings back";
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &original_), 0);
+    Shown();
+  }
 }
 
 TEST_F(LinuxTerminalTest, SilentTerminalPutsTheCursorOnTheLastRow) {

@@ -41,22 +41,38 @@ TEST(TerminalCapabilities, EachTypeGetsItsOwnSequences) {
   struct Case {
     const char* type;
     std::string scrollTwo;
-    std::string hidden, normal, insert;
+    std::string hidden, normal, insert, styleReset;
     bool questions;
+    std::string question;  // the keyboard question as it is sent
   };
+  const std::string saved =
+      "\x1b"
+      "7";
+  const std::string restored =
+      "\x1b"
+      "8";
+  const std::string question = "\x1b[?u\x1b[c";
   const Case cases[] = {
-      {"xterm-256color", "\x1b[2S", "\x1b[?25l", "\x1b[?12l\x1b[?25h\x1b[0 q",
-       "\x1b[?12l\x1b[?25h\x1b[2 q", true},
-      {"tmux-256color", "\x1b[2S", "\x1b[?25l", "\x1b[34h\x1b[?25h\x1b[0 q",
-       "\x1b[34h\x1b[?25h\x1b[2 q", true},
+      {"xterm-256color", "\x1b[2S", "\x1b[?25l", "\x1b[?12l\x1b[?25h", "\x1b[?12l\x1b[?25h\x1b[2 q",
+       "\x1b[2 q", true, saved + question + restored},
+      {"tmux-256color", "\x1b[2S", "\x1b[?25l", "\x1b[34h\x1b[?25h", "\x1b[34h\x1b[?25h\x1b[2 q",
+       "\x1b[2 q", true, saved + question + restored},
+      // st takes CSI ? u for "restore cursor": the question between save and
+      // restore leaves its cursor where it was.
+      {"st-256color", "\x1b[2S", "\x1b[?25l", "\x1b[?25h", "\x1b[?25h\x1b[2 q", "\x1b[2 q", true,
+       saved + question + restored},
+      // Without a reset of the style the insert cursor is the very visible
+      // one, which the normal cursor takes back.
       {"linux", "\n\n", "\x1b[?25l\x1b[?1c", "\x1b[?25h\x1b[?0c",
-       "\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c", false},
+       "\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c", "", false, saved + question + restored},
+      {"xterm-kitty", "\x1b[2S", "\x1b[?25l", "\x1b[?12h\x1b[?25h",
+       "\x1b[?12h\x1b[?25h\x1b[?12;25h", "", true, saved + question + restored},
       {"vt220",
        "\x1b"
        "D\x1b"
        "D",
-       "\x1b[?25l", "\x1b[?25h", "\x1b[?25h", false},
-      {"vt100", "\n\n", "", "", "", false},
+       "\x1b[?25l", "\x1b[?25h", "\x1b[?25h", "", false, saved + question + restored},
+      {"vt100", "\n\n", "", "", "", "", false, saved + question + restored},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -70,10 +86,22 @@ TEST(TerminalCapabilities, EachTypeGetsItsOwnSequences) {
     EXPECT_EQ(caps->CursorHidden(), c.hidden);
     EXPECT_EQ(caps->CursorNormal(), c.normal);
     EXPECT_EQ(caps->CursorInsert(), c.insert);
+    EXPECT_EQ(caps->CursorStyleReset(), c.styleReset);
+    EXPECT_EQ(caps->HarmlessQuestion(question), c.question);
     EXPECT_EQ(caps->CursorPositionQuery(), "\x1b[6n");
     EXPECT_EQ(caps->TakesKeyboardQuestions(), c.questions);
     EXPECT_EQ(caps->CursorAddress(0, 0), "\x1b[1;1H") << "padding removed";
     EXPECT_EQ(caps->EraseToEndOfLine(), "\x1b[K");
+  }
+}
+
+// An entry that cannot save and restore the cursor gets no question that
+// could move it.
+TEST(TerminalCapabilities, NoQuestionWhereTheCursorCannotBeKept) {
+  for (const char* type : {"ansi", "adm3a"}) {
+    const std::optional<TerminalCapabilities> caps = Entry(type);
+    if (!caps) continue;  // only the entries this machine's terminfo has
+    EXPECT_EQ(caps->HarmlessQuestion("\x1b[?u\x1b[c"), "") << type;
   }
 }
 
@@ -119,8 +147,8 @@ std::map<std::string, std::pair<unsigned, unsigned>> ExpectedKeys() {
 TEST(TerminalCapabilities, KeyCapabilitiesGiveTheirPcKeysWithoutColliding) {
   const auto expected = ExpectedKeys();
   int entries = 0;
-  for (const char* type :
-       {"xterm", "xterm-256color", "screen", "tmux", "rxvt-unicode", "linux", "vt220", "vt100"}) {
+  for (const char* type : {"xterm", "xterm-256color", "screen", "tmux", "rxvt-unicode", "linux",
+                           "vt220", "vt100", "st-256color"}) {
     const std::optional<TerminalCapabilities> caps = Entry(type);
     if (!caps) continue;  // only the entries this machine's terminfo has
     SCOPED_TRACE(type);

@@ -67,10 +67,11 @@ TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
     const ExitStatus status = pty.Finish();
     EXPECT_EQ(status.signal, c.signal) << "exit code " << status.code;
     const std::string ending = pty.Output().substr(mark);
-    // The key line blanked, the cursor on the
-    // blank key line's row in its own shape, the protocol popped last.
+    // The key line blanked, the cursor on the blank key line's row with the
+    // insert cursor's style reset by the entry (Se), the protocol popped last.
     EXPECT_NE(ending.find("\x1b[25;1H\x1b[K"), std::string::npos) << Printable(ending);
-    EXPECT_NE(ending.find("\x1b[?12l\x1b[?25h\x1b[0 q"), std::string::npos) << Printable(ending);
+    EXPECT_NE(ending.find("\x1b[?12l\x1b[?25h\x1b[2 q"), std::string::npos) << Printable(ending);
+    EXPECT_EQ(ending.find("\x1b[0 q"), std::string::npos) << Printable(ending);
     EXPECT_TRUE(ending.ends_with("\x1b[<u")) << Printable(ending);
   } else {
     pty.Type("5\r");

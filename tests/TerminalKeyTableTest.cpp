@@ -53,5 +53,25 @@ TEST(TerminalKeyTable, EveryCapabilityIsDecodedAsItsKey) {
   }
 }
 
+// The rows a terminal family sends beside its entry each name a key of the
+// table, so that the decoding takes them, and are sequences, which the
+// decoding of the entry's keys takes only.
+TEST(TerminalKeyTable, FamilyRowsNameKeysOfTheTable) {
+  for (const FamilyKeySequence& row : kFamilyKeySequences) {
+    EXPECT_TRUE(KeyOfCapability(row.capability)) << row.capability;
+    EXPECT_GT(row.sequence.size(), 1u);
+    EXPECT_EQ(row.sequence.front(), '\x1b');
+  }
+}
+
+TEST(TerminalKeyTable, TypesOfAFamily) {
+  const std::pair<const char*, bool> cases[] = {
+      {"st", true},    {"st-256color", true},      {"st-direct", true},
+      {"st52", false}, {"stterm-256color", false}, {"xterm-st", false},
+      {"", false},
+  };
+  for (const auto& [type, member] : cases) EXPECT_EQ(IsOfFamily(type, "st"), member) << type;
+}
+
 }  // namespace
 }  // namespace valscope

@@ -28,8 +28,9 @@ TerminalCapabilities Xterm() {
 // xterm-256color's sequences.
 const std::string kOff = "\x1b(B\x1b[m";         // sgr0
 const std::string kShow = "\x1b[?12l\x1b[?25h";  // cnorm
-const std::string kNormal = kShow + "\x1b[0 q";  // and the terminal's own style
-const std::string kBlock = kShow + "\x1b[2 q";   // and a steady block
+const std::string kNormal = kShow;               // the style left as it is
+const std::string kBlock = kShow + "\x1b[2 q";   // and a steady block (Ss 2)
+const std::string kReset = kShow + "\x1b[2 q";   // and the entry's reset (Se)
 const std::string kHide = "\x1b[?25l";           // civis
 const std::string kClear = "\x1b[H\x1b[2J";      // clear
 std::string At(int row, int column) {            // cup, 1-based in the sequence
@@ -150,7 +151,8 @@ TEST_F(TerminalRendererTest, CursorVisibilityAndStyleChangeOnlyWhenTheyDiffer) {
       {{14, 14, true}, kNormal},  // the normal cursor: the terminal's own style
       {{4, 14, true}, kBlock},    // the insert cursor: a block
       {{4, 14, false}, kHide},   {{4, 14, true}, kBlock},
-      {STARTUP_CURSOR, kNormal},
+      {STARTUP_CURSOR, kReset},  // insert mode off: the terminal's own style again
+      {{7, 7, false}, kHide},    {STARTUP_CURSOR, kNormal},  // given back once
   };
   for (const Step& step : steps) {
     r_.SetCursorShape(step.shape);
@@ -462,7 +464,7 @@ TEST_F(TerminalRendererTest, EndingResetsTheColoursAndTheCursor) {
   r_.PlaceTerminalCursor();
   r_.TakeOutput();
   r_.AppendEnding();
-  EXPECT_EQ(r_.TakeOutput(), "\x1b[K" + kNormal);
+  EXPECT_EQ(r_.TakeOutput(), "\x1b[K" + kReset) << "the insert cursor's style given back";
 }
 
 TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {

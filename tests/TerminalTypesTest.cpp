@@ -108,14 +108,25 @@ const std::string kPadding = "\\$<";
 INSTANTIATE_TEST_SUITE_P(
     Types, TerminalTypes,
     ::testing::Values(
+        // The keyboard question between saving and restoring the cursor; the
+        // insert cursor a steady block, given back by the entry's reset (Se).
         TypeCase{"Xterm256Color",
                  "xterm-256color",
-                 "\x1b[6n\x1b[?u\x1b[c\x1b[>1u",
+                 "\x1b[6n" + kKeyboardQuestion + "\x1b[>1u",
                  "\x1b[?12l\x1b[?25h\x1b[2 q",
-                 "\x1b[?12l\x1b[?25h\x1b[0 q",
+                 "\x1b[?12l\x1b[?25h\x1b[2 q",
                  "\x1b[?25l",
-                 "\x1b[?12l\x1b[?25h\x1b[0 q\x1b[<u",
-                 {kPadding},
+                 "\x1b[?12l\x1b[?25h\x1b[<u",
+                 {kPadding, "\x1b\\[0 q"},
+                 false},
+        TypeCase{"St256Color",
+                 "st-256color",
+                 "\x1b[6n" + kKeyboardQuestion + "\x1b[>1u",
+                 "\x1b[?25h\x1b[2 q",
+                 "\x1b[?25h\x1b[2 q",
+                 "\x1b[?25l",
+                 "\x1b[?25h\x1b[<u",
+                 {kPadding, "\x1b\\[0 q"},
                  false},
         // The Linux console: shapes by ESC [ ? n c, no CSI S, no keyboard question.
         TypeCase{"Linux",

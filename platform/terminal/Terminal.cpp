@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -44,10 +45,9 @@ Terminal::Terminal(const char* path) {
   raw_.c_cflag |= CS8;
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
-  quiet_ = found_;
-  quiet_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  quiet_.c_cc[VMIN] = 1;
-  quiet_.c_cc[VTIME] = 0;
+  // Typed keys come in while the start-up questions wait for their answers:
+  // they are read as raw mode reads them.
+  quiet_ = raw_;
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) == 0) {
     for (int& end : wake_) end = AboveStandardHandles(end);
   } else {
@@ -77,12 +77,33 @@ const termios& Terminal::SettingsOf(Mode mode) const {
 }
 
 bool Terminal::Apply(Mode mode) {
+  const bool taking = mode_.load() == Mode::Found && mode != Mode::Found;
   changed_.store(true);
   while (tcsetattr(fd_, TCSANOW, &SettingsOf(mode)) != 0) {
     if (errno != EINTR) return false;
   }
   mode_.store(mode);
+  if (taking) CountTypeahead();
   return true;
+}
+
+void Terminal::CountTypeahead() {
+  typedAhead_ = 0;
+  if ((found_.c_iflag & ICRNL) == 0 || (found_.c_iflag & IGNCR) != 0) return;
+  // Counted at once after the change: in canonical mode the count would
+  // leave out a line not yet ended, and every byte queued now went through
+  // the found settings.
+  int queued = 0;
+  if (ioctl(fd_, FIONREAD, &queued) == 0 && queued > 0)
+    typedAhead_ = static_cast<std::size_t>(queued);
+}
+
+void Terminal::RestoreTypedEnters(std::uint8_t* bytes, std::size_t count) {
+  const std::size_t early = std::min(count, typedAhead_);
+  for (std::size_t i = 0; i < early; ++i) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  }
+  typedAhead_ -= early;
 }
 
 void Terminal::WriteSequence(std::string_view sequence) const {
@@ -113,6 +134,7 @@ void Terminal::Restore() {
   if (fd_ < 0) return;
   if (enhanced_.exchange(false)) WriteSequence(kPopEnhancement);
   if (!changed_.load()) return;
+  typedAhead_ = 0;  // what is typed from now on is the found settings' again
   while (tcsetattr(fd_, TCSANOW, &found_) != 0 && errno == EINTR) {
   }
   changed_.store(false);
@@ -179,7 +201,10 @@ std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadlin
       return 0;
     }
     const ssize_t n = read(fd_, buffer, size);
-    if (n > 0) return static_cast<std::size_t>(n);
+    if (n > 0) {
+      RestoreTypedEnters(buffer, static_cast<std::size_t>(n));
+      return static_cast<std::size_t>(n);
+    }
     // Another reader of the terminal may have taken the bytes that poll saw:
     // the wait goes on until the deadline.
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -193,6 +218,7 @@ std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadlin
 
 void Terminal::DiscardInput() {
   if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+  typedAhead_ = 0;
 }
 
 }  // namespace valscope

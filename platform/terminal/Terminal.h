@@ -34,9 +34,11 @@ class Terminal {
   // mapping, so every key arrives as its bytes. Output processing stays as
   // it was (the screen is drawn with absolute positions).
   bool EnterRaw();
-  // For the cursor position query before raw mode: no line editing and no
-  // echo, so that the answer can be read and is not shown, also when it comes
-  // late. The mode stays until raw mode or Restore.
+  // For the cursor position query before raw mode: the input settings of
+  // raw mode, so that the answer can be read and is not shown, also when it
+  // comes late, and the keys typed meanwhile arrive as they would at the
+  // prompt (Enter as CR, Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+C as their bytes).
+  // The mode stays until raw mode or Restore.
   void EnterQuiet();
   // The settings found at the opening, when this program has changed them,
   // and the keyboard enhancement taken back.
@@ -69,7 +71,10 @@ class Terminal {
   // Reads what is typed, waiting until the deadline at most. Returns the
   // count read, 0 when nothing came in time or a continue or a change of the
   // window's size (also one that came just before the wait) ended the wait
-  // early. Sets hungUp when the terminal has gone away.
+  // early. Sets hungUp when the terminal has gone away. The bytes typed
+  // ahead, before this program took the terminal, are given as the keys
+  // typed: where the found settings turned CR into LF, an LF among them is
+  // the CR of Enter.
   std::size_t Read(std::uint8_t* buffer, std::size_t size, const Deadline& deadline, bool& hungUp);
   // Discards what has been typed and not yet read.
   void DiscardInput();
@@ -78,6 +83,12 @@ class Terminal {
   enum class Mode { Found, Raw, Quiet };
 
   bool Apply(Mode mode);
+  // Counts the bytes queued when the terminal is taken from the found
+  // settings that were read under a CR to LF mapping.
+  void CountTypeahead();
+  // The LF bytes among the first of the bytes read that were queued before
+  // the terminal was taken, as the CR that was typed.
+  void RestoreTypedEnters(std::uint8_t* bytes, std::size_t count);
   const termios& SettingsOf(Mode mode) const;
   void WriteSequence(std::string_view sequence) const;
   void Wake() const;
@@ -91,6 +102,9 @@ class Terminal {
   termios found_{};
   termios raw_{};
   termios quiet_{};
+  // How many of the bytes still to be read were queued under the found
+  // settings' CR to LF mapping.
+  std::size_t typedAhead_ = 0;
   std::atomic<Mode> mode_{Mode::Found};
   std::atomic<bool> changed_{false};
   std::atomic<bool> enhanced_{false};

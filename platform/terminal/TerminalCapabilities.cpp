@@ -17,6 +17,9 @@ constexpr std::array<std::string_view, 10> kQuestionFamilies = {
     "xterm",     "tmux",    "screen",  "kitty",   "foot",
     "alacritty", "wezterm", "ghostty", "contour", "vte"};
 
+// The cursor style parameter of Ss for a steady block.
+constexpr int kSteadyBlockStyle = 2;
+
 // Removes the padding ("$<5>", "$<2*/>") that terminfo puts in the strings
 // of slow terminals: the delays are for the sender to keep, not bytes.
 std::string WithoutPadding(std::string text) {
@@ -60,6 +63,7 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
     c.cnorm_ = entry.String("cnorm");
     c.cvvis_ = entry.String("cvvis");
     c.ss_ = entry.String("Ss");
+    c.se_ = entry.String("Se");
     c.u7_ = entry.String("u7");
     c.bel_ = entry.String("bel");
     c.colours_ = std::max(entry.Number("colors"), 0);
@@ -73,6 +77,9 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
       const std::optional<std::string> sequence = entry.String(capability.name);
       if (sequence && sequence->size() > 1 && (*sequence)[0] == '\x1b')
         c.keys_.emplace_back(capability.name, *sequence);
+    }
+    for (const FamilyKeySequence& row : kFamilyKeySequences) {
+      if (IsOfFamily(type, row.family)) c.keys_.emplace_back(row.capability, row.sequence);
     }
   });
   if (!found) return std::nullopt;
@@ -185,14 +192,22 @@ std::string TerminalCapabilities::CursorHidden() const {
 }
 
 std::string TerminalCapabilities::CursorNormal() const {
-  // The style set for insert mode goes back to the terminal's own (Ss with 0).
-  return Expand(cnorm_) + Expand(ss_, 0);
+  return Expand(cnorm_);
 }
 
 std::string TerminalCapabilities::CursorInsert() const {
-  if (Has(ss_)) return Expand(cnorm_) + Expand(ss_, 2);  // a steady block
+  if (SetsCursorStyle()) return Expand(cnorm_) + Expand(ss_, kSteadyBlockStyle);
   if (Has(cvvis_)) return Expand(cnorm_) + Expand(cvvis_);
   return Expand(cnorm_);
+}
+
+std::string TerminalCapabilities::CursorStyleReset() const {
+  return SetsCursorStyle() ? Expand(se_) : std::string();
+}
+
+std::string TerminalCapabilities::HarmlessQuestion(std::string_view question) const {
+  if (!Has(sc_) || !Has(rc_)) return {};
+  return Expand(sc_) + std::string(question) + Expand(rc_);
 }
 
 std::string TerminalCapabilities::Bell() const {

@@ -58,10 +58,19 @@ class TerminalCapabilities {
   // background in bits 4 to 6, blink in bit 7).
   std::string Attribute(std::uint8_t attr) const;
   std::string CursorHidden() const;
-  // The visible cursor in the terminal's own style, and the tall one of
-  // insert mode (a block where the entry can set the shape).
+  // The visible cursor, and the tall one of insert mode: a steady block where
+  // the entry can both set a style (Ss) and reset it (Se), else the entry's
+  // very visible cursor, which the normal one takes back.
   std::string CursorNormal() const;
   std::string CursorInsert() const;
+  // What gives the cursor the terminal's own style back after CursorInsert
+  // (Se); empty where CursorNormal already does.
+  std::string CursorStyleReset() const;
+  // A question that a terminal may not know, sent so that one that takes it
+  // for a cursor move (some read CSI ? u as "restore cursor") leaves the
+  // cursor where it was: between saving and restoring the cursor. Empty
+  // where the entry cannot save and restore it: the question is not asked.
+  std::string HarmlessQuestion(std::string_view question) const;
   // The audible bell; empty when the entry has none.
   std::string Bell() const;
   // The question for the cursor position, answered with ESC [ row ; col R;
@@ -69,7 +78,8 @@ class TerminalCapabilities {
   std::string CursorPositionQuery() const;
 
   // The sequences the terminal's keys send, by capability name (kcuu1,
-  // kf1, kLFT5, ...): those of the terminal key table that begin with ESC.
+  // kf1, kLFT5, ...): those of the terminal key table that begin with ESC,
+  // and those that the terminal's family sends beside its entry.
   const std::vector<std::pair<std::string, std::string>>& Keys() const { return keys_; }
 
  private:
@@ -78,11 +88,13 @@ class TerminalCapabilities {
   static bool Has(const Capability& c) { return c.has_value() && !c->empty(); }
   // The string with its parameters filled in and its padding removed.
   static std::string Expand(const Capability& c, int p1 = 0, int p2 = 0);
+  // Insert mode sets the cursor's style with Ss, which Se takes back.
+  bool SetsCursorStyle() const { return Has(ss_) && Has(se_); }
 
   std::string name_;
   Capability cup_, cuu1_, cr_, csr_, ind_, indn_, el_, sc_, rc_;
   Capability sgr0_, rev_, bold_, blink_, setaf_, setab_;
-  Capability civis_, cnorm_, cvvis_, ss_, u7_, bel_;
+  Capability civis_, cnorm_, cvvis_, ss_, se_, u7_, bel_;
   int colours_ = 0;
   bool autoMargins_ = false;
   bool delayedWrap_ = false;

@@ -151,6 +151,26 @@ inline constexpr KeyCapability kKeyCapabilities[] = {
     {"kDC7", {kDel, kAlt | kCtrl}},
 };
 
+// The keys that the terminals of a family send in their default keypad mode
+// as sequences that their entries do not name (the entries name those of the
+// application keypad mode, which this program never turns on): a row a key,
+// by the capability of the table above that names the key.
+struct FamilyKeySequence {
+  std::string_view family;  // the types named so, or so and a "-" suffix
+  const char* capability;
+  std::string_view sequence;
+};
+
+inline constexpr FamilyKeySequence kFamilyKeySequences[] = {
+    {"st", "kdch1", "\x1b[P"},   // st's Delete
+    {"st", "kich1", "\x1b[4h"},  // st's Insert
+};
+
+// Whether a terminal type belongs to a family of the table above.
+constexpr bool IsOfFamily(std::string_view type, std::string_view family) {
+  return type.starts_with(family) && (type.size() == family.size() || type[family.size()] == '-');
+}
+
 // The key that a capability of the table names; nothing for any other name.
 constexpr std::optional<TerminalKey> KeyOfCapability(std::string_view name) {
   for (const KeyCapability& capability : kKeyCapabilities) {

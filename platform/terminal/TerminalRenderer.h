@@ -117,6 +117,8 @@ class TerminalRenderer {
 
   // True once anything has been drawn.
   bool HasDrawn() const { return drawn_; }
+  // The cursor's style sent last is insert mode's: an ending resets it.
+  bool CursorStyleChanged() const { return writer_.CursorStyleChanged(); }
   // The bytes collected so far; the collection starts again empty.
   std::string TakeOutput();
 

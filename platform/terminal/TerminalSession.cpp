@@ -22,7 +22,9 @@ constexpr int kFarthestCell = 9998;
 
 // Asks whether the terminal offers the progressive keyboard enhancement,
 // then for the primary device attributes, which every terminal of the xterm
-// family answers: an offer comes before that answer or not at all.
+// family answers: an offer comes before that answer or not at all. Both go
+// out between saving and restoring the cursor (some terminals take CSI ? u
+// for "restore cursor").
 constexpr std::string_view kEnhancementQuery = "\x1b[?u\x1b[c";
 
 constexpr std::size_t kTerminalBlock = 16384;
@@ -152,6 +154,8 @@ void TerminalSession::Flush() {
     renderer_->PlaceTerminalCursor();
     SendDrawn();
     PrepareSignalEnding();
+    // The general ending gives back the cursor's style that the output holds.
+    if (renderer_->CursorStyleChanged() != generalEndingResetsStyle_) PrepareGeneralEnding();
   }
   if (output_.Pending() > 0) output_.Flush();  // a terminal that fails to write is no use anyway
 }
@@ -201,8 +205,10 @@ void TerminalSession::TakeKeyboard() {
 }
 
 void TerminalSession::AskKeyboardEnhancement() {
-  SendDrawn();  // the question goes out without moving the terminal's cursor
-  output_.Append(kEnhancementQuery);
+  const std::string question = renderer_->Capabilities().HarmlessQuestion(kEnhancementQuery);
+  if (question.empty()) return;  // not asked where it could move the cursor
+  SendDrawn();                   // the question goes out without moving the terminal's cursor
+  output_.Append(question);
   output_.Flush();
   keys_.ForgetAnswers();
   const Deadline deadline = Deadline::In(kAnswerWaitMs);
@@ -276,10 +282,13 @@ void TerminalSession::PrepareSignalEnding() {
 void TerminalSession::PrepareGeneralEnding() {
   const TerminalCapabilities& caps = renderer_->Capabilities();
   // The default colours, the whole window as scroll region (keeping the
-  // cursor where it is), the cursor visible on a new row of its own.
+  // cursor where it is), the cursor visible on a new row of its own, in the
+  // terminal's own style.
+  generalEndingResetsStyle_ = renderer_->CursorStyleChanged();
   generalEnding_.Publish(
       caps.Attribute(ATTR_NORMAL) + caps.WholeScrollRegionKeepingCursor(renderer_->WindowRows()) +
-          caps.CarriageReturn() + caps.LineFeeds(1) + caps.EraseToEndOfLine() + caps.CursorNormal(),
+          caps.CarriageReturn() + caps.LineFeeds(1) + caps.EraseToEndOfLine() +
+          caps.CursorNormal() + (generalEndingResetsStyle_ ? caps.CursorStyleReset() : ""),
       false);
 }
 

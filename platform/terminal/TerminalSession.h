@@ -140,6 +140,8 @@ class TerminalSession {
   bool binaryWanted_ = false;
   bool keyboardTaken_ = false;
   bool enhancementAsked_ = false;
+  // The general ending resets the cursor's style (insert mode's was sent).
+  bool generalEndingResetsStyle_ = false;
   std::atomic<bool> ended_{false};
   bool hungUp_ = false;
   // The endings that a signal handler writes: the exact one, prepared at

@@ -80,7 +80,15 @@ void TerminalWriter::ShowShape(CursorShape shape) {
   const CursorStyle style =
       shape != STARTUP_CURSOR && IsTallShape(shape) ? CursorStyle::Block : CursorStyle::Default;
   if (shapeKnown_ && cursorVisible_ && style == cursorStyle_) return;
-  out_ += style == CursorStyle::Block ? caps_->CursorInsert() : caps_->CursorNormal();
+  if (style == CursorStyle::Block) {
+    out_ += caps_->CursorInsert();
+    styleChanged_ = true;
+  } else {
+    // The terminal's own style comes back by the entry's reset, and only
+    // when this program has changed it.
+    out_ += caps_->CursorNormal();
+    if (std::exchange(styleChanged_, false)) out_ += caps_->CursorStyleReset();
+  }
   cursorVisible_ = true;
   cursorStyle_ = style;
   shapeKnown_ = true;

@@ -49,6 +49,9 @@ class TerminalWriter {
   void MoveTo(int row, int column);
   void SelectAttribute(std::uint8_t attr);
   void ShowShape(CursorShape shape);
+  // The cursor's style sent is this program's (insert mode's), not yet
+  // given back to the terminal's own.
+  bool CursorStyleChanged() const { return styleChanged_; }
   // The character in the attribute at the window cell. The bottom right
   // cell of a terminal that scrolls when it is written is left alone; after
   // the last column the terminal holds its cursor in a pending wrap, and
@@ -87,6 +90,7 @@ class TerminalWriter {
   bool shapeKnown_ = true;
   bool cursorVisible_ = true;
   CursorStyle cursorStyle_ = CursorStyle::Default;
+  bool styleChanged_ = false;
 };
 
 }  // namespace valscope

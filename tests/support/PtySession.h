@@ -28,7 +28,10 @@ inline const std::string kProgram = VALSCOPE_BINARY;
 
 // The questions the program asks a terminal, and typical answers.
 inline const std::string kCursorQuestion = "\x1b[6n";
-inline const std::string kKeyboardQuestion = "\x1b[?u\x1b[c";
+inline const std::string kKeyboardQuestion =
+    "\x1b"
+    "7\x1b[?u\x1b[c\x1b"
+    "8";
 inline const std::string kOffersEnhancement = "\x1b[?0u\x1b[?62;22c";
 inline const std::string kNoEnhancement = "\x1b[?62;22c";
 // The terminal's answer to the cursor question: its cursor's row and column,

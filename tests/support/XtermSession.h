@@ -118,13 +118,18 @@ class XServer {
 };
 
 // The window of an X client that is shown (a toolkit may make hidden ones
-// too), by the process id it records on the window.
+// too), by the process id it records on the window; empty while it has none.
+inline std::string ShownWindowOfPid(const XServer& x, pid_t pid) {
+  return Trimmed(Shell(x.Env() + " xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                       " 2>/dev/null | head -n 1"));
+}
+
+// The same, once the client has shown it.
 inline std::string WindowOfPid(const XServer& x, pid_t pid) {
   std::string window;
   PollUntil(
       [&] {
-        window = Trimmed(Shell(x.Env() + " xdotool search --onlyvisible --pid " +
-                               std::to_string(pid) + " 2>/dev/null | head -n 1"));
+        window = ShownWindowOfPid(x, pid);
         return !window.empty();
       },
       std::chrono::milliseconds(20000));
