@@ -344,10 +344,17 @@ TEST(TerminalRendererPlacement, OneRowWindowShowsTheCursorRow) {
   r.WriteCharStrAtt(Bytes("top"), 3, 0, 0, 7);
   r.WriteCharStrAtt(Bytes("key"), 3, 2, 0, 7);
   EXPECT_EQ(r.TakeOutput(), "top");
-  // The key line's row is shown: the row shown before goes up into the
-  // scrollback.
+  // The cursor's visit to the key line (to draw it) moves nothing; parked
+  // there (the key prompt) the key line's row is shown: the row shown before
+  // goes up into the scrollback.
+  r.SetCursorPosition(2, 0);
+  r.WriteCharStrAtt(Bytes("KEY"), 3, 2, 0, 7);
+  r.SetCursorPosition(0, 3);
+  r.PlaceTerminalCursor();
+  EXPECT_EQ(r.TakeOutput(), "");
   r.SetCursorPosition(2, 3);
-  EXPECT_EQ(r.TakeOutput(), "\r\nkey");
+  r.PlaceTerminalCursor();
+  EXPECT_EQ(r.TakeOutput(), "\r\nKEY");
   // At the end the key line is blanked, and the one row is used: a new row.
   r.AppendEnding();
   EXPECT_EQ(r.TakeOutput(), "\r\x1b[K\n\x1b[K");

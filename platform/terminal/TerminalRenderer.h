@@ -165,11 +165,35 @@ class TerminalRenderer {
   // row always).
   void Reconcile();
 
+  // After a change of the window's size, from the cursor's window row
+  // before it and after it. The window row shows a row of the run; a row
+  // below it holds cells the run wrote.
+  bool RunRowAt(int windowRow) const;
+  bool WrittenBelow(int windowRow) const;
+  // A narrower window where rows of the run are wider than it: the cursor's
+  // move shows that the terminal wraps its rows anew.
+  void LearnRewrap(int oldRows, int before, int after);
+  // The terminal wrapped the rows anew: each row of the run takes as many
+  // window rows as its written cells need, up from the cursor's; the run's
+  // rows are placed from the first one that starts on the window and every
+  // row from there down is drawn again. False where the cursor's row is not
+  // one the run placed (nothing is changed then).
+  bool FollowRewrap(int before, int beforeColumn, int after);
+  // The terminal moved every row as the cursor's row (kitty on a shorter
+  // window: by its own rule); the rows of a narrower window that a terminal
+  // may have wrapped anew are left to it.
+  void MoveRows(int oldRows, int oldColumns, int before, int after);
+  bool RowsRiseOnShorterWindow() const;
+
   void DrawRun(int row, int column, std::size_t count);
   void DrawRow(int row, int first, int last);
   // The whole window row: its screen row, or blank; with clean, the window
   // row is known to be blank already.
   void DrawWindowRow(int windowRow, bool clean);
+  // A glyph and an erase to the row's end at a window cell, with the count
+  // of the row's written cells kept.
+  void PutGlyph(int windowRow, int column, Cell cell);
+  void EraseFrom(int windowRow, int column);
   void MoveToModelCursor();
 
   ScreenModel screen_;
@@ -183,6 +207,13 @@ class TerminalRenderer {
   bool shared_ = false;
   // What each window row shows.
   std::vector<int> shown_;
+  // How many cells from its left edge each window row holds as the run
+  // wrote them, blanks included: the width of the row when the terminal
+  // wraps its lines anew for a narrower window.
+  std::vector<int> written_;
+  // The terminal wraps its rows anew when its window narrows: known by its
+  // name, or once a change of width has shown it.
+  bool rewraps_ = false;
   // Screen rows 0 to pushed_ - 1 are in the terminal's scrollback: they
   // left the band at its top; a band moved up shows them again, and moving
   // it down does not push them a second time.
