@@ -414,8 +414,9 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
 // the cursor's move alone says: a terminal that wraps its rows anew (by its
 // entry's name, tmux here) has every row of the run take the rows its
 // written cells need, and every row from the run's first one on the window
-// down is drawn again (the wrapped rest of a row, the key line's too,
-// erased); a terminal not known to wrap them anew leaves the rows wider than
+// down is drawn again on a fresh row (the rows deleted: the wrapped rest of a
+// row, the key line's too, goes, and no row is joined to the one above on a
+// wider window); a terminal not known to wrap them anew leaves the rows wider than
 // the new width, blanks written included, and those above, to the terminal;
 // kitty moves its rows up on a shorter window with text below the cursor.
 // A 10 x 6 screen on as large a window; its last row is the key line.
@@ -428,6 +429,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
     std::string bytes;
   };
   const std::string k6 = "kkkkkk";
+  const std::string kFreshRows = "\x1b[6M";  // dl: the window's six rows deleted
   const Case cases[] = {
       // The rows wrapped at 6 columns push the first two into the
       // scrollback (tmux keeps the cursor's row): "bb" on the window's top
@@ -438,8 +440,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        3,
-       At(0, 0) + "bb\x1b[K" + At(1, 0) + "cccccc" + At(2, 0) + "dd\x1b[K" + At(3, 0) + "\x1b[K" +
-           At(4, 0) + k6 + At(5, 0) + "\x1b[K"},
+       At(0, 0) + kFreshRows + "bb" + At(1, 0) + "cccccc" + At(2, 0) + "dd" + At(4, 0) + k6},
       // The same rows wrapped downwards (the cursor two rows lower).
       {"RewrappedRowsMovedDown",
        "tmux-256color",
@@ -447,8 +448,8 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        5,
-       At(0, 0) + "aaaaaa" + At(1, 0) + "bb\x1b[K" + At(2, 0) + "cccccc" + At(3, 0) + "dd\x1b[K" +
-           At(4, 0) + "\x1b[K" + At(5, 0) + k6},
+       At(0, 0) + kFreshRows + "aaaaaa" + At(1, 0) + "bb" + At(2, 0) + "cccccc" + At(3, 0) + "dd" +
+           At(5, 0) + k6},
       // Not known to wrap anew: the entry's wide first row and those above
       // are the terminal's; the cursor's row and those below are drawn.
       {"WideRowsLeftToTheTerminal",

@@ -19,12 +19,12 @@ std::uint16_t U16(int value) {
   return static_cast<std::uint16_t>(value);
 }
 
-// The terminal whose rows rise on a shorter window while there is text
+// The terminal whose rows rise on a smaller window while there is text
 // below the cursor, its cursor left where it was.
 constexpr std::string_view kRowsRiseTerminal = "xterm-kitty";
 // The terminals, by the start of their entries' names, known to wrap their
 // rows anew at a narrower window.
-constexpr std::string_view kRewrappingTerminals[] = {"tmux", "screen", "xterm-kitty", "rxvt"};
+constexpr std::string_view kRewrappingTerminals[] = {"tmux", "screen", "xterm-kitty"};
 
 bool RewrapsByName(const std::string& name) {
   for (const std::string_view start : kRewrappingTerminals)
@@ -341,8 +341,9 @@ void TerminalRenderer::LearnRewrap(int oldRows, int before, int after) {
   if (after != before) rewraps_ = true;
 }
 
-bool TerminalRenderer::FollowRewrap(int before, int beforeColumn, int after) {
+bool TerminalRenderer::FollowRewrap(int before, int beforeColumn, int reported) {
   const int columns = termColumns_;
+  const int after = reported - RiseOf(before);
   if (!RunRowAt(before) || (place_.PinsKeyLine() && before == place_.KeyLineWindowRow()))
     return false;
   // The cursor's row starts as many rows above the cursor as the cursor's
@@ -369,18 +370,30 @@ bool TerminalRenderer::FollowRewrap(int before, int beforeColumn, int after) {
     shiftedWindowRow_ = row ? topHead - topRow + *row : -1;
   }
   place_.origin = topHead - topRow;
-  // Every row from the run's first one down is drawn again: the rows the
-  // terminal wrapped there are repainted or erased.
-  shown_.assign(static_cast<std::size_t>(termRows_), kShowsStale);
-  for (int w = 0; w < topHead && w < termRows_; ++w) RowOf(shown_, w) = kShowsOthers;
-  written_.assign(static_cast<std::size_t>(termRows_), 0);
   if (shiftedWindowRow_ >= termRows_) shiftedWindowRow_ = -1;
   writer_.ForgetCursor();
+  // Every row from the run's first one down is drawn again on a fresh row:
+  // the rows the terminal wrapped there go, and none is the wrapped rest of
+  // the row above any more (the terminal would join them again on a wider
+  // window). Without a way to delete rows they are erased and drawn over.
+  shown_.assign(static_cast<std::size_t>(termRows_), kShowsOthers);
+  written_.assign(static_cast<std::size_t>(termRows_), 0);
+  const bool fresh = shiftedWindowRow_ < 0 && writer_.FreshRowsFrom(topHead);
+  for (int w = topHead; w < termRows_; ++w) RowOf(shown_, w) = fresh ? kShowsBlank : kShowsStale;
+  drawn_ = true;
   return true;
 }
 
-bool TerminalRenderer::RowsRiseOnShorterWindow() const {
-  return Capabilities().Name() == kRowsRiseTerminal;
+int TerminalRenderer::RiseOf(int before) const {
+  if (Capabilities().Name() != kRowsRiseTerminal || !WrittenBelow(before)) return 0;
+  // The rows down to the last one written, each as many as it takes at the
+  // new width, beyond the new height.
+  int last = -1;
+  for (std::size_t w = 0; w < written_.size(); ++w)
+    if (written_[w] > 0) last = static_cast<int>(w);
+  int height = 0;
+  for (int w = 0; w <= last; ++w) height += RowsWhenWrapped(RowOf(written_, w), termColumns_);
+  return std::max(0, height - termRows_);
 }
 
 void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int after) {
@@ -391,8 +404,7 @@ void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int aft
   // the cursor (kitty) moves them up by the rows lost and leaves the cursor
   // where it was.
   int moved = after - before;
-  if (moved == 0 && termRows_ < oldRows && RowsRiseOnShorterWindow() && WrittenBelow(before))
-    moved = termRows_ - oldRows;
+  if (moved == 0) moved = -RiseOf(before);
   std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
   std::vector<int> written(static_cast<std::size_t>(termRows_), 0);
   for (int w = 0; w < oldRows; ++w) {

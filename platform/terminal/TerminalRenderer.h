@@ -178,12 +178,15 @@ class TerminalRenderer {
   // rows are placed from the first one that starts on the window and every
   // row from there down is drawn again. False where the cursor's row is not
   // one the run placed (nothing is changed then).
-  bool FollowRewrap(int before, int beforeColumn, int after);
+  bool FollowRewrap(int before, int beforeColumn, int reported);
   // The terminal moved every row as the cursor's row (kitty on a shorter
   // window: by its own rule); the rows of a narrower window that a terminal
   // may have wrapped anew are left to it.
   void MoveRows(int oldRows, int oldColumns, int before, int after);
-  bool RowsRiseOnShorterWindow() const;
+  // How far a terminal whose rows rise when there is text below the cursor
+  // (kitty) has moved them up without moving its cursor: as far as the rows
+  // down to the last one written, wrapped at the new width, no longer fit.
+  int RiseOf(int before) const;
 
   void DrawRun(int row, int column, std::size_t count);
   void DrawRow(int row, int first, int last);
