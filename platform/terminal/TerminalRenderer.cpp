@@ -24,7 +24,7 @@ std::uint16_t U16(int value) {
 constexpr std::string_view kRowsRiseTerminal = "xterm-kitty";
 // The terminals, by the start of their entries' names, known to wrap their
 // rows anew at a narrower window.
-constexpr std::string_view kRewrappingTerminals[] = {"tmux", "screen", "xterm-kitty"};
+constexpr std::string_view kRewrappingTerminals[] = {"tmux", "screen", kRowsRiseTerminal};
 
 bool RewrapsByName(const std::string& name) {
   for (const std::string_view start : kRewrappingTerminals)
@@ -311,8 +311,8 @@ void TerminalRenderer::SetWindowSize(std::uint16_t columns, std::uint16_t rows) 
   place_.windowRows = termRows_;
 }
 
-bool TerminalRenderer::RunRowAt(int windowRow) const {
-  const std::optional<int> row = place_.ScreenRowOf(windowRow);
+bool TerminalRenderer::RunRowAt(const WindowPlacement& place, int windowRow) const {
+  const std::optional<int> row = place.ScreenRowOf(windowRow);
   return row && *row >= owned_ && RowOf(shown_, windowRow) != kShowsOthers;
 }
 
@@ -322,29 +322,30 @@ bool TerminalRenderer::WrittenBelow(int windowRow) const {
   return false;
 }
 
-void TerminalRenderer::LearnRewrap(int oldRows, int before, int after) {
+bool TerminalRenderer::RunRowIsWider(const WindowPlacement& old) const {
+  for (int w = 0; w < old.windowRows; ++w) {
+    if (RunRowAt(old, w) && RowOf(written_, w) > termColumns_) return true;
+  }
+  return false;
+}
+
+void TerminalRenderer::LearnRewrap(const WindowPlacement& old, int before, int after) {
   // Only a change of width alone tells, and only where a row of the run is
   // wider than the new width.
-  if (termRows_ != oldRows) return;
-  int extra = 0;
-  for (int w = 0; w < oldRows; ++w) {
-    if (!RunRowAt(w)) continue;
-    const int more = RowsWhenWrapped(RowOf(written_, w), termColumns_) - 1;
-    extra += more;
-  }
-  if (extra == 0) return;
+  if (termRows_ != old.windowRows || !RunRowIsWider(old)) return;
   // A terminal that wraps its rows anew may move the cursor with its text
   // (down by the rows added above it, or up as rows leave at the top); one
-  // that cuts them
-  // leaves it where it was, and so does one that wraps them anew and
-  // pushes the rows added into the scrollback (tmux): only a move tells.
+  // that cuts them leaves it where it was, and so does one that wraps them
+  // anew and pushes the rows added into the scrollback (tmux): only a move
+  // tells.
   if (after != before) rewraps_ = true;
 }
 
-bool TerminalRenderer::FollowRewrap(int before, int beforeColumn, int reported) {
+bool TerminalRenderer::FollowRewrap(const WindowPlacement& old, int before, int beforeColumn,
+                                    int reported) {
   const int columns = termColumns_;
   const int after = reported - RiseOf(before);
-  if (!RunRowAt(before) || (place_.PinsKeyLine() && before == place_.KeyLineWindowRow()))
+  if (!RunRowAt(old, before) || (old.PinsKeyLine() && before == old.KeyLineWindowRow()))
     return false;
   // The cursor's row starts as many rows above the cursor as the cursor's
   // column is widths to its right; each row above starts its wrapped rows
@@ -354,19 +355,30 @@ bool TerminalRenderer::FollowRewrap(int before, int beforeColumn, int reported) 
   if (head < 0) return false;
   int top = before;
   int topHead = head;
-  for (int w = before - 1; w >= 0 && RunRowAt(w); --w) {
+  bool aboveTheWindow = false;
+  for (int w = before - 1; w >= 0 && RunRowAt(old, w); --w) {
     head -= RowsWhenWrapped(RowOf(written_, w), columns);
-    if (head < 0) break;
+    aboveTheWindow = head < 0;
+    if (aboveTheWindow) break;
     top = w;
     topHead = head;
   }
-  const int topRow = *place_.ScreenRowOf(top);
-  // A row of the run above that starts above the window is in the
-  // scrollback, whole or with its last wrapped rows at the window's top:
-  // it is the terminal's from now on.
-  if (top > 0 && RunRowAt(top - 1)) owned_ = std::max(owned_, topRow);
+  const int topRow = *old.ScreenRowOf(top);
+  // The rows of the run above start above the window: they are in the
+  // scrollback; one whose last wrapped rows stand at the window's top is the
+  // terminal's from now on. Otherwise the rows above are others' or came
+  // back from the scrollback (the last rows pushed first), as the rows the
+  // terminal moved as a block.
+  int pulled = 0;
+  if (aboveTheWindow) {
+    pushed_ = std::max(pushed_, topRow);
+    if (topHead > 0) owned_ = std::max(owned_, topRow);
+  } else if (pushed_ == topRow) {
+    pulled = std::min(topHead, pushed_);
+    pushed_ -= pulled;
+  }
   if (shiftedWindowRow_ >= 0) {
-    const std::optional<int> row = place_.ScreenRowOf(shiftedWindowRow_);
+    const std::optional<int> row = old.ScreenRowOf(shiftedWindowRow_);
     shiftedWindowRow_ = row ? topHead - topRow + *row : -1;
   }
   place_.origin = topHead - topRow;
@@ -380,6 +392,7 @@ bool TerminalRenderer::FollowRewrap(int before, int beforeColumn, int reported) 
   written_.assign(static_cast<std::size_t>(termRows_), 0);
   const bool fresh = shiftedWindowRow_ < 0 && writer_.FreshRowsFrom(topHead);
   for (int w = topHead; w < termRows_; ++w) RowOf(shown_, w) = fresh ? kShowsBlank : kShowsStale;
+  for (int w = topHead - pulled; w < topHead; ++w) RowOf(shown_, w) = kShowsStale;
   drawn_ = true;
   return true;
 }
@@ -400,9 +413,9 @@ void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int aft
   // The terminal moved its rows as a block, by as many rows as the cursor's
   // row moved: rows above the window went into the scrollback, rows that
   // came in at the top came back from it (the last rows pushed first). A
-  // terminal whose rows rise on a shorter window when there is text below
-  // the cursor (kitty) moves them up by the rows lost and leaves the cursor
-  // where it was.
+  // terminal whose rows rise when there is text below the cursor (kitty)
+  // moves them up as far as they no longer fit and leaves its cursor where
+  // it was.
   int moved = after - before;
   if (moved == 0) moved = -RiseOf(before);
   std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
@@ -426,9 +439,9 @@ void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int aft
   }
   const bool narrower = termColumns_ < oldColumns;
   // A narrower window of a terminal that may wrap its rows anew: the rows
-  // wider than it, and the rows above them, are the terminal's, left as it
-  // made them. (A wider one joins nothing: the run's
-  // rows are never wrapped by the terminal.)
+  // wider than it (every cell written counts, blanks too), and the rows
+  // above them, are the terminal's, left as it made them. (A wider one
+  // joins nothing: the run's rows are never wrapped by the terminal.)
   if (narrower) {
     int cut = -1;
     for (int w = 0; w < after && w < termRows_; ++w) {
@@ -454,6 +467,7 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
                               std::optional<std::uint16_t> cursorRow) {
   const int oldColumns = termColumns_;
   const int oldRows = termRows_;
+  const WindowPlacement oldPlace = place_;
   const std::optional<int> before = writer_.CursorRow();
   const int beforeColumn = writer_.CursorColumn().value_or(0);
   SetWindowSize(columns, rows);
@@ -471,9 +485,11 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
   }
   if (cursorRow && before) {
     const bool narrower = termColumns_ < oldColumns;
-    if (narrower) LearnRewrap(oldRows, *before, *cursorRow);
-    // A terminal known to wrap its rows anew: they are followed row by row.
-    if (!(narrower && rewraps_ && FollowRewrap(*before, beforeColumn, *cursorRow)))
+    if (narrower) LearnRewrap(oldPlace, *before, *cursorRow);
+    // A terminal known to wrap its rows anew, and a row wider than the
+    // window: the rows are followed row by row.
+    const bool wrapped = narrower && rewraps_ && RunRowIsWider(oldPlace);
+    if (!(wrapped && FollowRewrap(oldPlace, *before, beforeColumn, *cursorRow)))
       MoveRows(oldRows, oldColumns, *before, *cursorRow);
   } else {
     // Where the rows went is not known: what the window shows goes into the

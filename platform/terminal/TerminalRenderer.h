@@ -11,7 +11,10 @@
 // owns, each row addressed and erased to its end. The screen is placed on
 // the window as WindowPlacement says; after a change of the window's size
 // the placement follows where the terminal has moved the rows, told by the
-// cursor position it reports.
+// cursor position it reports and by the width of each row as the run wrote
+// it (a terminal that wraps its rows anew gives a row as many rows as its
+// cells need), and every row from the run's first one on the window down
+// is the run's again.
 //
 // The renderer tracks what each window row shows, where the terminal's
 // cursor is and which attribute is selected, so that it sends a row, a
@@ -80,10 +83,14 @@ class TerminalRenderer {
   // The window has a new size. With the cursor position that the terminal
   // reported after the change, every row is taken to have moved as the
   // cursor's row did (rows pulled back from the scrollback at the top, rows
-  // pushed into it); without one, what the window shows is moved into the
-  // scrollback and the screen drawn anew, so that nothing is lost. Either
-  // way the rows the run owns are repainted in the placement for the new
-  // size.
+  // pushed into it; kitty's rows rise by its own rule); on a narrower window
+  // of a terminal that wraps its rows anew each row takes the rows its
+  // written cells need, up from the cursor's; where that is not known, the
+  // rows wider than the window and those above are left to the terminal.
+  // Without a position, what the window shows is moved into the scrollback
+  // and the screen drawn anew, so that nothing is lost. Either way the rows
+  // the run owns are repainted in the placement for the new size, down to
+  // the window's bottom.
   void Resize(std::uint16_t columns, std::uint16_t rows, std::optional<std::uint16_t> cursorRow);
   // The terminal was used by others meanwhile (the process was stopped and
   // continued, or standard output's reader writes to it): the run goes on
@@ -165,20 +172,23 @@ class TerminalRenderer {
   // row always).
   void Reconcile();
 
-  // After a change of the window's size, from the cursor's window row
-  // before it and after it. The window row shows a row of the run; a row
-  // below it holds cells the run wrote.
-  bool RunRowAt(int windowRow) const;
+  // After a change of the window's size, from the placement and the
+  // cursor's window row before it and the cursor's row after it. The window
+  // row shows a row of the run in the placement; a row below it holds cells
+  // the run wrote.
+  bool RunRowAt(const WindowPlacement& place, int windowRow) const;
+  // A row of the run on the window before is wider than the window now.
+  bool RunRowIsWider(const WindowPlacement& old) const;
   bool WrittenBelow(int windowRow) const;
   // A narrower window where rows of the run are wider than it: the cursor's
   // move shows that the terminal wraps its rows anew.
-  void LearnRewrap(int oldRows, int before, int after);
+  void LearnRewrap(const WindowPlacement& old, int before, int after);
   // The terminal wrapped the rows anew: each row of the run takes as many
   // window rows as its written cells need, up from the cursor's; the run's
   // rows are placed from the first one that starts on the window and every
   // row from there down is drawn again. False where the cursor's row is not
   // one the run placed (nothing is changed then).
-  bool FollowRewrap(int before, int beforeColumn, int reported);
+  bool FollowRewrap(const WindowPlacement& old, int before, int beforeColumn, int reported);
   // The terminal moved every row as the cursor's row (kitty on a shorter
   // window: by its own rule); the rows of a narrower window that a terminal
   // may have wrapped anew are left to it.
