@@ -512,6 +512,28 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
   }
 }
 
+// A band on a short window, its top rows in the scrollback, then a window
+// narrower and taller: the terminal (tmux) brought the rows back from the
+// scrollback above the wide row it wrapped anew; they are the run's again
+// and drawn there, the rows from the wide one down on fresh rows.
+TEST(TerminalRendererPlacement, RowsBroughtBackAboveARowWrappedAnew) {
+  const std::optional<TerminalCapabilities> tmux =
+      TerminalCapabilities::FromTerminfo("tmux-256color");
+  if (!tmux) GTEST_SKIP() << "terminfo has no tmux-256color";
+  TerminalRenderer r(*tmux, 10, 4, GlyphSet::Utf8);
+  r.SetMode(10, 6);
+  const char* rows[] = {"a", "b", "cccccccccc", "d", "ee", "kkkkkkkk"};
+  for (std::uint16_t row = 0; row < 6; ++row)
+    r.WriteCharStrAtt(Bytes(rows[row]), Length(rows[row]), row, 0, 7);
+  r.SetCursorPosition(4, 2);
+  r.PlaceTerminalCursor();
+  r.TakeOutput();  // "a" and "b" went up into the scrollback
+  r.Resize(6, 6, 5);
+  EXPECT_EQ(r.TakeOutput(), At(2, 0) + "\x1b[4M" + At(0, 0) + "a\x1b[K" + At(1, 0) + "b\x1b[K" +
+                                At(2, 0) + "cccccc" + At(3, 0) + "d" + At(4, 0) + "ee" + At(5, 0) +
+                                "kkkkkk");
+}
+
 // After a stop and continue the run goes on from the terminal's cursor: the
 // rows above it are the shell's now and are left alone.
 TEST_F(TerminalRendererTest, ReanchorGoesOnFromTheTerminalsCursor) {
