@@ -313,12 +313,9 @@ const std::string kTwoRowEntry =
     "1234567890123456789012345678901234567890"
     "1234567890123456789012345678901234567890";
 const std::string kRowWideEntry = std::string(74, '7');
+// The terminals of the cases that change the window's width: one that cuts
+// its rows, and two that wrap them anew.
 const std::vector<Kind> kChangingWidth = {Kind::kXterm, Kind::kTmuxScrollOnClear, Kind::kKitty};
-// The terminals whose rows the program follows through a narrowing row by
-// row (those known to wrap their rows anew); xterm cannot be told from
-// terminals of its name that wrap them anew, and the rows wider than a
-// narrower window are left to it.
-const std::vector<Kind> kFollowedRowByRow = {Kind::kTmuxScrollOnClear, Kind::kKitty};
 
 const std::vector<HistoryCase>& Cases() {
   static const std::vector<HistoryCase> cases = {
@@ -385,7 +382,7 @@ const std::vector<HistoryCase>& Cases() {
        {AtShell("seq 101 103; ./valscope"), Output(Numbers(101, 103)), Start(), Typed(kTwoRowEntry),
         NewWindow(60, 24), NewWindow(80, 24), Typed("3", {Key::kEscape}), Enter(3), Zero()},
        false,
-       kFollowedRowByRow},
+       kChangingWidth},
       // A row as wide as the window, written over with blanks, narrowed.
       {"BlanksWrittenNarrowed",
        24,

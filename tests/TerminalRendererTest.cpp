@@ -417,9 +417,9 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
 // down is drawn again on a fresh row (the rows deleted: the wrapped rest of a
 // row, the key line's too, goes, and no row is joined to the one above on a
 // wider window); a terminal not known to wrap them anew leaves the rows wider than
-// the new width, blanks written included, and those above, to the terminal;
-// kitty moves its rows up on a shorter window with text below the cursor.
-// A 10 x 6 screen on as large a window; its last row is the key line.
+// the new width, blanks written included, and those above, to the terminal
+// (but not the rows of the line the cursor is on); kitty moves its rows up on a shorter window with
+// text below the cursor. A 10 x 6 screen on as large a window; its last row is the key line.
 TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
   struct Case {
     const char* name;
@@ -450,15 +450,17 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        5,
        At(0, 0) + kFreshRows + "aaaaaa" + At(1, 0) + "bb" + At(2, 0) + "cccccc" + At(3, 0) + "dd" +
            At(5, 0) + k6},
-      // Not known to wrap anew: the entry's wide first row and those above
-      // are the terminal's; the cursor's row and those below are drawn.
-      {"WideRowsLeftToTheTerminal",
+      // Not known to wrap anew: a wide row and those above are the
+      // terminal's; the line the cursor is on (its first row full, the
+      // entry being typed) and the rows below are drawn.
+      {"WideRowsAboveTheCursorsLineLeftToTheTerminal",
        "xterm-256color",
        {"aaaaaaaaaa", "bb", "cccccccccc", "dd"},
        6,
        6,
        3,
-       "\rdd\x1b[K" + At(4, 0) + "\x1b[K" + At(5, 0) + k6},
+       At(1, 0) + "bb\x1b[K" + At(2, 0) + "cccccc" + At(3, 0) + "dd\x1b[K" + At(4, 0) + "\x1b[K" +
+           At(5, 0) + k6},
       // A row of one letter and six blanks written is seven cells wide.
       {"WrittenBlanksCount",
        "xterm-256color",

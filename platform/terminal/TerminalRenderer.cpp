@@ -103,6 +103,11 @@ int TerminalRenderer::ContentEnd(int row, int columns) const {
   return 0;
 }
 
+bool TerminalRenderer::FillsItsRow(int row) const {
+  return row < screen_.Rows() &&
+         !ShowsNothingCell(screen_.At(U16(row), U16(screen_.Columns() - 1)));
+}
+
 bool TerminalRenderer::RowIsBlank(int row) const {
   return ContentEnd(row, screen_.Columns()) == 0;
 }
@@ -443,8 +448,13 @@ void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int aft
   // above them, are the terminal's, left as it made them. (A wider one
   // joins nothing: the run's rows are never wrapped by the terminal.)
   if (narrower) {
+    // Not the rows of the line the cursor is on (text that filled a row
+    // goes on in the next one): the entry being typed stays the run's,
+    // taken to stand where the cursor's row moved it.
+    int line = std::min(after, termRows_);
+    while (line > 0 && RowOf(shown, line - 1) >= 0 && FillsItsRow(RowOf(shown, line - 1))) --line;
     int cut = -1;
-    for (int w = 0; w < after && w < termRows_; ++w) {
+    for (int w = 0; w < line; ++w) {
       if (RowOf(shown, w) >= 0 && RowOf(written, w) > termColumns_) cut = w;
     }
     for (int w = 0; w <= cut; ++w) {

@@ -86,7 +86,8 @@ class TerminalRenderer {
   // pushed into it; kitty's rows rise by its own rule); on a narrower window
   // of a terminal that wraps its rows anew each row takes the rows its
   // written cells need, up from the cursor's; where that is not known, the
-  // rows wider than the window and those above are left to the terminal.
+  // rows wider than the window and those above are left to the terminal,
+  // all but the rows of the line the cursor is on (the entry being typed).
   // Without a position, what the window shows is moved into the scrollback
   // and the screen drawn anew, so that nothing is lost. Either way the rows
   // the run owns are repainted in the placement for the new size, down to
@@ -146,6 +147,8 @@ class TerminalRenderer {
   // the last column that shows something (0: none does).
   int ContentEnd(int row, int columns) const;
   bool RowIsBlank(int row) const;
+  // The screen row shows something in its last column.
+  bool FillsItsRow(int row) const;
   // The column shift of a screen row on the window: the window row where
   // others' text stands left of the cursor (the prompt that standard
   // output's reader wrote) shows the screen row from that column on.
