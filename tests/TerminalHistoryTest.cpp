@@ -21,6 +21,7 @@
 #include "tests/support/KittySession.h"
 #include "tests/support/NumberedRows.h"
 #include "tests/support/Tmux.h"
+#include "tests/support/UrxvtSession.h"
 #include "tests/support/XtermSession.h"
 
 namespace valscope::test {
@@ -56,7 +57,7 @@ std::vector<std::string> NonBlankRows(const std::vector<std::string>& lines) {
 }
 
 // The keys the cases press, named for each terminal's driver.
-enum class Key { kEnter, kKeyLine, kBreak, kHome, kEnd, kEndOfFile, kAny };
+enum class Key { kEnter, kKeyLine, kBreak, kHome, kEnd, kEndOfFile, kEscape, kAny };
 
 // One terminal with an interactive shell (prompt "$ ") started in a
 // directory of its own.
@@ -68,6 +69,7 @@ class Terminal {
   virtual void Text(const std::string& text) = 0;
   virtual void Press(Key key) = 0;
   virtual bool Resize(int rows) = 0;
+  virtual bool ResizeTo(int columns, int rows) = 0;
   virtual std::vector<std::string> History() = 0;
   virtual pid_t ShellPid() = 0;
 };
@@ -92,6 +94,8 @@ KeyName NameOf(Key key) {
       return {"End", "End"};
     case Key::kEndOfFile:
       return {"ctrl+d", "C-d"};
+    case Key::kEscape:
+      return {"Escape", "Escape"};
     case Key::kAny:
       break;
   }
@@ -109,6 +113,7 @@ class XTerminal : public Terminal {
   void Text(const std::string& text) override { session_.Text(text); }
   void Press(Key key) override { session_.Keys(NameOf(key).xdotool); }
   bool Resize(int rows) override { return session_.Resize(kColumns, rows); }
+  bool ResizeTo(int columns, int rows) override { return session_.Resize(columns, rows); }
   std::vector<std::string> History() override { return session_.History(); }
   pid_t ShellPid() override { return session_.ShellPid(); }
 
@@ -141,6 +146,12 @@ class TmuxTerminal : public Terminal {
     const std::string device = tmux_.Format("#{pane_tty}");
     return tmux_.WaitFor([&] { return tmux_.Size() == wanted && DeviceSize(device) == wanted; });
   }
+  bool ResizeTo(int columns, int rows) override {
+    tmux_.Resize(columns, rows);
+    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
+    const std::string device = tmux_.Format("#{pane_tty}");
+    return tmux_.WaitFor([&] { return tmux_.Size() == wanted && DeviceSize(device) == wanted; });
+  }
   std::vector<std::string> History() override { return TextLines(tmux_.History()); }
   pid_t ShellPid() override { return static_cast<pid_t>(std::atol(tmux_.PanePid().c_str())); }
 
@@ -148,7 +159,7 @@ class TmuxTerminal : public Terminal {
   TmuxSession tmux_;
 };
 
-enum class Kind { kXterm, kTmuxScrollOnClear, kTmuxNoScrollOnClear, kKitty };
+enum class Kind { kXterm, kTmuxScrollOnClear, kTmuxNoScrollOnClear, kKitty, kUrxvt };
 
 std::string KindName(Kind kind) {
   switch (kind) {
@@ -158,6 +169,8 @@ std::string KindName(Kind kind) {
       return "TmuxScrollOnClear";
     case Kind::kTmuxNoScrollOnClear:
       return "TmuxNoScrollOnClear";
+    case Kind::kUrxvt:
+      return "Urxvt";
     case Kind::kKitty:
       break;
   }
@@ -169,25 +182,30 @@ std::string KindName(Kind kind) {
 // the shell, the run's banner and prompt rows, an entry and its conversion.
 struct Step {
   enum Type {
-    kShell,       // a command line typed at the shell's prompt
-    kOutput,      // lines that the command writes
-    kStart,       // the run shows its banner and its first prompt
-    kEntry,       // text typed at the prompt, keys, Enter, and the conversion of value
-    kBadEntry,    // text typed at the prompt that is refused
-    kZero,        // 0 and Enter: the run ends
-    kKeyLine,     // the key line switched on
-    kBreak,       // text typed, then Ctrl+C: the report and the key prompt
-    kAnyKey,      // a key at the key prompt: the run ends
-    kEndOfFile,   // Ctrl+D for a plain program reading the terminal
-    kResize,      // the window's new number of rows
-    kSameSize,    // SIGWINCH to the program, its size unchanged
-    kEndOfShell,  // the shell's command line has run; its prompt is back
+    kShell,        // a command line typed at the shell's prompt
+    kOutput,       // lines that the command writes
+    kStart,        // the run shows its banner and its first prompt
+    kEntry,        // text typed at the prompt, keys, Enter, and the conversion of value
+    kBadEntry,     // text typed at the prompt that is refused
+    kZero,         // 0 and Enter: the run ends
+    kKeyLine,      // the key line switched on
+    kBreak,        // text typed, then Ctrl+C: the report and the key prompt
+    kAnyKey,       // a key at the key prompt: the run ends
+    kEndOfFile,    // Ctrl+D for a plain program reading the terminal
+    kResize,       // the window's new number of rows
+    kSameSize,     // SIGWINCH to the program, its size unchanged
+    kEndOfShell,   // the shell's command line has run; its prompt is back
+    kTyped,        // keys, then text typed at the prompt, no Enter: the entry being edited
+    kEnter,        // Enter on the entry shown, text, and the conversion of value
+    kWindow,       // the window's new columns and rows
+    kKeyLineOnly,  // the key line switched on in a window too small to show it
   };
   Type type;
   std::string text;
   int value = 0;
   std::vector<Key> keys = {};  // pressed before Enter
   std::vector<std::string> lines = {};
+  int columns = 0;
 };
 
 Step AtShell(const std::string& command) {
@@ -228,6 +246,18 @@ Step SameSize() {
 }
 Step EndOfShell() {
   return {Step::kEndOfShell, ""};
+}
+Step Typed(const std::string& text, std::vector<Key> keys = {}) {
+  return {Step::kTyped, text, 0, std::move(keys)};
+}
+Step Enter(int value) {
+  return {Step::kEnter, std::to_string(value), value};
+}
+Step NewWindow(int columns, int rows) {
+  return {Step::kWindow, "", rows, {}, {}, columns};
+}
+Step KeyLineOnly() {
+  return {Step::kKeyLineOnly, ""};
 }
 
 std::vector<std::string> Numbers(int first, int last) {
@@ -270,12 +300,22 @@ struct HistoryCase {
   // pipe), and the output's copy of the entry comes on the next row, as for
   // `printf 'Value '; read line; echo "$line"` through the same pipe.
   bool outputCopied = false;
+  // The terminals the case runs in; none: every terminal but urxvt.
+  std::vector<Kind> only = {};
 };
 
 const std::string kLongEntry = std::string(239, '0') + "5";
 const std::vector<Key> kHomeEndFiveTimes = {Key::kHome, Key::kEnd, Key::kHome, Key::kEnd,
                                             Key::kHome, Key::kEnd, Key::kHome, Key::kEnd,
                                             Key::kHome, Key::kEnd};
+
+const std::string kTwoRowEntry =
+    "1234567890123456789012345678901234567890"
+    "1234567890123456789012345678901234567890";
+const std::string kRowWideEntry = std::string(74, '7');
+// The terminals of the cases that change the window's width: one that cuts
+// its rows, and two that wrap them anew.
+const std::vector<Kind> kChangingWidth = {Kind::kXterm, Kind::kTmuxScrollOnClear, Kind::kKitty};
 
 const std::vector<HistoryCase>& Cases() {
   static const std::vector<HistoryCase> cases = {
@@ -335,6 +375,42 @@ const std::vector<HistoryCase>& Cases() {
        24,
        {AtShell("./valscope | tee log"), Start(), Entry(1), BadEntry("x"), Entry(2), Zero()},
        true},
+      // A narrower and a wider window with an entry of two rows being
+      // edited: it stays drawn and editable.
+      {"TwoRowEntryNarrowedAndWidened",
+       24,
+       {AtShell("seq 101 103; ./valscope"), Output(Numbers(101, 103)), Start(), Typed(kTwoRowEntry),
+        NewWindow(60, 24), NewWindow(80, 24), Typed("3", {Key::kEscape}), Enter(3), Zero()},
+       false,
+       kChangingWidth},
+      // A row as wide as the window, written over with blanks, narrowed.
+      {"BlanksWrittenNarrowed",
+       24,
+       {AtShell("seq 101 103; ./valscope"), Output(Numbers(101, 103)), Start(), Entry(2047),
+        Typed(kRowWideEntry), Typed("34", {Key::kEscape}), NewWindow(60, 24), NewWindow(80, 24),
+        Enter(34), Zero()},
+       false,
+       kChangingWidth},
+      // A shorter window with the key line on: a row below the cursor.
+      {"KeyLineShorterWindow",
+       24,
+       {AtShell("./valscope"), Start(), KeyLine(), Entry(100), NewSize(20), Entry(5), Zero()},
+       false,
+       kChangingWidth},
+      // A window of one row with the key line on keeps every row.
+      {"OneRowWindowWithKeyLine",
+       1,
+       {AtShell("./valscope"), Start(), KeyLineOnly(), Entry(12), Zero()},
+       false,
+       {Kind::kXterm, Kind::kTmuxScrollOnClear}},
+      // The key line through a wider and taller, then a narrower and
+      // shorter window: no piece of it is left.
+      {"KeyLineThroughWiderThenNarrower",
+       24,
+       {AtShell("./valscope"), Start(), Entry(1), Entry(2), KeyLine(), NewWindow(100, 30),
+        NewWindow(60, 20), Entry(3), Zero()},
+       false,
+       {Kind::kUrxvt, Kind::kXterm, Kind::kTmuxScrollOnClear, Kind::kKitty}},
   };
   return cases;
 }
@@ -356,6 +432,8 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
       GTEST_SKIP() << "xterm, Xvfb or xdotool is not installed";
     if (kind == Kind::kKitty && !HaveKitty())
       GTEST_SKIP() << "kitty, Xvfb or xdotool is not installed";
+    if (kind == Kind::kUrxvt && !HaveUrxvt())
+      GTEST_SKIP() << "urxvt, Xvfb or xdotool is not installed";
     if ((kind == Kind::kTmuxScrollOnClear || kind == Kind::kTmuxNoScrollOnClear) && !HaveTmux())
       GTEST_SKIP() << "tmux is not installed";
     char dirTemplate[] = "/tmp/valscope-history-XXXXXX";
@@ -375,6 +453,8 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         return std::make_unique<TmuxTerminal>(rows, dir_, true);
       case Kind::kTmuxNoScrollOnClear:
         return std::make_unique<TmuxTerminal>(rows, dir_, false);
+      case Kind::kUrxvt:
+        return std::make_unique<XTerminal<UrxvtSession>>(rows, dir_);
       case Kind::kKitty:
         break;
     }
@@ -409,11 +489,13 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
   }
 
   // Waits until the row has come as often as the plain history holds it
-  // and the history's last row is the one given (the next prompt).
+  // and the history's last row is the one given (the next prompt); the key
+  // line, when it is on, stands below it.
   bool WaitForRowThenLast(const std::string& row, const std::string& last) {
     const long wanted = Count(expected_, row);
     return PollUntil([&] {
-      const std::vector<std::string> rows = NonBlankRows(terminal_->History());
+      std::vector<std::string> rows = NonBlankRows(terminal_->History());
+      std::erase_if(rows, [](const std::string& r) { return r.find(kKeyLabels) != r.npos; });
       return Count(rows, row) >= wanted && !rows.empty() && rows.back() == last;
     });
   }
@@ -551,6 +633,36 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         expected_.emplace_back("$");
         ASSERT_TRUE(WaitForShell()) << NumberedRows(terminal_->History());
         break;
+      case Step::kTyped: {
+        // The keys are read before the text comes (an Esc and a digit at
+        // once are one key, Alt and the digit).
+        for (const Key key : step.keys) terminal_->Press(key);
+        if (!step.keys.empty()) Settled();
+        terminal_->Text(step.text);
+        const std::string shown = WindowRows("Value " + step.text).front();
+        ASSERT_TRUE(PollUntil([&] { return Count(NonBlankRows(terminal_->History()), shown) > 0; }))
+            << NumberedRows(terminal_->History());
+        Settled();
+        break;
+      }
+      case Step::kEnter:
+        terminal_->Press(Key::kEnter);
+        expected_.pop_back();
+        Add("Value " + step.text);
+        Add(ConversionLine(step.value));
+        expected_.emplace_back("Value");
+        ASSERT_TRUE(WaitForRowThenLast(ConversionLine(step.value), "Value"))
+            << NumberedRows(terminal_->History());
+        break;
+      case Step::kWindow:
+        ASSERT_TRUE(terminal_->ResizeTo(step.columns, step.value))
+            << "the window did not take the size";
+        Settled();
+        break;
+      case Step::kKeyLineOnly:
+        terminal_->Press(Key::kKeyLine);
+        Settled();
+        break;
     }
   }
 
@@ -595,9 +707,14 @@ TEST_P(TerminalHistory, HoldsEveryRowOnceInOrder) {
 
 std::vector<Param> AllParams() {
   std::vector<Param> params;
-  for (const Kind kind :
-       {Kind::kXterm, Kind::kTmuxScrollOnClear, Kind::kTmuxNoScrollOnClear, Kind::kKitty})
-    for (std::size_t i = 0; i < Cases().size(); ++i) params.push_back({kind, i});
+  for (const Kind kind : {Kind::kXterm, Kind::kTmuxScrollOnClear, Kind::kTmuxNoScrollOnClear,
+                          Kind::kKitty, Kind::kUrxvt})
+    for (std::size_t i = 0; i < Cases().size(); ++i) {
+      const std::vector<Kind>& only = Cases()[i].only;
+      const bool runs = only.empty() ? kind != Kind::kUrxvt
+                                     : std::find(only.begin(), only.end(), kind) != only.end();
+      if (runs) params.push_back({kind, i});
+    }
   return params;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/terminal/TerminalRenderer.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 const std::uint8_t* Bytes(const char* text) {
   return reinterpret_cast<const std::uint8_t*>(text);
+}
+std::uint16_t U16(std::size_t value) {
+  return static_cast<std::uint16_t>(value);
 }
 std::uint16_t Length(const char* text) {
   return static_cast<std::uint16_t>(std::char_traits<char>::length(text));
@@ -346,10 +350,17 @@ TEST(TerminalRendererPlacement, OneRowWindowShowsTheCursorRow) {
   r.WriteCharStrAtt(Bytes("top"), 3, 0, 0, 7);
   r.WriteCharStrAtt(Bytes("key"), 3, 2, 0, 7);
   EXPECT_EQ(r.TakeOutput(), "top");
-  // The key line's row is shown: the row shown before goes up into the
-  // scrollback.
+  // The cursor's visit to the key line (to draw it) moves nothing; parked
+  // there (the key prompt) the key line's row is shown: the row shown before
+  // goes up into the scrollback.
+  r.SetCursorPosition(2, 0);
+  r.WriteCharStrAtt(Bytes("KEY"), 3, 2, 0, 7);
+  r.SetCursorPosition(0, 3);
+  r.PlaceTerminalCursor();
+  EXPECT_EQ(r.TakeOutput(), "");
   r.SetCursorPosition(2, 3);
-  EXPECT_EQ(r.TakeOutput(), "\r\nkey");
+  r.PlaceTerminalCursor();
+  EXPECT_EQ(r.TakeOutput(), "\r\nKEY");
   // At the end the key line is blanked, and the one row is used: a new row.
   r.AppendEnding();
   EXPECT_EQ(r.TakeOutput(), "\r\x1b[K\n\x1b[K");
@@ -399,6 +410,132 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
     EXPECT_EQ(r.Screen().Columns(), 10);
     EXPECT_EQ(r.TakeOutput(), c.bytes);
   }
+}
+
+// A change of width or height after which the terminal's rows are not where
+// the cursor's move alone says: a terminal that wraps its rows anew (by its
+// entry's name, tmux here) has every row of the run take the rows its
+// written cells need, and every row from the run's first one on the window
+// down is drawn again on a fresh row (the rows deleted: the wrapped rest of a
+// row, the key line's too, goes, and no row is joined to the one above on a
+// wider window); a terminal not known to wrap them anew leaves the rows wider than
+// the new width, blanks written included, and those above, to the terminal
+// (but not the rows of the line the cursor is on); kitty moves its rows up on a shorter window with
+// text below the cursor. A 10 x 6 screen on as large a window; its last row is the key line.
+TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
+  struct Case {
+    const char* name;
+    const char* terminal;
+    std::vector<std::string> rows;  // rows 0 on, the last the cursor's (at its end)
+    std::uint16_t columns, windowRows, cursorRow;
+    std::string bytes;
+  };
+  const std::string k6 = "kkkkkk";
+  const std::string kFreshRows = "\x1b[6M";  // dl: the window's six rows deleted
+  const Case cases[] = {
+      // The rows wrapped at 6 columns push the first two into the
+      // scrollback (tmux keeps the cursor's row): "bb" on the window's top
+      // row, the key line right under the rows and its rest erased.
+      {"RewrappedRowsPushedUp",
+       "tmux-256color",
+       {"aaaaaaaaaa", "bb", "cccccccccc", "dd"},
+       6,
+       6,
+       3,
+       At(0, 0) + kFreshRows + "bb" + At(1, 0) + "cccccc" + At(2, 0) + "dd" + At(4, 0) + k6},
+      // The same rows wrapped downwards (the cursor two rows lower).
+      {"RewrappedRowsMovedDown",
+       "tmux-256color",
+       {"aaaaaaaaaa", "bb", "cccccccccc", "dd"},
+       6,
+       6,
+       5,
+       At(0, 0) + kFreshRows + "aaaaaa" + At(1, 0) + "bb" + At(2, 0) + "cccccc" + At(3, 0) + "dd" +
+           At(5, 0) + k6},
+      // Not known to wrap anew: a wide row and those above are the
+      // terminal's; the line the cursor is on (its first row full, the
+      // entry being typed) and the rows below are drawn.
+      {"WideRowsAboveTheCursorsLineLeftToTheTerminal",
+       "xterm-256color",
+       {"aaaaaaaaaa", "bb", "cccccccccc", "dd"},
+       6,
+       6,
+       3,
+       At(1, 0) + "bb\x1b[K" + At(2, 0) + "cccccc" + At(3, 0) + "dd\x1b[K" + At(4, 0) + "\x1b[K" +
+           At(5, 0) + k6},
+      // A row of one letter and six blanks written is seven cells wide.
+      {"WrittenBlanksCount",
+       "xterm-256color",
+       {"a      ", "b", "c", "dd"},
+       6,
+       6,
+       3,
+       At(1, 0) + "b\x1b[K" + At(2, 0) + "c\x1b[K" + At(3, 0) + "dd\x1b[K" + At(4, 0) + "\x1b[K" +
+           At(5, 0) + k6},
+      {"NarrowRowsRedrawn",
+       "xterm-256color",
+       {"a", "b", "c", "dd"},
+       6,
+       6,
+       3,
+       At(0, 0) + "a\x1b[K" + At(1, 0) + "b\x1b[K" + At(2, 0) + "c\x1b[K" + At(3, 0) + "dd\x1b[K" +
+           At(4, 0) + "\x1b[K" + At(5, 0) + k6},
+      // Two rows fewer: kitty has moved "a" and "b" into the scrollback.
+      {"KittyRaisesItsRows",
+       "xterm-kitty",
+       {"a", "b", "c", "dd"},
+       10,
+       4,
+       3,
+       At(0, 0) + "c\x1b[K" + At(1, 0) + "dd\x1b[K" + At(2, 0) + "\x1b[K" + At(3, 0) +
+           "kkkkkkkk\x1b[K"},
+      // xterm keeps its top rows: the band moves up by a line feed.
+      {"XtermKeepsItsRows",
+       "xterm-256color",
+       {"a", "b", "c", "dd"},
+       10,
+       4,
+       3,
+       "\r\n" + At(0, 0) + "b\x1b[K" + At(1, 0) + "c\x1b[K" + At(2, 0) + "dd\x1b[K" + At(3, 0) +
+           "kkkkkkkk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<TerminalCapabilities> caps = TerminalCapabilities::FromTerminfo(c.terminal);
+    if (!caps) GTEST_SKIP() << "terminfo has no " << c.terminal;
+    TerminalRenderer r(*caps, 10, 6, GlyphSet::Utf8);
+    r.SetMode(10, 6);
+    for (std::size_t row = 0; row < c.rows.size(); ++row)
+      r.WriteCharStrAtt(Bytes(c.rows[row].c_str()), Length(c.rows[row].c_str()), U16(row), 0, 7);
+    r.WriteCharStrAtt(Bytes("kkkkkkkk"), 8, 5, 0, 7);
+    r.SetCursorPosition(U16(c.rows.size() - 1), Length(c.rows.back().c_str()));
+    r.PlaceTerminalCursor();
+    r.TakeOutput();
+    r.Resize(c.columns, c.windowRows, c.cursorRow);
+    EXPECT_EQ(r.TakeOutput(), c.bytes);
+  }
+}
+
+// A band on a short window, its top rows in the scrollback, then a window
+// narrower and taller: the terminal (tmux) brought the rows back from the
+// scrollback above the wide row it wrapped anew; they are the run's again
+// and drawn there, the rows from the wide one down on fresh rows.
+TEST(TerminalRendererPlacement, RowsBroughtBackAboveARowWrappedAnew) {
+  const std::optional<TerminalCapabilities> tmux =
+      TerminalCapabilities::FromTerminfo("tmux-256color");
+  if (!tmux) GTEST_SKIP() << "terminfo has no tmux-256color";
+  TerminalRenderer r(*tmux, 10, 4, GlyphSet::Utf8);
+  r.SetMode(10, 6);
+  const char* rows[] = {"a", "b", "cccccccccc", "d", "ee", "kkkkkkkk"};
+  for (std::uint16_t row = 0; row < 6; ++row)
+    r.WriteCharStrAtt(Bytes(rows[row]), Length(rows[row]), row, 0, 7);
+  r.SetCursorPosition(4, 2);
+  r.PlaceTerminalCursor();
+  r.TakeOutput();  // "a" and "b" went up into the scrollback
+  r.Resize(6, 6, 5);
+  EXPECT_EQ(r.TakeOutput(), At(2, 0) + "\x1b[4M" + At(0, 0) + "a\x1b[K" + At(1, 0) + "b\x1b[K" +
+                                At(2, 0) + "cccccc" + At(3, 0) + "d" + At(4, 0) + "ee" + At(5, 0) +
+                                "kkkkkk");
 }
 
 // After a stop and continue the run goes on from the terminal's cursor: the

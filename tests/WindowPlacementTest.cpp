@@ -72,6 +72,7 @@ TEST(WindowPlacement, OriginForTheCursorRow) {
       {"CursorOnTheKeyLineMovesNothing", {25, 10, -4}, 24, false, -4},
       {"TwoRows", {25, 2, 0}, 23, false, -23},
       {"OneRowShowsTheCursorRow", {25, 1, 0}, 7, false, -7},
+      {"OneRowStaysWhileTheKeyLineIsDrawn", {25, 1, -7}, 24, false, -7},
       // Following others' text: the rows stay while the cursor's row shows.
       {"FollowStaysBelowTheScreensFit", {25, 24, 10}, 3, true, 10},
       {"FollowMovesUpOnlyToShowTheCursor", {25, 24, 10}, 20, true, 2},
@@ -80,6 +81,14 @@ TEST(WindowPlacement, OriginForTheCursorRow) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.place.OriginFor(c.cursorRow, c.follow), c.origin);
   }
+}
+
+// The cursor parked for a key: a one-row window shows its row, the key line
+// too (the key prompt); otherwise as OriginFor.
+TEST(WindowPlacement, ParkedOriginShowsTheCursorRow) {
+  EXPECT_EQ((WindowPlacement{25, 1, -7}).ParkedOriginFor(24), -24);
+  EXPECT_EQ((WindowPlacement{25, 1, -7}).ParkedOriginFor(8), -8);
+  EXPECT_EQ((WindowPlacement{25, 10, -4}).ParkedOriginFor(24), -4);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
     c.ind_ = entry.String("ind");
     c.indn_ = entry.String("indn");
     c.el_ = entry.String("el");
+    c.dl_ = entry.String("dl");
     c.sc_ = entry.String("sc");
     c.rc_ = entry.String("rc");
     c.sgr0_ = entry.String("sgr0");
@@ -95,6 +96,7 @@ TerminalCapabilities TerminalCapabilities::CommonSubset() {
   c.csr_ = "\x1b[%i%p1%d;%p2%dr";
   c.ind_ = "\n";
   c.el_ = "\x1b[K";
+  c.dl_ = "\x1b[%p1%dM";
   c.sc_ =
       "\x1b"
       "7";
@@ -164,6 +166,10 @@ std::string TerminalCapabilities::LineFeeds(int lines) const {
 
 std::string TerminalCapabilities::EraseToEndOfLine() const {
   return Expand(el_);
+}
+
+std::string TerminalCapabilities::DeleteLines(int lines) const {
+  return Expand(dl_, lines);
 }
 
 std::string TerminalCapabilities::Attribute(std::uint8_t attr) const {

@@ -52,6 +52,9 @@ class TerminalCapabilities {
   // every terminal keeps for a line feed and not always for CSI n S.
   std::string LineFeeds(int lines) const;
   std::string EraseToEndOfLine() const;
+  // Deletes lines from the cursor's row on, the rows below moving up and
+  // fresh blank rows coming in at the bottom; empty when the entry has none.
+  std::string DeleteLines(int lines) const;
   // The sequence for a screen attribute, from any state: 7 (light grey on
   // black) is the terminal's own default colours, 0x70 reverse video, any
   // other the colours the entry offers (foreground in the low nibble,
@@ -92,7 +95,7 @@ class TerminalCapabilities {
   bool SetsCursorStyle() const { return Has(ss_) && Has(se_); }
 
   std::string name_;
-  Capability cup_, cuu1_, cr_, csr_, ind_, indn_, el_, sc_, rc_;
+  Capability cup_, cuu1_, cr_, csr_, ind_, indn_, el_, dl_, sc_, rc_;
   Capability sgr0_, rev_, bold_, blink_, setaf_, setab_;
   Capability civis_, cnorm_, cvvis_, ss_, se_, u7_, bel_;
   int colours_ = 0;

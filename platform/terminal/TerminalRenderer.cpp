@@ -1,6 +1,7 @@
 #include "platform/terminal/TerminalRenderer.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "platform/os2/Os2Services.h"
@@ -18,8 +19,30 @@ std::uint16_t U16(int value) {
   return static_cast<std::uint16_t>(value);
 }
 
+// The terminal whose rows rise on a smaller window while there is text
+// below the cursor, its cursor left where it was.
+constexpr std::string_view kRowsRiseTerminal = "xterm-kitty";
+// The terminals, by the start of their entries' names, known to wrap their
+// rows anew at a narrower window.
+constexpr std::string_view kRewrappingTerminals[] = {"tmux", "screen", kRowsRiseTerminal};
+
+bool RewrapsByName(const std::string& name) {
+  for (const std::string_view start : kRewrappingTerminals)
+    if (name.starts_with(start)) return true;
+  return false;
+}
+
+// The rows that a row of cells takes when the terminal wraps it anew at
+// the width: one at least.
+int RowsWhenWrapped(int cells, int columns) {
+  return cells <= columns ? 1 : (cells + columns - 1) / columns;
+}
+
 // What window row w shows, in a list of the window's rows.
 int& RowOf(std::vector<int>& rows, int w) {
+  return rows[static_cast<std::size_t>(w)];
+}
+int RowOf(const std::vector<int>& rows, int w) {
   return rows[static_cast<std::size_t>(w)];
 }
 
@@ -36,6 +59,8 @@ TerminalRenderer::TerminalRenderer(TerminalCapabilities capabilities, std::uint1
   screen_.SetCursorShape(STARTUP_CURSOR);
   shown_.resize(static_cast<std::size_t>(termRows_));
   for (int w = 0; w < termRows_; ++w) RowOf(shown_, w) = w;
+  written_.assign(static_cast<std::size_t>(termRows_), 0);
+  if (RewrapsByName(Capabilities().Name())) rewraps_ = true;
 }
 
 void TerminalRenderer::SetTerminalCursor(std::uint16_t row, std::uint16_t column) {
@@ -76,6 +101,11 @@ int TerminalRenderer::ContentEnd(int row, int columns) const {
     if (!ShowsNothingCell(screen_.At(U16(row), U16(column - 1)))) return column;
   }
   return 0;
+}
+
+bool TerminalRenderer::FillsItsRow(int row) const {
+  return row < screen_.Rows() &&
+         !ShowsNothingCell(screen_.At(U16(row), U16(screen_.Columns() - 1)));
 }
 
 bool TerminalRenderer::RowIsBlank(int row) const {
@@ -132,6 +162,8 @@ void TerminalRenderer::ShiftWindow(int lines) {
   writer_.LineFeedsOnLastRow(lines);
   shown_.erase(shown_.begin(), shown_.begin() + lines);
   shown_.insert(shown_.end(), static_cast<std::size_t>(lines), kShowsBlank);
+  written_.erase(written_.begin(), written_.begin() + lines);
+  written_.insert(written_.end(), static_cast<std::size_t>(lines), 0);
   if (shiftedWindowRow_ >= 0)
     shiftedWindowRow_ = shiftedWindowRow_ >= lines ? shiftedWindowRow_ - lines : -1;
   drawn_ = true;
@@ -284,72 +316,196 @@ void TerminalRenderer::SetWindowSize(std::uint16_t columns, std::uint16_t rows) 
   place_.windowRows = termRows_;
 }
 
+bool TerminalRenderer::RunRowAt(const WindowPlacement& place, int windowRow) const {
+  const std::optional<int> row = place.ScreenRowOf(windowRow);
+  return row && *row >= owned_ && RowOf(shown_, windowRow) != kShowsOthers;
+}
+
+bool TerminalRenderer::WrittenBelow(int windowRow) const {
+  for (std::size_t w = static_cast<std::size_t>(windowRow) + 1; w < written_.size(); ++w)
+    if (written_[w] > 0) return true;
+  return false;
+}
+
+bool TerminalRenderer::RunRowIsWider(const WindowPlacement& old) const {
+  for (int w = 0; w < old.windowRows; ++w) {
+    if (RunRowAt(old, w) && RowOf(written_, w) > termColumns_) return true;
+  }
+  return false;
+}
+
+void TerminalRenderer::LearnRewrap(const WindowPlacement& old, int before, int after) {
+  // Only a change of width alone tells, and only where a row of the run is
+  // wider than the new width.
+  if (termRows_ != old.windowRows || !RunRowIsWider(old)) return;
+  // A terminal that wraps its rows anew may move the cursor with its text
+  // (down by the rows added above it, or up as rows leave at the top); one
+  // that cuts them leaves it where it was, and so does one that wraps them
+  // anew and pushes the rows added into the scrollback (tmux): only a move
+  // tells.
+  if (after != before) rewraps_ = true;
+}
+
+bool TerminalRenderer::FollowRewrap(const WindowPlacement& old, int before, int beforeColumn,
+                                    int reported) {
+  const int columns = termColumns_;
+  const int after = reported - RiseOf(before);
+  if (!RunRowAt(old, before) || (old.PinsKeyLine() && before == old.KeyLineWindowRow()))
+    return false;
+  // The cursor's row starts as many rows above the cursor as the cursor's
+  // column is widths to its right; each row above starts its wrapped rows
+  // higher.
+  const int cursorCells = std::max(RowOf(written_, before), beforeColumn + 1);
+  int head = after - std::min(beforeColumn / columns, RowsWhenWrapped(cursorCells, columns) - 1);
+  if (head < 0) return false;
+  int top = before;
+  int topHead = head;
+  bool aboveTheWindow = false;
+  for (int w = before - 1; w >= 0 && RunRowAt(old, w); --w) {
+    head -= RowsWhenWrapped(RowOf(written_, w), columns);
+    aboveTheWindow = head < 0;
+    if (aboveTheWindow) break;
+    top = w;
+    topHead = head;
+  }
+  const int topRow = *old.ScreenRowOf(top);
+  // The rows of the run above start above the window: they are in the
+  // scrollback; one whose last wrapped rows stand at the window's top is the
+  // terminal's from now on. Otherwise the rows above are others' or came
+  // back from the scrollback (the last rows pushed first), as the rows the
+  // terminal moved as a block.
+  int pulled = 0;
+  if (aboveTheWindow) {
+    pushed_ = std::max(pushed_, topRow);
+    if (topHead > 0) owned_ = std::max(owned_, topRow);
+  } else if (pushed_ == topRow) {
+    pulled = std::min(topHead, pushed_);
+    pushed_ -= pulled;
+  }
+  if (shiftedWindowRow_ >= 0) {
+    const std::optional<int> row = old.ScreenRowOf(shiftedWindowRow_);
+    shiftedWindowRow_ = row ? topHead - topRow + *row : -1;
+  }
+  place_.origin = topHead - topRow;
+  if (shiftedWindowRow_ >= termRows_) shiftedWindowRow_ = -1;
+  writer_.ForgetCursor();
+  // Every row from the run's first one down is drawn again on a fresh row:
+  // the rows the terminal wrapped there go, and none is the wrapped rest of
+  // the row above any more (the terminal would join them again on a wider
+  // window). Without a way to delete rows they are erased and drawn over.
+  shown_.assign(static_cast<std::size_t>(termRows_), kShowsOthers);
+  written_.assign(static_cast<std::size_t>(termRows_), 0);
+  const bool fresh = shiftedWindowRow_ < 0 && writer_.FreshRowsFrom(topHead);
+  for (int w = topHead; w < termRows_; ++w) RowOf(shown_, w) = fresh ? kShowsBlank : kShowsStale;
+  for (int w = topHead - pulled; w < topHead; ++w) RowOf(shown_, w) = kShowsStale;
+  drawn_ = true;
+  return true;
+}
+
+int TerminalRenderer::RiseOf(int before) const {
+  if (Capabilities().Name() != kRowsRiseTerminal || !WrittenBelow(before)) return 0;
+  // The rows down to the last one written, each as many as it takes at the
+  // new width, beyond the new height.
+  int last = -1;
+  for (std::size_t w = 0; w < written_.size(); ++w)
+    if (written_[w] > 0) last = static_cast<int>(w);
+  int height = 0;
+  for (int w = 0; w <= last; ++w) height += RowsWhenWrapped(RowOf(written_, w), termColumns_);
+  return std::max(0, height - termRows_);
+}
+
+void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int after) {
+  // The terminal moved its rows as a block, by as many rows as the cursor's
+  // row moved: rows above the window went into the scrollback, rows that
+  // came in at the top came back from it (the last rows pushed first). A
+  // terminal whose rows rise when there is text below the cursor (kitty)
+  // moves them up as far as they no longer fit and leaves its cursor where
+  // it was.
+  int moved = after - before;
+  if (moved == 0) moved = -RiseOf(before);
+  std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
+  std::vector<int> written(static_cast<std::size_t>(termRows_), 0);
+  for (int w = 0; w < oldRows; ++w) {
+    const int to = w + moved;
+    const int was = RowOf(shown_, w);
+    if (to >= 0 && to < termRows_) {
+      RowOf(shown, to) = was;
+      RowOf(written, to) = RowOf(written_, w);
+    } else if (to < 0 && was >= 0) {
+      pushed_ = std::max(pushed_, was + 1);
+    }
+  }
+  for (int w = std::min(moved, termRows_) - 1; w >= 0; --w)
+    RowOf(shown, w) = pushed_ > 0 ? --pushed_ : kShowsOthers;
+  place_.origin += moved;
+  if (shiftedWindowRow_ >= 0) {
+    shiftedWindowRow_ += moved;
+    if (shiftedWindowRow_ < 0 || shiftedWindowRow_ >= termRows_) shiftedWindowRow_ = -1;
+  }
+  const bool narrower = termColumns_ < oldColumns;
+  // A narrower window of a terminal that may wrap its rows anew: the rows
+  // wider than it (every cell written counts, blanks too), and the rows
+  // above them, are the terminal's, left as it made them. (A wider one
+  // joins nothing: the run's rows are never wrapped by the terminal.)
+  if (narrower) {
+    // Not the rows of the line the cursor is on (text that filled a row
+    // goes on in the next one): the entry being typed stays the run's,
+    // taken to stand where the cursor's row moved it.
+    int line = std::min(after, termRows_);
+    while (line > 0 && RowOf(shown, line - 1) >= 0 && FillsItsRow(RowOf(shown, line - 1))) --line;
+    int cut = -1;
+    for (int w = 0; w < line; ++w) {
+      if (RowOf(shown, w) >= 0 && RowOf(written, w) > termColumns_) cut = w;
+    }
+    for (int w = 0; w <= cut; ++w) {
+      const int row = RowOf(shown, w);
+      if (row >= 0) owned_ = std::max(owned_, row + 1);
+      RowOf(shown, w) = kShowsOthers;
+    }
+  }
+  // Every row the run owns is drawn again where it now stands; after a
+  // narrowing the blank rows too, where the terminal may have wrapped a row.
+  for (int& row : shown) {
+    if (row >= 0 || (narrower && row == kShowsBlank)) row = kShowsStale;
+  }
+  shown_ = std::move(shown);
+  written_ = std::move(written);
+  writer_.SetCursorRow(after);
+}
+
 void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
                               std::optional<std::uint16_t> cursorRow) {
   const int oldColumns = termColumns_;
   const int oldRows = termRows_;
+  const WindowPlacement oldPlace = place_;
+  const std::optional<int> before = writer_.CursorRow();
+  const int beforeColumn = writer_.CursorColumn().value_or(0);
   SetWindowSize(columns, rows);
-  std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
   if (!drawn_) {
     // Nothing is on the window yet: each row is taken to show its blank row.
+    std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
     for (int w = 0; w < termRows_; ++w) {
       const std::optional<int> row = place_.ScreenRowOf(w);
       RowOf(shown, w) = row && *row >= owned_ ? *row : kShowsOthers;
     }
     shown_ = std::move(shown);
+    written_.assign(static_cast<std::size_t>(termRows_), 0);
     writer_.ForgetCursor();
     return;
   }
-  const std::optional<int> before = writer_.CursorRow();
   if (cursorRow && before) {
-    // The terminal moved its rows as a block, by as many rows as the
-    // cursor's row moved: rows above the window went into the scrollback,
-    // rows that came in at the top came back from it (the last rows pushed
-    // first).
-    const int moved = *cursorRow - *before;
-    for (int w = 0; w < oldRows; ++w) {
-      const int to = w + moved;
-      const int was = RowOf(shown_, w);
-      if (to >= 0 && to < termRows_) {
-        RowOf(shown, to) = was;
-      } else if (to < 0 && was >= 0) {
-        pushed_ = std::max(pushed_, was + 1);
-      }
-    }
-    for (int w = std::min(moved, termRows_) - 1; w >= 0; --w)
-      RowOf(shown, w) = pushed_ > 0 ? --pushed_ : kShowsOthers;
-    place_.origin += moved;
-    if (shiftedWindowRow_ >= 0) {
-      shiftedWindowRow_ += moved;
-      if (shiftedWindowRow_ < 0 || shiftedWindowRow_ >= termRows_) shiftedWindowRow_ = -1;
-    }
-    // A narrower window: rows wider than it are wrapped anew by terminals
-    // that re-wrap their lines; those rows and the rows above them are then
-    // the terminal's, left as it made them. (A wider one joins nothing: the
-    // run's rows are never wrapped by the terminal.)
-    if (termColumns_ < oldColumns) {
-      int cut = -1;
-      for (int w = 0; w < *cursorRow && w < termRows_; ++w) {
-        const int row = RowOf(shown, w);
-        if (row < 0) continue;
-        if (ContentEnd(row, screen_.Columns()) + ShiftOf(row) > termColumns_) cut = w;
-      }
-      for (int w = 0; w <= cut; ++w) {
-        const int row = RowOf(shown, w);
-        if (row >= 0) owned_ = std::max(owned_, row + 1);
-        RowOf(shown, w) = kShowsOthers;
-      }
-    }
-    // Every row the run owns is drawn again where it now stands.
-    for (int& row : shown) {
-      if (row >= 0) row = kShowsStale;
-    }
-    shown_ = std::move(shown);
-    writer_.SetCursorRow(*cursorRow);
+    const bool narrower = termColumns_ < oldColumns;
+    if (narrower) LearnRewrap(oldPlace, *before, *cursorRow);
+    // A terminal known to wrap its rows anew, and a row wider than the
+    // window: the rows are followed row by row.
+    const bool wrapped = narrower && rewraps_ && RunRowIsWider(oldPlace);
+    if (!(wrapped && FollowRewrap(oldPlace, *before, beforeColumn, *cursorRow)))
+      MoveRows(oldRows, oldColumns, *before, *cursorRow);
   } else {
     // Where the rows went is not known: what the window shows goes into the
     // scrollback, and the screen is drawn anew below it.
-    shown_ = std::move(shown);
+    shown_.assign(static_cast<std::size_t>(termRows_), kShowsBlank);
+    written_.assign(static_cast<std::size_t>(termRows_), 0);
     writer_.ForgetCursor();
     ShiftWindow(termRows_);
     place_.origin = FreshOrigin();
@@ -363,6 +519,9 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
                                 std::optional<std::uint16_t> row, std::uint16_t column) {
   SetWindowSize(columns, rows);
   shown_.resize(static_cast<std::size_t>(termRows_));  // every row is set below
+  // Others' rows are as wide as they made them; the run's are drawn anew.
+  written_.assign(static_cast<std::size_t>(termRows_), 0);
+  if (row && *row < termRows_) RowOf(written_, *row) = column;
   const int cursor = screen_.CursorRow();
   follow_ = shared_;
   owned_ = cursor;
@@ -393,7 +552,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
 
 void TerminalRenderer::PlaceTerminalCursor() {
   if (!drawn_) return;  // nothing has been sent: the terminal is left alone
-  FollowRow(screen_.CursorRow());
+  MoveOrigin(place_.ParkedOriginFor(screen_.CursorRow(), follow_));
   MoveToModelCursor();
   writer_.ShowShape(screen_.Shape());
 }
@@ -410,7 +569,7 @@ void TerminalRenderer::AppendEnding() {
   const int keyLine = screen_.Rows() - 1;
   if (screen_.Rows() >= 2 && !RowIsBlank(keyLine))
     WriteNCell(Cell{' ', ATTR_NORMAL}, screen_.Columns(), U16(keyLine), 0);
-  FollowRow(screen_.CursorRow());
+  MoveOrigin(place_.ParkedOriginFor(screen_.CursorRow(), follow_));
   writer_.SelectAttribute(ATTR_NORMAL);
   // The shell starts its prompt where the cursor is: at the start of an
   // empty row below everything shown, a new row at the bottom if need be.
@@ -476,8 +635,8 @@ void TerminalRenderer::DrawRow(int row, int first, int last) {
     if (last + 1 - tail <= static_cast<int>(erase)) tail = last + 1;
   }
   for (int column = first; column < tail; ++column)
-    writer_.Glyph(*windowRow, column + shift, screen_.At(U16(row), U16(column)));
-  if (tail <= last) writer_.EraseToEnd(*windowRow, tail + shift);
+    PutGlyph(*windowRow, column + shift, screen_.At(U16(row), U16(column)));
+  if (tail <= last) EraseFrom(*windowRow, tail + shift);
   drawn_ = true;
 }
 
@@ -489,11 +648,24 @@ void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
       row ? ContentEnd(*row, std::min<int>(screen_.Columns(), termColumns_ - shift)) - 1 : -1;
   // Drawn as over a blank row; the rest is erased after it.
   for (int column = 0; column <= last; ++column)
-    writer_.Glyph(windowRow, column + shift, screen_.At(U16(*row), U16(column)));
+    PutGlyph(windowRow, column + shift, screen_.At(U16(*row), U16(column)));
   if (last >= 0) drawn_ = true;
   if (clean || last + 1 + shift >= termColumns_) return;
-  writer_.EraseToEnd(windowRow, last + 1 + shift);
+  EraseFrom(windowRow, last + 1 + shift);
   drawn_ = true;
+}
+
+void TerminalRenderer::PutGlyph(int windowRow, int column, Cell cell) {
+  writer_.Glyph(windowRow, column, cell);
+  int& written = RowOf(written_, windowRow);
+  written = std::max(written, column + 1);
+}
+
+void TerminalRenderer::EraseFrom(int windowRow, int column) {
+  writer_.EraseToEnd(windowRow, column);
+  // Without an erase the rest of the row is written as blanks.
+  int& written = RowOf(written_, windowRow);
+  written = writer_.EraseSize() > 0 ? std::min(written, column) : termColumns_;
 }
 
 void TerminalRenderer::MoveToModelCursor() {

@@ -11,7 +11,10 @@
 // owns, each row addressed and erased to its end. The screen is placed on
 // the window as WindowPlacement says; after a change of the window's size
 // the placement follows where the terminal has moved the rows, told by the
-// cursor position it reports.
+// cursor position it reports and by the width of each row as the run wrote
+// it (a terminal that wraps its rows anew gives a row as many rows as its
+// cells need), and every row from the run's first one on the window down
+// is the run's again.
 //
 // The renderer tracks what each window row shows, where the terminal's
 // cursor is and which attribute is selected, so that it sends a row, a
@@ -80,10 +83,15 @@ class TerminalRenderer {
   // The window has a new size. With the cursor position that the terminal
   // reported after the change, every row is taken to have moved as the
   // cursor's row did (rows pulled back from the scrollback at the top, rows
-  // pushed into it); without one, what the window shows is moved into the
-  // scrollback and the screen drawn anew, so that nothing is lost. Either
-  // way the rows the run owns are repainted in the placement for the new
-  // size.
+  // pushed into it; kitty's rows rise by its own rule); on a narrower window
+  // of a terminal that wraps its rows anew each row takes the rows its
+  // written cells need, up from the cursor's; where that is not known, the
+  // rows wider than the window and those above are left to the terminal,
+  // all but the rows of the line the cursor is on (the entry being typed).
+  // Without a position, what the window shows is moved into the scrollback
+  // and the screen drawn anew, so that nothing is lost. Either way the rows
+  // the run owns are repainted in the placement for the new size, down to
+  // the window's bottom.
   void Resize(std::uint16_t columns, std::uint16_t rows, std::optional<std::uint16_t> cursorRow);
   // The terminal was used by others meanwhile (the process was stopped and
   // continued, or standard output's reader writes to it): the run goes on
@@ -141,6 +149,8 @@ class TerminalRenderer {
   // the last column that shows something (0: none does).
   int ContentEnd(int row, int columns) const;
   bool RowIsBlank(int row) const;
+  // The screen row shows something in its last column.
+  bool FillsItsRow(int row) const;
   // The column shift of a screen row on the window: the window row where
   // others' text stands left of the cursor (the prompt that standard
   // output's reader wrote) shows the screen row from that column on.
@@ -167,11 +177,41 @@ class TerminalRenderer {
   // row always).
   void Reconcile();
 
+  // After a change of the window's size, from the placement and the
+  // cursor's window row before it and the cursor's row after it. The window
+  // row shows a row of the run in the placement; a row below it holds cells
+  // the run wrote.
+  bool RunRowAt(const WindowPlacement& place, int windowRow) const;
+  // A row of the run on the window before is wider than the window now.
+  bool RunRowIsWider(const WindowPlacement& old) const;
+  bool WrittenBelow(int windowRow) const;
+  // A narrower window where rows of the run are wider than it: the cursor's
+  // move shows that the terminal wraps its rows anew.
+  void LearnRewrap(const WindowPlacement& old, int before, int after);
+  // The terminal wrapped the rows anew: each row of the run takes as many
+  // window rows as its written cells need, up from the cursor's; the run's
+  // rows are placed from the first one that starts on the window and every
+  // row from there down is drawn again. False where the cursor's row is not
+  // one the run placed (nothing is changed then).
+  bool FollowRewrap(const WindowPlacement& old, int before, int beforeColumn, int reported);
+  // The terminal moved every row as the cursor's row (kitty on a shorter
+  // window: by its own rule); the rows of a narrower window that a terminal
+  // may have wrapped anew are left to it.
+  void MoveRows(int oldRows, int oldColumns, int before, int after);
+  // How far a terminal whose rows rise when there is text below the cursor
+  // (kitty) has moved them up without moving its cursor: as far as the rows
+  // down to the last one written, wrapped at the new width, no longer fit.
+  int RiseOf(int before) const;
+
   void DrawRun(int row, int column, std::size_t count);
   void DrawRow(int row, int first, int last);
   // The whole window row: its screen row, or blank; with clean, the window
   // row is known to be blank already.
   void DrawWindowRow(int windowRow, bool clean);
+  // A glyph and an erase to the row's end at a window cell, with the count
+  // of the row's written cells kept.
+  void PutGlyph(int windowRow, int column, Cell cell);
+  void EraseFrom(int windowRow, int column);
   void MoveToModelCursor();
 
   ScreenModel screen_;
@@ -185,6 +225,13 @@ class TerminalRenderer {
   bool shared_ = false;
   // What each window row shows.
   std::vector<int> shown_;
+  // How many cells from its left edge each window row holds as the run
+  // wrote them, blanks included: the width of the row when the terminal
+  // wraps its lines anew for a narrower window.
+  std::vector<int> written_;
+  // The terminal wraps its rows anew when its window narrows: known by its
+  // name, or once a change of width has shown it.
+  bool rewraps_ = false;
   // Screen rows 0 to pushed_ - 1 are in the terminal's scrollback: they
   // left the band at its top; a band moved up shows them again, and moving
   // it down does not push them a second time.

@@ -121,6 +121,15 @@ void TerminalWriter::EraseToEnd(int row, int column) {
   cursorKnown_ = false;
 }
 
+bool TerminalWriter::FreshRowsFrom(int row) {
+  const std::string remove = caps_->DeleteLines(rows_ - row);
+  if (remove.empty()) return false;
+  MoveTo(row, 0);
+  SelectAttribute(ATTR_NORMAL);  // the rows that come in are blank in the default colours
+  out_ += remove;
+  return true;
+}
+
 void TerminalWriter::EraseHere() {
   out_ += caps_->EraseToEndOfLine();
 }

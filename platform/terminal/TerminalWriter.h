@@ -60,6 +60,10 @@ class TerminalWriter {
   // Erases the window row from the column to its end, in the default
   // colours (blanks where the entry has no erase).
   void EraseToEnd(int row, int column);
+  // Replaces every window row from this one down with a fresh blank row
+  // (its lines deleted): a row the terminal had wrapped from the row above
+  // is then a row of its own again. False where the entry cannot.
+  bool FreshRowsFrom(int row);
   // How many bytes erasing to the end of a row takes (0: blanks instead).
   std::size_t EraseSize() const;
   // Line feeds on the window's last row: every row moves up by lines, the

@@ -52,8 +52,10 @@ struct WindowPlacement {
   // always shown: the cursor on it moves nothing. With follow, the screen
   // may reach below the window's last row as long as the cursor's row is
   // shown.
+  // A window of one row shows the row the run writes on: the cursor's visit
+  // to the key line (to draw its labels) moves nothing.
   int OriginFor(int cursorRow, bool follow = false) const {
-    if (windowRows == 1) return -cursorRow;
+    if (windowRows == 1) return screenRows >= 2 && cursorRow == KeyLine() ? origin : -cursorRow;
     if (PinsKeyLine() && cursorRow == KeyLine()) {
       if (follow) return origin;
       if (windowRows >= screenRows) return std::min(origin, windowRows - screenRows);
@@ -69,6 +71,13 @@ struct WindowPlacement {
     const int highest = std::min(0, windowRows - 2 - row);
     const int floor = origin < lowest ? std::max(origin, -row) : lowest;
     return std::min(std::max(origin, floor), highest);
+  }
+
+  // The origin for the cursor where it waits for a key: as OriginFor, but a
+  // window of one row shows the cursor's row whatever it is (the key prompt
+  // on the key line).
+  int ParkedOriginFor(int cursorRow, bool follow = false) const {
+    return windowRows == 1 ? -cursorRow : OriginFor(cursorRow, follow);
   }
 };
 
