@@ -34,6 +34,9 @@ constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
 constexpr int kReaderWaitMs = 200;
 constexpr std::uint32_t kReaderSettleMs = 10;
 
+// A sleep is waited for in pieces that a deadline's millisecond count holds.
+constexpr std::uint32_t kLongestSleepMs = 1U << 30;
+
 // Standard output is a pipe or a socket while the keyboard is the terminal:
 // its reader may write to the same terminal.
 bool ReaderMayShareTheTerminal(int standardInput, int standardOutput) {
@@ -73,6 +76,7 @@ TerminalSessionOptions SessionOptions(const LinuxPlatformOptions& options) {
   session.utf8 = options.terminalPath != nullptr && AdoptLocaleCharacterSet();
   session.sharedWithReader =
       ReaderMayShareTheTerminal(options.standardInput, options.standardOutput);
+  if (options.handleSignals) session.stopProcess = &StopProcess;
   return session;
 }
 
@@ -248,10 +252,11 @@ std::uint16_t LinuxPlatform::DosSetSigHandler(std::uint16_t signal, std::uint16_
 
 std::uint16_t LinuxPlatform::DosSleep(std::uint32_t milliseconds) {
   FlushAll();
-  if (milliseconds == 0) {
-    sched_yield();
-  } else {
-    SleepMs(milliseconds);
+  if (milliseconds == 0) sched_yield();
+  for (std::uint32_t left = milliseconds; left > 0;) {
+    const std::uint32_t piece = std::min(left, kLongestSleepMs);
+    session_.Sleep(static_cast<int>(piece));
+    left -= piece;
   }
   return NO_ERROR;
 }
@@ -305,8 +310,10 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
   }
   if (length == 0) return NO_ERROR;
   if (standardInput_.Available() == 0) {
-    // A refill may wait for the input: everything written so far goes first.
+    // A refill may wait for the input: everything written so far goes
+    // first, and a stop asked for meanwhile is taken.
     FlushAll();
+    session_.AwaitReadable(options_.standardInput);
     switch (standardInput_.Refill(length)) {
       case RefillStatus::Ok:
         break;
@@ -329,7 +336,7 @@ std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) 
     return NO_ERROR;
   });
   FlushAll();
-  SleepMs(milliseconds);
+  session_.Sleep(milliseconds);
   return NO_ERROR;
 }
 
@@ -572,8 +579,8 @@ void LinuxPlatform::BeforeEnd() {
   standardOutput_.FlushFromSignal();
 }
 
-void LinuxPlatform::BeforeStop() {
-  session_.StopFromSignal();
+bool LinuxPlatform::StopAsked() {
+  return session_.StopFromSignal();
 }
 
 void LinuxPlatform::AfterContinue() {

@@ -131,18 +131,28 @@ void Terminal::PushKeyboardEnhancement() {
   enhanced_.store(true);
 }
 
-void Terminal::SuspendFromSignal() {
-  if (fd_ < 0 || suspended_.load()) return;
-  RestoreFromSignal();
-  suspended_.store(true);
+void Terminal::Suspend() {
+  if (fd_ < 0 || suspended_.exchange(true)) return;
+  if (enhanced_.load()) WriteSequence(kPopEnhancement);
+  if (changed_.load()) {
+    while (tcsetattr(fd_, TCSANOW, &found_) != 0 && errno == EINTR) {
+    }
+  }
 }
 
-void Terminal::ContinueFromSignal() {
-  if (fd_ >= 0 && suspended_.exchange(false)) {
-    const Mode mode = mode_.load();
-    if (changed_.load() && mode != Mode::Found) tcsetattr(fd_, TCSANOW, &SettingsOf(mode));
-    if (enhanced_.load()) WriteSequence(kPushEnhancement);
-  }
+void Terminal::Resume() {
+  if (fd_ < 0) return;
+  const Mode mode = mode_.load();
+  if (changed_.load() && mode != Mode::Found) Apply(mode);
+  if (suspended_.exchange(false) && enhanced_.load()) WriteSequence(kPushEnhancement);
+}
+
+void Terminal::NoteStop() {
+  stop_.store(true);
+  Wake();
+}
+
+void Terminal::NoteContinue() {
   continued_.store(true);
   Wake();
 }
@@ -189,6 +199,19 @@ std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadlin
     hungUp = true;  // end of file or an error: the terminal is gone
     return 0;
   }
+}
+
+bool Terminal::Await(int fd, const Deadline& deadline) {
+  pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  const int ready = poll(p, 2, deadline.PollTimeout());  // a negative descriptor is left out
+  if (ready < 0) return deadline.Passed();  // a signal came: the caller looks at what it noted
+  if ((p[1].revents & POLLIN) != 0) {
+    char drained[16];
+    while (read(wake_[0], drained, sizeof drained) > 0) {
+    }
+    return false;
+  }
+  return true;
 }
 
 void Terminal::DiscardInput() {

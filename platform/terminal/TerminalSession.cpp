@@ -41,6 +41,7 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options,
                                  std::optional<TerminalCapabilities> capabilities)
     : terminal_(capabilities && capabilities->CanBeScreen() ? options.path : ""),
       output_(terminal_.Fd(), kTerminalBlock),
+      stopProcess_(options.stopProcess),
       keys_(options.utf8),
       leftAlone_(!options.standardHandleIsTerminal) {
   if (!terminal_.IsOpen()) return;
@@ -56,6 +57,15 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options,
 
 void TerminalSession::CheckWindow() {
   if (!renderer_) return;
+  // A stop asked for while the window is followed (during its questions)
+  // is taken before the screen is drawn on.
+  do {
+    TakeStop();
+    FollowWindow();
+  } while (terminal_.StopAsked());
+}
+
+void TerminalSession::FollowWindow() {
   const bool continued = terminal_.TakeContinued();
   const bool resized = terminal_.TakeResized();
   if (!continued && !resized) return;
@@ -63,7 +73,13 @@ void TerminalSession::CheckWindow() {
   std::uint16_t rows = 0;
   terminal_.Size(columns, rows);
   const bool newSize = columns != renderer_->WindowColumns() || rows != renderer_->WindowRows();
+  // Whoever stopped the process, the shell may have set its own mode meanwhile.
+  if (continued) terminal_.Resume();
   if (!renderer_->HasDrawn()) {
+    // The shell has written meanwhile: the terminal's cursor, when it was
+    // asked before, is asked again, so that the run starts below the shell's
+    // lines.
+    if (continued && renderer_->TerminalCursorRow()) AskCursorForTheRenderer();
     if (newSize) renderer_->Resize(columns, rows, std::nullopt);  // placed when it first draws
     PrepareGeneralEnding();
     return;
@@ -103,6 +119,29 @@ void TerminalSession::CheckWindow() {
   PrepareGeneralEnding();
   SendDrawn();
   Flush();
+}
+
+bool TerminalSession::TakeStop() {
+  if (!terminal_.TakeStop() || ended_) return false;
+  Flush();
+  if (renderer_ && renderer_->HasDrawn()) {
+    output_.Append(renderer_->Ending());
+    output_.Flush();
+  }
+  terminal_.Suspend();
+  if (stopProcess_ != nullptr) stopProcess_();
+  terminal_.Resume();
+  terminal_.NoteContinue();
+  return true;
+}
+
+void TerminalSession::Sleep(int milliseconds) {
+  const Deadline deadline = Deadline::In(milliseconds);
+  while (!terminal_.Await(-1, deadline)) TakeStop();
+}
+
+void TerminalSession::AwaitReadable(int fd) {
+  while (!terminal_.Await(fd, Deadline::Never())) TakeStop();
 }
 
 void TerminalSession::AskCursorForTheRenderer() {
@@ -265,6 +304,8 @@ void TerminalSession::End() {
   }
   if (output_.Pending() > 0) output_.Flush();
   terminal_.Restore();
+  // A stop asked for meanwhile: nothing is held any more.
+  if (terminal_.TakeStop() && stopProcess_ != nullptr) stopProcess_();
 }
 
 void TerminalSession::PrepareSignalEnding() {
@@ -298,10 +339,11 @@ void TerminalSession::EndFromSignal() const {
   terminal_.RestoreFromSignal();
 }
 
-void TerminalSession::StopFromSignal() {
-  if (!terminal_.IsOpen() || ended_) return;
-  WriteSignalEnding();
-  terminal_.SuspendFromSignal();
+bool TerminalSession::StopFromSignal() {
+  const bool holdsTerminal = output_.EverUsed() || terminal_.Changed();
+  if (stopProcess_ == nullptr || !terminal_.IsOpen() || ended_ || !holdsTerminal) return false;
+  terminal_.NoteStop();
+  return true;
 }
 
 }  // namespace valscope

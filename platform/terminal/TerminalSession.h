@@ -36,6 +36,9 @@ struct TerminalSessionOptions {
   // Standard output's reader may write to the terminal too (a pipe to tee):
   // the screen follows the terminal's cursor.
   bool sharedWithReader = false;
+  // Stops the process, once the terminal has been given back, and returns
+  // when it is continued; nothing: a stop is never noted.
+  void (*stopProcess)() = nullptr;
 };
 
 class TerminalSession {
@@ -51,10 +54,23 @@ class TerminalSession {
   TerminalRenderer& Renderer() { return *renderer_; }
   const TerminalRenderer& Renderer() const { return *renderer_; }
 
-  // Called before each screen operation: after a change of the window's
-  // size the rows the run owns are repainted where the terminal has moved
-  // them; after a continue the run goes on from the terminal's cursor.
+  // Called before each screen operation: a stop asked for is taken (see
+  // TakeStop); after a change of the window's size the rows the run owns are
+  // repainted where the terminal has moved them; after a continue the run
+  // goes on from the terminal's cursor.
   void CheckWindow();
+  // A point between two writes, never inside a drawn frame: when a stop has
+  // been asked for, what was drawn and collected is written whole, then the
+  // ending (the cursor at the start of an empty line below what the run
+  // showed), the settings are given back and the process stops. On continue
+  // the run's mode is taken again; the screen follows at the next
+  // CheckWindow. True when the process stopped.
+  bool TakeStop();
+  // Waits for the time, taking the stops asked for meanwhile.
+  void Sleep(int milliseconds);
+  // Waits until the descriptor can be read (standard input before a refill
+  // that may block), taking the stops asked for meanwhile.
+  void AwaitReadable(int fd);
   // Others write to the terminal too (standard output's reader): the
   // screen's cursor row is shown where the terminal's cursor is now.
   void FollowCursor();
@@ -91,12 +107,13 @@ class TerminalSession {
   void End();
 
   // For the signal handlers (async-signal-safe): the same ending before the
-  // process ends or stops, from what was prepared at the last flush; the
-  // terminal taken again after a continue; a change of the window's size
-  // noted.
+  // process ends, from what was prepared at the last flush; a stop asked for
+  // noted when the run holds the terminal (true; false: nothing to give
+  // back, the process may stop at once); a continue and a change of the
+  // window's size noted.
   void EndFromSignal() const;
-  void StopFromSignal();
-  void ContinueFromSignal() { terminal_.ContinueFromSignal(); }
+  bool StopFromSignal();
+  void ContinueFromSignal() { terminal_.NoteContinue(); }
   void WindowChangedFromSignal() { terminal_.ResizeFromSignal(); }
 
   // The terminal has gone away (end of file or an error on reading).
@@ -124,8 +141,12 @@ class TerminalSession {
   void PrepareGeneralEnding();
   void WriteSignalEnding() const;
 
+  // CheckWindow's work after a continue or a change of the window's size.
+  void FollowWindow();
+
   Terminal terminal_;
   OutputChannel output_;
+  void (*const stopProcess_)();
   std::optional<TerminalRenderer> renderer_;  // when the terminal can be the screen
   KeyDecoder keys_;
   const bool leftAlone_;  // neither standard handle is the terminal

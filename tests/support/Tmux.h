@@ -83,7 +83,8 @@ class TmuxSession {
 
   // Key names as tmux knows them (Home, BSpace, C-c, ...).
   void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
-  void Text(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }
+  // Literal text; "--" ends the options, so a text that starts with "-" is typed too.
+  void Text(const std::string& text) { Run("send-keys -t t -l -- " + Quote(text)); }
   // Bytes as another terminal would send them for its keys, whatever tmux's own are.
   void Bytes(const std::string& bytes) {
     std::string hex;
