@@ -56,13 +56,26 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options,
 }
 
 void TerminalSession::CheckWindow() {
+  CheckWindow(StopPoint::BetweenRows);
+}
+
+void TerminalSession::CheckWindow(StopPoint point) {
   if (!renderer_) return;
+  const auto stopHere = [&] { return point == StopPoint::Anywhere || BetweenRows(); };
   // A stop asked for while the window is followed (during its questions)
   // is taken before the screen is drawn on.
   do {
-    TakeStop();
+    if (stopHere()) TakeStop();
     FollowWindow();
-  } while (terminal_.StopAsked());
+  } while (terminal_.StopAsked() && stopHere());
+}
+
+bool TerminalSession::BetweenRows() const {
+  if (!renderer_->HasDrawn()) return true;
+  const ScreenModel& screen = renderer_->Screen();
+  constexpr std::string_view kBlankCells{" \0", 2};
+  return screen.CursorColumn() == 0 &&
+         screen.RowText(screen.CursorRow()).find_first_not_of(kBlankCells) == std::string::npos;
 }
 
 void TerminalSession::FollowWindow() {
@@ -137,11 +150,15 @@ bool TerminalSession::TakeStop() {
 
 void TerminalSession::Sleep(int milliseconds) {
   const Deadline deadline = Deadline::In(milliseconds);
-  while (!terminal_.Await(-1, deadline)) TakeStop();
+  while (!terminal_.Await(-1, deadline)) {
+    if (renderer_) CheckWindow(StopPoint::Anywhere);
+  }
 }
 
 void TerminalSession::AwaitReadable(int fd) {
-  while (!terminal_.Await(fd, Deadline::Never())) TakeStop();
+  while (!terminal_.Await(fd, Deadline::Never())) {
+    if (renderer_) CheckWindow(StopPoint::Anywhere);
+  }
 }
 
 void TerminalSession::AskCursorForTheRenderer() {
@@ -261,7 +278,7 @@ std::optional<KBDKEYINFO> TerminalSession::ReadKey(bool wait) {
   }
   Flush();
   for (;;) {
-    CheckWindow();
+    CheckWindow(StopPoint::Anywhere);
     if (std::optional<KBDKEYINFO> next = keys_.Next()) return next;
     if (hungUp_) return std::nullopt;
     if (!keys_.Pending()) {
@@ -291,7 +308,7 @@ bool TerminalSession::WaitForRestOfKey() {
   const Deadline deadline = Deadline::In(kSequenceWaitMs);
   while (!deadline.Passed() && !hungUp_) {
     if (ReadKeys(deadline)) return true;
-    CheckWindow();
+    CheckWindow(StopPoint::Anywhere);
   }
   return false;
 }

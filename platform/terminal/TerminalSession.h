@@ -54,22 +54,16 @@ class TerminalSession {
   TerminalRenderer& Renderer() { return *renderer_; }
   const TerminalRenderer& Renderer() const { return *renderer_; }
 
-  // Called before each screen operation: a stop asked for is taken (see
-  // TakeStop); after a change of the window's size the rows the run owns are
-  // repainted where the terminal has moved them; after a continue the run
-  // goes on from the terminal's cursor.
+  // Called before each screen operation: a stop asked for is taken there
+  // when every row the run has shown is whole (see TakeStop), else at the
+  // next such point or wait; after a change of the window's size the rows
+  // the run owns are repainted where the terminal has moved them; after a
+  // continue the run goes on from the terminal's cursor.
   void CheckWindow();
-  // A point between two writes, never inside a drawn frame: when a stop has
-  // been asked for, what was drawn and collected is written whole, then the
-  // ending (the cursor at the start of an empty line below what the run
-  // showed), the settings are given back and the process stops. On continue
-  // the run's mode is taken again; the screen follows at the next
-  // CheckWindow. True when the process stopped.
-  bool TakeStop();
   // Waits for the time, taking the stops asked for meanwhile.
   void Sleep(int milliseconds);
   // Waits until the descriptor can be read (standard input before a refill
-  // that may block), taking the stops asked for meanwhile.
+  // that may block), taking the stops asked for while it waits.
   void AwaitReadable(int fd);
   // Others write to the terminal too (standard output's reader): the
   // screen's cursor row is shown where the terminal's cursor is now.
@@ -141,6 +135,20 @@ class TerminalSession {
   void PrepareGeneralEnding();
   void WriteSignalEnding() const;
 
+  // Where a stop asked for may be taken: before a screen operation only
+  // between two rows, in a wait anywhere (the row being edited is drawn
+  // again after the continue).
+  enum class StopPoint { BetweenRows, Anywhere };
+  void CheckWindow(StopPoint point);
+  // The screen's cursor stands at the start of a row that holds nothing
+  // yet (or nothing is drawn): no row the run has shown is unfinished.
+  bool BetweenRows() const;
+  // When a stop has been asked for: what was drawn and collected is written
+  // whole, then the ending (the cursor at the start of an empty line below
+  // what the run showed), the settings are given back and the process
+  // stops. On continue the run's mode is taken again; the screen follows at
+  // the next CheckWindow. True when the process stopped.
+  bool TakeStop();
   // CheckWindow's work after a continue or a change of the window's size.
   void FollowWindow();
 
