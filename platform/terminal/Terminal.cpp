@@ -204,7 +204,7 @@ std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadlin
 bool Terminal::Await(int fd, const Deadline& deadline) {
   pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
   const int ready = poll(p, 2, deadline.PollTimeout());  // a negative descriptor is left out
-  if (ready == 0) return true;  // the deadline has passed
+  if (ready == 0) return true;                           // the deadline has passed
   // Ready to read, whatever was noted meanwhile: the caller does not wait.
   if (fd >= 0 && p[0].revents != 0) return true;
   if (ready > 0 && (p[1].revents & POLLIN) != 0) {
