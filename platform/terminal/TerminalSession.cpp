@@ -1,5 +1,6 @@
 #include "platform/terminal/TerminalSession.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,13 +62,15 @@ void TerminalSession::CheckWindow() {
 
 void TerminalSession::CheckWindow(StopPoint point) {
   if (!renderer_) return;
-  const auto stopHere = [&] { return point == StopPoint::Anywhere || BetweenRows(); };
+  const auto stopDue = [&] {
+    return terminal_.StopAsked() && (point == StopPoint::Anywhere || BetweenRows());
+  };
   // A stop asked for while the window is followed (during its questions)
   // is taken before the screen is drawn on.
   do {
-    if (stopHere()) TakeStop();
+    if (stopDue()) TakeStop();
     FollowWindow();
-  } while (terminal_.StopAsked() && stopHere());
+  } while (stopDue());
 }
 
 bool TerminalSession::BetweenRows() const {
@@ -156,6 +159,9 @@ void TerminalSession::Sleep(int milliseconds) {
 }
 
 void TerminalSession::AwaitReadable(int fd) {
+  // A descriptor that cannot be read is not waited for: its read fails at once.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) return;
   while (!terminal_.Await(fd, Deadline::Never())) {
     if (renderer_) CheckWindow(StopPoint::Anywhere);
   }
