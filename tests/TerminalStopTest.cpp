@@ -107,6 +107,10 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   const std::size_t stopped = out.find("Stopped");
   EXPECT_EQ(out.find("Stopped", stopped + 1), std::string::npos) << "one stop";
 
+  if (c.entries > 0) {
+    EXPECT_EQ(out.substr(0, stopped).find(ConversionLine(c.entries)), std::string::npos)
+        << "stopped mid-stream";
+  }
   const std::vector<std::string> rows = TextRows(out);
   const int last = c.entries > 0 ? c.entries : 5;
   for (int n = c.entries > 0 ? 1 : 5; n <= last; ++n) {
