@@ -1,7 +1,7 @@
 // The built program on a pseudo-terminal, stopped by SIGTSTP (as Ctrl+Z
 // sends it) under a job-control shell and continued by the shell's fg: while
-// a batch run streams to the terminal, and while the program waits for the
-// terminal's answer to its cursor question. Every row of the run reaches the
+// a batch run streams to the terminal, while the program reads a paste, and
+// while it waits for the terminal's answer to its cursor question. Every row of the run reaches the
 // terminal once, nothing sent before the stop is sent again, and the
 // terminal's answer is the program's, never the shell's.
 #include <gtest/gtest.h>
@@ -29,6 +29,8 @@ const std::string kJobShell = "set -m; \"$0\" <&3 3<&-; sleep 0.3; fg > /dev/nul
 struct StopCase {
   std::string name;
   int entries;  // 1 to entries, then 0, from a file; none: typed at the terminal
+  // The entries 1 to pasted, then 0, are typed at once at the first prompt.
+  int pasted;
   // The stop comes once the program has sent this text.
   std::string stopAfter;
   std::chrono::milliseconds answerDelay;  // of the answer to the cursor question
@@ -87,6 +89,12 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   setup.arguments = {"-c", kJobShell, kProgram};
   setup.descriptors.emplace_back(3, c.entries > 0 ? input.get() : pty.Slave());
   ASSERT_TRUE(pty.Start(setup));
+  if (c.pasted > 0) {
+    ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
+    std::string paste;
+    for (int n = 1; n <= c.pasted; ++n) paste += std::to_string(n) + "\r";
+    pty.Type(paste + "0\r");
+  }
   ASSERT_TRUE(pty.WaitForText(c.stopAfter)) << Printable(pty.Output());
   const std::size_t mark = pty.Output().size();
   // As Ctrl+Z sends it: to the job's process group, which is the program's.
@@ -94,7 +102,7 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   ASSERT_GT(job, 0);
   ASSERT_EQ(::kill(-job, SIGTSTP), 0);
   ASSERT_TRUE(pty.WaitForText("Stopped")) << Printable(pty.Output().substr(mark));
-  if (c.entries == 0) {
+  if (c.entries == 0 && c.pasted == 0) {
     ASSERT_TRUE(pty.WaitFor([](const std::string& out) {
       return out.substr(out.find("Stopped")).find("Value ") != std::string::npos;
     })) << Printable(pty.Output().substr(mark));
@@ -107,13 +115,13 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   const std::size_t stopped = out.find("Stopped");
   EXPECT_EQ(out.find("Stopped", stopped + 1), std::string::npos) << "one stop";
 
-  if (c.entries > 0) {
-    EXPECT_EQ(out.substr(0, stopped).find(ConversionLine(c.entries)), std::string::npos)
+  const std::vector<std::string> rows = TextRows(out);
+  const int last = c.entries > 0 ? c.entries : c.pasted > 0 ? c.pasted : 5;
+  if (c.entries > 0 || c.pasted > 0) {
+    EXPECT_EQ(out.substr(0, stopped).find(ConversionLine(last)), std::string::npos)
         << "stopped mid-stream";
   }
-  const std::vector<std::string> rows = TextRows(out);
-  const int last = c.entries > 0 ? c.entries : 5;
-  for (int n = c.entries > 0 ? 1 : 5; n <= last; ++n) {
+  for (int n = c.entries > 0 || c.pasted > 0 ? 1 : 5; n <= last; ++n) {
     ASSERT_EQ(CountOf(rows, "Value " + std::to_string(n)), 1) << n << "\n" << Printable(out);
     ASSERT_EQ(CountOf(rows, ConversionLine(n)), 1) << n << "\n" << Printable(out);
   }
@@ -130,8 +138,9 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
 }
 
 const StopCase kStopCases[] = {
-    {"WhileABatchRunStreams", 3000, "Value 500", std::chrono::milliseconds(0)},
-    {"WhileTheCursorAnswerIsAwaited", 0, kCursorQuestion, std::chrono::milliseconds(150)},
+    {"WhileABatchRunStreams", 3000, 0, "Value 500", std::chrono::milliseconds(0)},
+    {"WhileTheCursorAnswerIsAwaited", 0, 0, kCursorQuestion, std::chrono::milliseconds(150)},
+    {"WhileAPasteIsRead", 0, 300, "Value 100", std::chrono::milliseconds(0)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stops, TerminalStop, ::testing::ValuesIn(kStopCases),

@@ -284,8 +284,12 @@ std::optional<KBDKEYINFO> TerminalSession::ReadKey(bool wait) {
   }
   Flush();
   for (;;) {
-    CheckWindow(StopPoint::Anywhere);
-    if (std::optional<KBDKEYINFO> next = keys_.Next()) return next;
+    std::optional<KBDKEYINFO> next = keys_.Next();
+    if (!next && !keys_.Pending() && ReadKeys(Deadline::In(0))) next = keys_.Next();
+    // Keys typed ahead (a paste) are read on, and a stop waits for the end
+    // of a row; a wait that blocks takes it at once.
+    CheckWindow(next || keys_.Pending() ? StopPoint::BetweenRows : StopPoint::Anywhere);
+    if (next) return next;
     if (hungUp_) return std::nullopt;
     if (!keys_.Pending()) {
       ReadKeys(Deadline::Never());
@@ -314,7 +318,7 @@ bool TerminalSession::WaitForRestOfKey() {
   const Deadline deadline = Deadline::In(kSequenceWaitMs);
   while (!deadline.Passed() && !hungUp_) {
     if (ReadKeys(deadline)) return true;
-    CheckWindow(StopPoint::Anywhere);
+    CheckWindow();  // a stop comes after the key
   }
   return false;
 }

@@ -135,9 +135,10 @@ class TerminalSession {
   void PrepareGeneralEnding();
   void WriteSignalEnding() const;
 
-  // Where a stop asked for may be taken: before a screen operation only
-  // between two rows, in a wait anywhere (the row being edited is drawn
-  // again after the continue).
+  // Where a stop asked for may be taken: before a screen operation, and
+  // while keys typed ahead are read, only between two rows; in a wait that
+  // blocks anywhere (the row being edited is drawn again after the
+  // continue).
   enum class StopPoint { BetweenRows, Anywhere };
   void CheckWindow(StopPoint point);
   // The screen's cursor stands at the start of a row that holds nothing
