@@ -377,7 +377,9 @@ TEST_F(LinuxTerminalTest, StopInAWaitIsTakenAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int in[2];
+    int ready[2];
     ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     if (child == 0) {
       close(master_);
@@ -387,6 +389,7 @@ TEST_F(LinuxTerminalTest, StopInAWaitIsTakenAtOnce) {
       options.standardInput = in[0];
       options.standardOutput = c.draws ? slave_ : out_[1];
       LinuxPlatform platform(options);
+      if (write(ready[1], "r", 1) != 1) std::_Exit(98);  // the handlers are in place
       std::uint16_t written = 0;
       if (c.draws) platform.DosWrite(STDOUT_HANDLE, "Z", 1, written);
       if (c.sleeps) {
@@ -399,6 +402,10 @@ TEST_F(LinuxTerminalTest, StopInAWaitIsTakenAtOnce) {
       platform.DosExit(1, byte);
     }
     close(in[0]);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
     if (c.draws) {
       ASSERT_NE(ShownUntil("Z").find('Z'), std::string::npos);
     }

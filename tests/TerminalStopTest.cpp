@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,51 +75,64 @@ class TerminalStop : public ::testing::TestWithParam<StopCase> {
   static bool HaveBash() { return ::access("/bin/bash", X_OK) == 0; }
 };
 
-TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
-  const StopCase& c = GetParam();
-  PtySession pty(80, 25);
-  ASSERT_TRUE(pty.IsOpen());
-  const termios before = pty.Settings();
+// Starts the case's run and stops it once the text has come; true when the
+// shell has reported the stop (false: the run ended first).
+bool StartAndStop(PtySession& pty, const StopCase& c, const Fd& input) {
   pty.AnswerWith({kCursorQuestion, CursorReport(25), c.answerDelay});
   pty.AnswerWith({kKeyboardQuestion, kNoEnhancement});
-  std::string numbers;
-  for (int n = 1; n <= c.entries; ++n) numbers += std::to_string(n) + "\n";
-  const Fd input = MakeTempFile(numbers + "0\n");
   ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
   setup.path = "/bin/bash";
   setup.arguments = {"-c", kJobShell, kProgram};
   setup.descriptors.emplace_back(3, c.entries > 0 ? input.get() : pty.Slave());
-  ASSERT_TRUE(pty.Start(setup));
+  if (!pty.Start(setup)) return false;
   if (c.pasted > 0) {
-    ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
+    if (!pty.WaitForText("Value ")) return false;
     std::string paste;
     for (int n = 1; n <= c.pasted; ++n) paste += std::to_string(n) + "\r";
     pty.Type(paste + "0\r");
   }
-  ASSERT_TRUE(pty.WaitForText(c.stopAfter)) << Printable(pty.Output());
-  const std::size_t mark = pty.Output().size();
+  if (!pty.WaitForText(c.stopAfter)) return false;
   // As Ctrl+Z sends it: to the job's process group, which is the program's.
   const pid_t job = ChildOf(pty.Pid());
-  ASSERT_GT(job, 0);
-  ASSERT_EQ(::kill(-job, SIGTSTP), 0);
-  ASSERT_TRUE(pty.WaitForText("Stopped")) << Printable(pty.Output().substr(mark));
+  return job > 0 && ::kill(-job, SIGTSTP) == 0 && pty.WaitForText("Stopped");
+}
+
+TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
+  const StopCase& c = GetParam();
+  std::string numbers;
+  for (int n = 1; n <= c.entries; ++n) numbers += std::to_string(n) + "\n";
+  const Fd input = MakeTempFile(numbers + "0\n");
+  // A loaded machine may let the run end before the stop comes: that is
+  // the machine's timing, so the run is tried again before the case fails.
+  std::unique_ptr<PtySession> run;
+  termios before{};
+  bool stopped = false;
+  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+    run = std::make_unique<PtySession>(80, 25);
+    ASSERT_TRUE(run->IsOpen());
+    before = run->Settings();
+    ::lseek(input.get(), 0, SEEK_SET);
+    stopped = StartAndStop(*run, c, input);
+  }
+  PtySession& pty = *run;
+  ASSERT_TRUE(stopped) << Printable(pty.Output());
   if (c.entries == 0 && c.pasted == 0) {
     ASSERT_TRUE(pty.WaitFor([](const std::string& out) {
       return out.substr(out.find("Stopped")).find("Value ") != std::string::npos;
-    })) << Printable(pty.Output().substr(mark));
+    })) << Printable(pty.Output());
     pty.Type("5\r0\r");
   }
   const ExitStatus status = pty.Finish();
   EXPECT_EQ(status.code, 0);
   EXPECT_EQ(status.signal, 0);
   const std::string& out = pty.Output();
-  const std::size_t stopped = out.find("Stopped");
-  EXPECT_EQ(out.find("Stopped", stopped + 1), std::string::npos) << "one stop";
+  const std::size_t report = out.find("Stopped");
+  EXPECT_EQ(out.find("Stopped", report + 1), std::string::npos) << "one stop";
 
   const std::vector<std::string> rows = TextRows(out);
   const int last = c.entries > 0 ? c.entries : c.pasted > 0 ? c.pasted : 5;
   if (c.entries > 0 || c.pasted > 0) {
-    EXPECT_EQ(out.substr(0, stopped).find(ConversionLine(last)), std::string::npos)
+    EXPECT_EQ(out.substr(0, report).find(ConversionLine(last)), std::string::npos)
         << "stopped mid-stream";
   }
   for (int n = c.entries > 0 || c.pasted > 0 ? 1 : 5; n <= last; ++n) {
@@ -126,8 +140,8 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
     ASSERT_EQ(CountOf(rows, ConversionLine(n)), 1) << n << "\n" << Printable(out);
   }
   // What came before the shell's line holds no row that comes again after it.
-  const std::vector<std::string> beforeStop = TextRows(out.substr(0, stopped));
-  const std::vector<std::string> afterStop = TextRows(out.substr(stopped));
+  const std::vector<std::string> beforeStop = TextRows(out.substr(0, report));
+  const std::vector<std::string> afterStop = TextRows(out.substr(report));
   for (const std::string& row : beforeStop) {
     if (row.empty() || row == "Value ") continue;  // a prompt waiting for a key is drawn again
     EXPECT_EQ(CountOf(afterStop, row), 0) << "sent again: " << row;
@@ -138,9 +152,10 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
 }
 
 const StopCase kStopCases[] = {
-    {"WhileABatchRunStreams", 3000, 0, "Value 500", std::chrono::milliseconds(0)},
+    {"WhileABatchRunStreams", 5000, 0, "Value 500", std::chrono::milliseconds(0)},
     {"WhileTheCursorAnswerIsAwaited", 0, 0, kCursorQuestion, std::chrono::milliseconds(150)},
-    {"WhileAPasteIsRead", 0, 300, "Value 100", std::chrono::milliseconds(0)},
+    // A paste as long as the terminal's input holds (4 KiB).
+    {"WhileAPasteIsRead", 0, 1000, "Value 20", std::chrono::milliseconds(0)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stops, TerminalStop, ::testing::ValuesIn(kStopCases),

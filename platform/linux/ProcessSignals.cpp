@@ -56,30 +56,12 @@ void OnWindowChange(int) {
   errno = savedErrno;
 }
 
-void OnStop(int number);
-
-// Stops the process by the default action of SIGTSTP, then catches it again.
-// The signal is held while the action changes, so that a second stop cannot
-// come between and stop the process twice.
-void StopByDefault() {
-  sigset_t only{};
-  sigset_t before{};
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &only, &before);
-  SetAction(SIGTSTP, SIG_DFL, 0);
-  raise(SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the process stops here
-  SetAction(SIGTSTP, OnStop, SA_RESTART);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
 // Nothing is written here: a program that holds the terminal notes the stop
 // and takes it between two of its writes; one that holds nothing stops now.
 void OnStop(int) {
   const int savedErrno = errno;
   SignalResponder* responder = Responder().load();
-  if (responder == nullptr || !responder->StopAsked()) StopByDefault();
+  if (responder == nullptr || !responder->StopAsked()) StopProcess();
   errno = savedErrno;
 }
 
@@ -114,8 +96,20 @@ void ForgetSignalResponder() {
   Responder().store(nullptr);
 }
 
+// The signal is held while its action changes, so that a second stop cannot
+// come between and stop the process twice; it is caught again once the
+// process goes on.
 void StopProcess() {
-  StopByDefault();
+  sigset_t only{};
+  sigset_t before{};
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &only, &before);
+  SetAction(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the process stops here
+  SetAction(SIGTSTP, OnStop, SA_RESTART);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void DieBySignal(int number) {

@@ -48,7 +48,8 @@ void ForgetSignalResponder();
 
 // Stops the process by the default action of SIGTSTP, so that the shell sees
 // the usual stop; returns once the process is continued. For the program's
-// main flow, after it has given the terminal back.
+// main flow once it has given the terminal back, and for the handler when
+// the program holds nothing; async-signal-safe.
 void StopProcess();
 
 // Ends the process by the default action of the signal, unblocked; for a

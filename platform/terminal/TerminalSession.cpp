@@ -137,8 +137,8 @@ void TerminalSession::FollowWindow() {
   Flush();
 }
 
-bool TerminalSession::TakeStop() {
-  if (!terminal_.TakeStop() || ended_) return false;
+void TerminalSession::TakeStop() {
+  if (!terminal_.TakeStop() || ended_) return;
   Flush();
   if (renderer_ && renderer_->HasDrawn()) {
     output_.Append(renderer_->Ending());
@@ -148,7 +148,6 @@ bool TerminalSession::TakeStop() {
   if (stopProcess_ != nullptr) stopProcess_();
   terminal_.Resume();
   terminal_.NoteContinue();
-  return true;
 }
 
 void TerminalSession::Sleep(int milliseconds) {
@@ -289,6 +288,7 @@ std::optional<KBDKEYINFO> TerminalSession::ReadKey(bool wait) {
     // Keys typed ahead (a paste) are read on, and a stop waits for the end
     // of a row; a wait that blocks takes it at once.
     CheckWindow(next || keys_.Pending() ? StopPoint::BetweenRows : StopPoint::Anywhere);
+    if (!next) next = keys_.Next();  // typed while the window was followed (with an answer)
     if (next) return next;
     if (hungUp_) return std::nullopt;
     if (!keys_.Pending()) {

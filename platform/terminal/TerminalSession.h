@@ -148,8 +148,8 @@ class TerminalSession {
   // whole, then the ending (the cursor at the start of an empty line below
   // what the run showed), the settings are given back and the process
   // stops. On continue the run's mode is taken again; the screen follows at
-  // the next CheckWindow. True when the process stopped.
-  bool TakeStop();
+  // the next CheckWindow.
+  void TakeStop();
   // CheckWindow's work after a continue or a change of the window's size.
   void FollowWindow();
 
