@@ -513,7 +513,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
   // the fg typed and the job's command that fg prints.
   static std::vector<std::string> StopLinesAt(const std::vector<std::string>& rows,
                                               std::size_t at) {
-    const std::vector<std::string> wanted = {"[1] + Stopped ... ./valscope", "$ fg", "./valscope"};
+    std::vector<std::string> wanted = {"[1] + Stopped ... ./valscope", "$ fg", "./valscope"};
     if (at + kStopLines > rows.size()) return wanted;
     const std::string& report = rows[at];
     const std::string& job = rows[at + 2];
