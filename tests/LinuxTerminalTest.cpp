@@ -370,6 +370,124 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
   EXPECT_TRUE(ending.ends_with("\x1b[K" + kNormal + "\x1b[<u")) << ending;
 }
 
+// Waits up to the limit for the child to stop or end; true when it stopped.
+bool StopsWithin(pid_t child, int limitMs, int& status) {
+  for (int waited = 0; waited < limitMs; waited += 5) {
+    if (waitpid(child, &status, WUNTRACED | WNOHANG) == child) return WIFSTOPPED(status);
+    usleep(5000);
+  }
+  return false;
+}
+
+// A stop asked for while the program waits (a sleep; a read of standard
+// input from a pipe that has nothing yet) is taken at once: the terminal is
+// given back and the process stops by SIGTSTP. A run that has not taken the
+// terminal stops at once too and writes nothing to it. After SIGCONT the
+// wait goes on to its end.
+TEST_F(LinuxTerminalTest, StopInAWaitIsTakenAtOnce) {
+  struct Case {
+    const char* name;
+    bool draws;   // standard output is the terminal, and a cell is drawn first
+    bool sleeps;  // else it reads a byte from the pipe
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a sleep after drawing", true, true, 'S'},
+      {"a read of a pipe after drawing", true, false, '7'},
+      {"a read of a pipe, the terminal left alone", false, false, '7'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in[2];
+    int ready[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(master_);
+      close(in[1]);
+      setpgid(0, 0);  // a group of its own with a parent outside: SIGTSTP stops it
+      LinuxPlatformOptions options = Options(true);
+      options.standardInput = in[0];
+      options.standardOutput = c.draws ? slave_ : out_[1];
+      LinuxPlatform platform(options);
+      if (write(ready[1], "r", 1) != 1) std::_Exit(98);  // the handlers are in place
+      std::uint16_t written = 0;
+      if (c.draws) platform.DosWrite(STDOUT_HANDLE, "Z", 1, written);
+      if (c.sleeps) {
+        platform.DosSleep(1500);
+        platform.DosExit(1, 'S');
+      }
+      std::uint8_t byte = 0;
+      std::uint16_t read = 0;
+      platform.DosRead(STDIN_HANDLE, &byte, 1, read);
+      platform.DosExit(1, byte);
+    }
+    close(in[0]);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    if (c.draws) {
+      ASSERT_NE(ShownUntil("Z").find('Z'), std::string::npos);
+    }
+    kill(child, SIGTSTP);
+    int status = 0;
+    EXPECT_TRUE(StopsWithin(child, 700, status));
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    EXPECT_TRUE(IsOriginal(Settings()));
+    const std::string stopped = Shown();
+    if (c.draws) {
+      EXPECT_EQ(stopped, At(1, 0) + "\x1b[K") << "the cursor on an empty row below the cell";
+    } else {
+      EXPECT_EQ(stopped, "");
+    }
+    kill(child, SIGCONT);
+    if (!c.sleeps) {
+      ASSERT_EQ(write(in[1], "7", 1), 1);
+    }
+    close(in[1]);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    Shown();
+  }
+}
+
+// SIGSTOP cannot be caught: the terminal stays as the program had it, and
+// the shell may set its own mode meanwhile. After SIGCONT the program takes
+// its mode again and goes on from where the terminal's cursor is then: it
+// asks, and the wait for a key goes on.
+TEST_F(LinuxTerminalTest, ContinueAfterAnUncaughtStopTakesTheModeAgain) {
+  const pid_t child = fork();
+  if (child == 0) {
+    close(master_);
+    setpgid(0, 0);
+    LinuxPlatform platform(Options(true));
+    platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);
+    const std::uint8_t text[] = {'Z'};
+    platform.VioWrtCharStrAtt(text, 1, 0, 0, 0x1F, 0);
+    KBDKEYINFO key;
+    platform.KbdCharIn(key, 0, 0);
+    platform.DosExit(1, key.chChar);
+  }
+  std::string seen;
+  AnswerQuery("\x1b[?u\x1b[c", "\x1b[?62c", seen).join();
+  ASSERT_NE(ShownUntil("Z").find('Z'), std::string::npos);
+  kill(child, SIGSTOP);
+  int status = 0;
+  ASSERT_TRUE(StopsWithin(child, 1000, status));
+  EXPECT_EQ((Settings().c_lflag & ICANON), 0u) << "left as it was";
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &original_), 0);  // the shell's own mode
+  kill(child, SIGCONT);
+  EXPECT_NE(ShownUntil("\x1b[6n").find("\x1b[6n"), std::string::npos) << "the cursor asked";
+  EXPECT_EQ((Settings().c_lflag & (ICANON | ECHO)), 0u) << "raw mode again";
+  Type("x");
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 'x');
+}
+
 TEST_F(LinuxTerminalTest, CursorPositionIsAskedOnceAndTypedBytesAreKept) {
   LinuxPlatform platform(Options());
   std::string seen;

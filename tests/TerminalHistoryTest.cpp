@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,7 +108,8 @@ KeyName NameOf(Key key) {
 template <typename Session>
 class XTerminal : public Terminal {
  public:
-  XTerminal(int rows, const std::string& dir) : session_(kColumns, rows, dir) {}
+  XTerminal(int rows, const std::string& dir, int savedLines)
+      : session_(kColumns, rows, dir, savedLines) {}
   bool Ready() override { return session_.Ready(); }
   std::string Problem() override { return session_.Problem(); }
   void Text(const std::string& text) override { session_.Text(text); }
@@ -123,10 +125,10 @@ class XTerminal : public Terminal {
 
 class TmuxTerminal : public Terminal {
  public:
-  TmuxTerminal(int rows, const std::string& dir, bool scrollOnClear)
-      : tmux_(
-            kColumns, rows,
-            "cd " + Quote(dir) + " && exec env TERM=tmux-256color LC_ALL=C.UTF-8 'PS1=$ ' sh -i") {
+  TmuxTerminal(int rows, const std::string& dir, bool scrollOnClear, int savedLines)
+      : tmux_(kColumns, rows,
+              "cd " + Quote(dir) + " && exec env TERM=tmux-256color LC_ALL=C.UTF-8 'PS1=$ ' sh -i",
+              savedLines) {
     tmux_.ScrollOnClear(scrollOnClear);
   }
   bool Ready() override {
@@ -199,6 +201,8 @@ struct Step {
     kEnter,        // Enter on the entry shown, text, and the conversion of value
     kWindow,       // the window's new columns and rows
     kKeyLineOnly,  // the key line switched on in a window too small to show it
+    kStreamStop,   // a batch run of 1 to value and 0 from a file, stopped mid-stream, then fg
+    kStop,         // the run stopped at its prompt, then fg: the prompt drawn again below
   };
   Type type;
   std::string text;
@@ -259,6 +263,12 @@ Step NewWindow(int columns, int rows) {
 Step KeyLineOnly() {
   return {Step::kKeyLineOnly, ""};
 }
+Step StreamStopped(int entries) {
+  return {Step::kStreamStop, "./valscope < numbers.txt", entries};
+}
+Step Stop() {
+  return {Step::kStop, ""};
+}
 
 std::vector<std::string> Numbers(int first, int last) {
   std::vector<std::string> lines;
@@ -302,7 +312,17 @@ struct HistoryCase {
   bool outputCopied = false;
   // The terminals the case runs in; none: every terminal but urxvt.
   std::vector<Kind> only = {};
+  // The rows the terminal keeps above its window.
+  int savedLines = 2000;
 };
+
+// The shell's lines of a stopped job: its report, "$ fg" and the job's
+// command that fg prints.
+constexpr std::size_t kStopLines = 3;
+// The terminals that stop a run that streams, and the rows they keep for it.
+const std::vector<Kind> kStreamKinds = {Kind::kXterm, Kind::kTmuxScrollOnClear};
+constexpr int kStreamEntries = 12000;
+constexpr int kStreamSavedLines = 40000;
 
 const std::string kLongEntry = std::string(239, '0') + "5";
 const std::vector<Key> kHomeEndFiveTimes = {Key::kHome, Key::kEnd, Key::kHome, Key::kEnd,
@@ -411,6 +431,25 @@ const std::vector<HistoryCase>& Cases() {
         NewWindow(60, 20), Entry(3), Zero()},
        false,
        {Kind::kUrxvt, Kind::kXterm, Kind::kTmuxScrollOnClear, Kind::kKitty}},
+      // SIGTSTP (as Ctrl+Z sends it) while a batch run streams to the
+      // terminal, then fg: every entry once and in order, the shell's lines
+      // whole between two of the run's rows.
+      {"StopWhileStreaming80x24",
+       24,
+       {StreamStopped(kStreamEntries)},
+       false,
+       kStreamKinds,
+       kStreamSavedLines},
+      {"StopWhileStreaming80x25",
+       25,
+       {StreamStopped(kStreamEntries)},
+       false,
+       kStreamKinds,
+       kStreamSavedLines},
+      // A stop at the prompt with the key line on: the key line leaves with
+      // the stop and comes back with the prompt below the shell's lines.
+      {"StopAtPromptWithKeyLine80x24", 24,
+       Join({{AtShell("./valscope"), Start()}, Entries(1, 3), {KeyLine(), Stop(), Zero()}})},
   };
   return cases;
 }
@@ -445,20 +484,20 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
     if (!dir_.empty()) Shell("rm -rf " + Quote(dir_));
   }
 
-  std::unique_ptr<Terminal> Open(int rows) {
+  std::unique_ptr<Terminal> Open(int rows, int savedLines) {
     switch (GetParam().kind) {
       case Kind::kXterm:
-        return std::make_unique<XTerminal<XtermSession>>(rows, dir_);
+        return std::make_unique<XTerminal<XtermSession>>(rows, dir_, savedLines);
       case Kind::kTmuxScrollOnClear:
-        return std::make_unique<TmuxTerminal>(rows, dir_, true);
+        return std::make_unique<TmuxTerminal>(rows, dir_, true, savedLines);
       case Kind::kTmuxNoScrollOnClear:
-        return std::make_unique<TmuxTerminal>(rows, dir_, false);
+        return std::make_unique<TmuxTerminal>(rows, dir_, false, savedLines);
       case Kind::kUrxvt:
-        return std::make_unique<XTerminal<UrxvtSession>>(rows, dir_);
+        return std::make_unique<XTerminal<UrxvtSession>>(rows, dir_, savedLines);
       case Kind::kKitty:
         break;
     }
-    return std::make_unique<XTerminal<KittySession>>(rows, dir_);
+    return std::make_unique<XTerminal<KittySession>>(rows, dir_, savedLines);
   }
 
   // The shell's children: the program, or the pipeline's commands.
@@ -526,6 +565,45 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
   void Add(const std::string& line) {
     for (const std::string& row : WindowRows(line))
       if (!row.empty()) expected_.push_back(row);
+  }
+
+  // SIGTSTP to the run's job, as Ctrl+Z sends it, and fg once the shell has
+  // reported the stop.
+  void StopAndContinue() {
+    const std::string program = Children();
+    ASSERT_FALSE(program.empty());
+    const long reports = StopReports();
+    ASSERT_EQ(::kill(-static_cast<pid_t>(std::atol(program.c_str())), SIGTSTP), 0);
+    ASSERT_TRUE(PollUntil([&] {
+      const std::vector<std::string> rows = NonBlankRows(terminal_->History());
+      return StopReports() > reports && !rows.empty() && rows.back() == "$";
+    })) << NumberedRows(terminal_->History());
+    terminal_->Text("fg");
+    terminal_->Press(Key::kEnter);
+  }
+  long StopReports() {
+    const std::vector<std::string> rows = NonBlankRows(terminal_->History());
+    return std::count_if(rows.begin(), rows.end(), IsStopReport);
+  }
+  static bool IsStopReport(const std::string& row) {
+    return row.starts_with("[1] + Stopped") || row.starts_with("[1]+  Stopped");
+  }
+  // The shell's lines of the stop that the history shows at the row, when
+  // they are whole: the report of the job (its command after the blanks),
+  // the fg typed and the job's command that fg prints.
+  static std::vector<std::string> StopLinesAt(const std::vector<std::string>& rows,
+                                              std::size_t at) {
+    std::vector<std::string> wanted = {"[1] + Stopped ... ./valscope", "$ fg", "./valscope"};
+    if (at + kStopLines > rows.size()) return wanted;
+    const std::string& report = rows[at];
+    const std::string& job = rows[at + 2];
+    const std::size_t blanks = report.find_first_not_of(' ', report.find("Stopped") + 7);
+    const bool whole = IsStopReport(report) && job.starts_with("./valscope") &&
+                       blanks != std::string::npos && report.substr(blanks) == job &&
+                       rows[at + 1] == "$ fg";
+    if (!whole) return wanted;
+    return {rows.begin() + static_cast<long>(at),
+            rows.begin() + static_cast<long>(at + kStopLines)};
   }
 
   // Does the step and adds what it leaves in a plain history. A step that
@@ -663,6 +741,55 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         terminal_->Press(Key::kKeyLine);
         Settled();
         break;
+      case Step::kStreamStop: {
+        std::string numbers;
+        for (int n = 1; n <= step.value; ++n) numbers += std::to_string(n) + "\n";
+        std::ofstream(dir_ + "/numbers.txt") << numbers << "0\n";
+        terminal_->Text(step.text);
+        terminal_->Press(Key::kEnter);
+        expected_.back() = "$ " + step.text;
+        ASSERT_TRUE(PollUntil([&] {
+          return Count(NonBlankRows(terminal_->History()), ConversionLine(1)) > 0;
+        })) << NumberedRows(terminal_->History());
+        ASSERT_NO_FATAL_FAILURE(StopAndContinue());
+        Add(kBannerLine1);
+        Add(kBannerLine2);
+        for (int n = 1; n <= step.value; ++n) {
+          Add("Value " + std::to_string(n));
+          Add(ConversionLine(n));
+        }
+        expected_.emplace_back("Value 0");
+        expected_.emplace_back("$");
+        ASSERT_TRUE(PollUntil([&] { return Idle(); }, std::chrono::milliseconds(60000)));
+        ASSERT_TRUE(WaitForShell()) << NumberedRows(terminal_->History());
+        // The shell's lines stand where the stop came: between two rows of
+        // the plain history, which is the same before and after them.
+        const std::vector<std::string> rows = NonBlankRows(terminal_->History());
+        const auto report = std::find_if(rows.begin(), rows.end(), IsStopReport);
+        ASSERT_NE(report, rows.end()) << NumberedRows(terminal_->History());
+        const std::size_t at = static_cast<std::size_t>(report - rows.begin());
+        const std::vector<std::string> lines = StopLinesAt(rows, at);
+        expected_.insert(expected_.begin() + static_cast<long>(std::min(at, expected_.size())),
+                         lines.begin(), lines.end());
+        break;
+      }
+      case Step::kStop: {
+        ASSERT_NO_FATAL_FAILURE(StopAndContinue());
+        // The prompt is drawn again below the job's command.
+        std::size_t at = 0;
+        ASSERT_TRUE(PollUntil([&] {
+          const std::vector<std::string> rows = NonBlankRows(terminal_->History());
+          const auto report = std::find_if(rows.rbegin(), rows.rend(), IsStopReport);
+          if (report == rows.rend()) return false;
+          at = static_cast<std::size_t>(rows.rend() - report) - 1;
+          return rows.size() > at + kStopLines && rows[at + kStopLines] == "Value";
+        })) << NumberedRows(terminal_->History());
+        Settled();
+        const std::vector<std::string> lines = StopLinesAt(NonBlankRows(terminal_->History()), at);
+        expected_.insert(expected_.end(), lines.begin(), lines.end());
+        expected_.emplace_back("Value");
+        break;
+      }
     }
   }
 
@@ -683,7 +810,7 @@ TEST_P(TerminalHistory, HoldsEveryRowOnceInOrder) {
   // so the start is tried again before the case fails.
   for (int attempt = 0; attempt < 3; ++attempt) {
     terminal_.reset();
-    terminal_ = Open(c.rows);
+    terminal_ = Open(c.rows, c.savedLines);
     if (terminal_->Ready()) break;
   }
   ASSERT_TRUE(terminal_->Ready()) << "the terminal or its shell did not start: "

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/fuzz/ProgramTranscript.h"
 #include "tests/support/ConverterSource.h"
 #include "tests/support/FileText.h"
 #include "tests/support/Tmux.h"
@@ -75,6 +76,21 @@ TEST_P(TerminalScreen, SessionIn80By25) {
   EXPECT_EQ(FileText(dir_ + "/status"), "0\n");
   EXPECT_EQ(FileText(dir_ + "/after"), FileText(dir_ + "/before")) << "terminal settings restored";
   EXPECT_TRUE(s.CursorVisible());
+}
+
+// The tests' tmux helper types a text that starts with "-" as text, never as
+// options of its own.
+TEST_P(TerminalScreen, TypedTextMayStartWithAMinus) {
+  TmuxSession s(80, 25, Wrapped());
+  ASSERT_TRUE(s.WaitForText("Value"));
+  s.Text("-1025");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(2) == "Value -1025"; })) << s.Row(2);
+  s.Keys("Enter");
+  ASSERT_TRUE(s.WaitForText(fuzz::ConversionLine(-1025)));
+  s.Text("0");
+  s.Keys("Enter");
+  ASSERT_TRUE(WaitForFile(s, "after"));
+  EXPECT_EQ(FileText(dir_ + "/status"), "0\n");
 }
 
 TEST_P(TerminalScreen, StartOnTheLastRowScrollsTheViewOnce) {

@@ -37,6 +37,9 @@ constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
 constexpr int kReaderWaitMs = 200;
 constexpr std::uint32_t kReaderSettleMs = 10;
 
+// A sleep is waited for in pieces that a deadline's millisecond count holds.
+constexpr std::uint32_t kLongestSleepMs = 1U << 30;
+
 // Standard output is a pipe or a socket while the keyboard is the terminal:
 // its reader may write to the same terminal.
 bool ReaderMayShareTheTerminal(int standardInput, int standardOutput) {
@@ -87,6 +90,7 @@ TerminalSessionOptions SessionOptions(const LinuxPlatformOptions& options) {
   session.utf8 = options.terminalPath != nullptr && AdoptLocaleCharacterSet();
   session.sharedWithReader =
       ReaderMayShareTheTerminal(options.standardInput, options.standardOutput);
+  if (options.handleSignals) session.stopProcess = &StopProcess;
   return session;
 }
 
@@ -273,10 +277,11 @@ std::uint16_t LinuxPlatform::DosSetSigHandler(std::uint16_t signal, std::uint16_
 
 std::uint16_t LinuxPlatform::DosSleep(std::uint32_t milliseconds) {
   FlushAll();
-  if (milliseconds == 0) {
-    sched_yield();
-  } else {
-    SleepMs(milliseconds);
+  if (milliseconds == 0) sched_yield();
+  for (std::uint32_t left = milliseconds; left > 0;) {
+    const std::uint32_t piece = std::min(left, kLongestSleepMs);
+    session_.Sleep(static_cast<int>(piece));
+    left -= piece;
   }
   return NO_ERROR;
 }
@@ -331,12 +336,17 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
   }
   if (length == 0) return NO_ERROR;
   if (standardInput_.Available() == 0) {
-    // A refill may wait for the input: everything written so far goes first.
+    // A refill may wait for the input: everything written so far goes
+    // first, and a stop asked for meanwhile is taken.
     FlushAll();
-    if (teletype_.ReadsInput() && teletype_.AwaitLineOrBreak()) {
-      bytes[0] = KEY_CHAR_CTRL_C;  // Ctrl+C at the teletype: the break
-      read = 1;
-      return NO_ERROR;
+    if (teletype_.ReadsInput()) {
+      if (teletype_.AwaitLineOrBreak()) {
+        bytes[0] = KEY_CHAR_CTRL_C;  // Ctrl+C at the teletype: the break
+        read = 1;
+        return NO_ERROR;
+      }
+    } else {
+      session_.AwaitReadable(options_.standardInput);
     }
     switch (standardInput_.Refill(length)) {
       case RefillStatus::Ok:
@@ -361,7 +371,7 @@ std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) 
     return NO_ERROR;
   });
   FlushAll();
-  SleepMs(milliseconds);
+  session_.Sleep(milliseconds);
   return NO_ERROR;
 }
 
@@ -622,9 +632,11 @@ void LinuxPlatform::BeforeEnd() {
   WriteFully(options_.standardOutput, lineEnd.data(), lineEnd.size());
 }
 
-void LinuxPlatform::BeforeStop() {
-  session_.StopFromSignal();
+bool LinuxPlatform::StopAsked() {
+  if (session_.StopFromSignal()) return true;
+  // The process stops at once: a teletype's line mode is given back first.
   teletype_.GiveBackSettings();
+  return false;
 }
 
 void LinuxPlatform::AfterContinue() {

@@ -101,7 +101,7 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
 
   // What a signal does to the platform (from the signal handlers).
   void BeforeEnd() override;
-  void BeforeStop() override;
+  bool StopAsked() override;
   void AfterContinue() override;
   void WindowChanged() override;
 

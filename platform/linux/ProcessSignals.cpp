@@ -70,18 +70,12 @@ void OnWindowChange(int) {
   errno = savedErrno;
 }
 
-// The terminal is given back, then the process stops by the default action
-// of SIGTSTP, so that the shell sees the usual stop. Execution goes on here
-// when the process is continued.
-void OnStop(int number) {
+// Nothing is written here: a program that holds the terminal notes the stop
+// and takes it between two of its writes; one that holds nothing stops now.
+void OnStop(int) {
   const int savedErrno = errno;
   SignalResponder* responder = Responder().load();
-  if (responder != nullptr) responder->BeforeStop();
-  SetAction(number, SIG_DFL, 0);
-  Unblock(number);
-  raise(number);
-  SetAction(number, OnStop, SA_RESTART);  // the mask comes back when the handler returns
-  if (responder != nullptr) responder->AfterContinue();
+  if (responder == nullptr || !responder->StopAsked()) StopProcess();
   errno = savedErrno;
 }
 
@@ -158,6 +152,22 @@ bool AwaitInputOrInterrupt(int fd, bool interruptHeld) {
   }
   if (interrupts >= 0) close(interrupts);
   return interrupted;
+}
+
+// The signal is held while its action changes, so that a second stop cannot
+// come between and stop the process twice; it is caught again once the
+// process goes on.
+void StopProcess() {
+  sigset_t only{};
+  sigset_t before{};
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &only, &before);
+  SetAction(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the process stops here
+  SetAction(SIGTSTP, OnStop, SA_RESTART);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void DieBySignal(int number) {

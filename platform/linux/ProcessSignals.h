@@ -3,8 +3,10 @@
 // process first lets the responder give back what the program holds (the
 // collected output, the input read ahead, the terminal), then ends the
 // process by that same signal, so that the parent sees the usual status.
-// SIGTSTP gives the terminal back before the process stops and SIGCONT takes
-// it again; SIGWINCH tells the responder that the window changed size.
+// SIGTSTP is only noted when the program holds the terminal: the program's
+// main flow gives the terminal back at its next point between two writes and
+// stops itself (StopProcess); holding nothing, the process stops at once.
+// SIGCONT and SIGWINCH are noted for the main flow as well.
 //
 // A handler cannot be given arguments, so the responder is kept in the one
 // piece of static state the program has: an atomic pointer that the handlers
@@ -19,9 +21,11 @@ class SignalResponder {
  public:
   // The process ends next, by the signal's default action.
   virtual void BeforeEnd() = 0;
-  // The process stops next; it may be continued.
-  virtual void BeforeStop() = 0;
-  // The process was stopped and goes on.
+  // A stop is asked for (SIGTSTP). True when the program has noted it and
+  // stops itself at its next point, once it has given the terminal back;
+  // false when it holds nothing to give back: the process stops at once.
+  virtual bool StopAsked() = 0;
+  // The process was stopped (by any signal) and goes on.
   virtual void AfterContinue() = 0;
   virtual void WindowChanged() = 0;
 
@@ -52,6 +56,12 @@ bool HoldInterruptAsBreak();
 // SIGINT comes (or came while the program worked); true for the interrupt,
 // which is then taken.
 bool AwaitInputOrInterrupt(int fd, bool interruptHeld);
+
+// Stops the process by the default action of SIGTSTP, so that the shell sees
+// the usual stop; returns once the process is continued. For the program's
+// main flow once it has given the terminal back, and for the handler when
+// the program holds nothing; async-signal-safe.
+void StopProcess();
 
 // Ends the process by the default action of the signal, unblocked; for a
 // handler and for the program itself.

@@ -153,18 +153,28 @@ void Terminal::PushKeyboardEnhancement() {
   enhanced_.store(true);
 }
 
-void Terminal::SuspendFromSignal() {
-  if (fd_ < 0 || suspended_.load()) return;
-  RestoreFromSignal();
-  suspended_.store(true);
+void Terminal::Suspend() {
+  if (fd_ < 0 || suspended_.exchange(true)) return;
+  if (enhanced_.load()) WriteSequence(kPopEnhancement);
+  if (changed_.load()) {
+    while (tcsetattr(fd_, TCSANOW, &found_) != 0 && errno == EINTR) {
+    }
+  }
 }
 
-void Terminal::ContinueFromSignal() {
-  if (fd_ >= 0 && suspended_.exchange(false)) {
-    const Mode mode = mode_.load();
-    if (changed_.load() && mode != Mode::Found) tcsetattr(fd_, TCSANOW, &SettingsOf(mode));
-    if (enhanced_.load()) WriteSequence(kPushEnhancement);
-  }
+void Terminal::Resume() {
+  if (fd_ < 0) return;
+  const Mode mode = mode_.load();
+  if (changed_.load() && mode != Mode::Found) Apply(mode);
+  if (suspended_.exchange(false) && enhanced_.load()) WriteSequence(kPushEnhancement);
+}
+
+void Terminal::NoteStop() {
+  stop_.store(true);
+  Wake();
+}
+
+void Terminal::NoteContinue() {
   continued_.store(true);
   Wake();
 }
@@ -214,6 +224,20 @@ std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadlin
     hungUp = true;  // end of file or an error: the terminal is gone
     return 0;
   }
+}
+
+bool Terminal::Await(int fd, const Deadline& deadline) {
+  pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  const int ready = poll(p, 2, deadline.PollTimeout());  // a negative descriptor is left out
+  if (ready == 0) return true;                           // the deadline has passed
+  // Ready to read, whatever was noted meanwhile: the caller does not wait.
+  if (fd >= 0 && p[0].revents != 0) return true;
+  if (ready > 0 && (p[1].revents & POLLIN) != 0) {
+    char drained[16];
+    while (read(wake_[0], drained, sizeof drained) > 0) {
+    }
+  }
+  return deadline.Passed();  // else a signal came: the caller looks at what it noted
 }
 
 void Terminal::DiscardInput() {

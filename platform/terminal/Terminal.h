@@ -51,15 +51,29 @@ class Terminal {
   // (the terminal has said that it offers it); Restore takes it back.
   void PushKeyboardEnhancement();
 
-  // For the handler of SIGTSTP, before the process stops: the enhancement
-  // taken back and the found settings, as Restore does, but remembered, so
-  // that ContinueFromSignal puts this program's mode back. The handler has
-  // given the terminal back. Async-signal-safe.
-  void SuspendFromSignal();
-  // After the process continues: this program's mode and the enhancement
-  // again, when SuspendFromSignal took them away; in any case noted, so that
-  // the screen can be drawn again, and a wait in Read ended. Async-signal-safe.
-  void ContinueFromSignal();
+  // Whether this program has changed the terminal's settings; a signal
+  // handler may ask.
+  bool Changed() const { return changed_.load(); }
+
+  // For a stop: the enhancement taken back and the settings found, as
+  // Restore does, but remembered, so that Resume puts this program's mode
+  // back.
+  void Suspend();
+  // After a continue (whoever stopped the process): this program's mode
+  // again, since the shell may have set its own meanwhile, and the
+  // enhancement when Suspend took it away.
+  void Resume();
+
+  // For the handler of SIGTSTP: a stop is asked for; noted, and a wait in
+  // Read or Await ended. Async-signal-safe.
+  void NoteStop();
+  // True once after each stop asked for.
+  bool TakeStop() { return stop_.exchange(false); }
+  bool StopAsked() const { return stop_.load(); }
+  // For the handler of SIGCONT, and after the program's own stop: the
+  // process goes on; noted, so that the screen can be drawn again, and a
+  // wait in Read or Await ended. Async-signal-safe.
+  void NoteContinue();
   // True once after each continue: the screen may have been written over.
   bool TakeContinued() { return continued_.exchange(false); }
   // For the handler of SIGWINCH: the window has changed size; noted, and a
@@ -69,13 +83,17 @@ class Terminal {
   bool TakeResized() { return resized_.exchange(false); }
 
   // Reads what is typed, waiting until the deadline at most. Returns the
-  // count read, 0 when nothing came in time or a continue or a change of the
-  // window's size (also one that came just before the wait) ended the wait
-  // early. Sets hungUp when the terminal has gone away. The bytes typed
-  // ahead, before this program took the terminal, are given as the keys
-  // typed: where the found settings turned CR into LF, an LF among them is
-  // the CR of Enter.
+  // count read, 0 when nothing came in time or a stop, a continue or a
+  // change of the window's size (also one that came just before the wait)
+  // ended the wait early. Sets hungUp when the terminal has gone away. The
+  // bytes typed ahead, before this program took the terminal, are given as
+  // the keys typed: where the found settings turned CR into LF, an LF among
+  // them is the CR of Enter.
   std::size_t Read(std::uint8_t* buffer, std::size_t size, const Deadline& deadline, bool& hungUp);
+  // Waits until the descriptor (none when negative) can be read or the
+  // deadline passes: true then; false when a stop, a continue or a change of
+  // the window's size ended the wait early.
+  bool Await(int fd, const Deadline& deadline);
   // Discards what has been typed and not yet read.
   void DiscardInput();
 
@@ -109,6 +127,7 @@ class Terminal {
   std::atomic<bool> changed_{false};
   std::atomic<bool> enhanced_{false};
   std::atomic<bool> suspended_{false};
+  std::atomic<bool> stop_{false};
   std::atomic<bool> continued_{false};
   std::atomic<bool> resized_{false};
 };

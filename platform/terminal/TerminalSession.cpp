@@ -1,5 +1,6 @@
 #include "platform/terminal/TerminalSession.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options,
                                  std::optional<TerminalCapabilities> capabilities)
     : terminal_(capabilities && capabilities->CanBeScreen() ? options.path : ""),
       output_(terminal_.Fd(), kTerminalBlock),
+      stopProcess_(options.stopProcess),
       keys_(options.utf8),
       leftAlone_(!options.standardHandleIsTerminal),
       typeIsTeletype_(capabilities && !capabilities->CanBeScreen()) {
@@ -58,7 +60,31 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options,
 }
 
 void TerminalSession::CheckWindow() {
+  CheckWindow(StopPoint::BetweenRows);
+}
+
+void TerminalSession::CheckWindow(StopPoint point) {
   if (!renderer_) return;
+  const auto stopDue = [&] {
+    return terminal_.StopAsked() && (point == StopPoint::Anywhere || BetweenRows());
+  };
+  // A stop asked for while the window is followed (during its questions)
+  // is taken before the screen is drawn on.
+  do {
+    if (stopDue()) TakeStop();
+    FollowWindow();
+  } while (stopDue());
+}
+
+bool TerminalSession::BetweenRows() const {
+  if (!renderer_->HasDrawn()) return true;
+  const ScreenModel& screen = renderer_->Screen();
+  constexpr std::string_view kBlankCells{" \0", 2};
+  return screen.CursorColumn() == 0 &&
+         screen.RowText(screen.CursorRow()).find_first_not_of(kBlankCells) == std::string::npos;
+}
+
+void TerminalSession::FollowWindow() {
   const bool continued = terminal_.TakeContinued();
   const bool resized = terminal_.TakeResized();
   if (!continued && !resized) return;
@@ -66,7 +92,13 @@ void TerminalSession::CheckWindow() {
   std::uint16_t rows = 0;
   terminal_.Size(columns, rows);
   const bool newSize = columns != renderer_->WindowColumns() || rows != renderer_->WindowRows();
+  // Whoever stopped the process, the shell may have set its own mode meanwhile.
+  if (continued) terminal_.Resume();
   if (!renderer_->HasDrawn()) {
+    // The shell has written meanwhile: the terminal's cursor, when it was
+    // asked before, is asked again, so that the run starts below the shell's
+    // lines.
+    if (continued && renderer_->TerminalCursorRow()) AskCursorForTheRenderer();
     if (newSize) renderer_->Resize(columns, rows, std::nullopt);  // placed when it first draws
     PrepareGeneralEnding();
     return;
@@ -106,6 +138,35 @@ void TerminalSession::CheckWindow() {
   PrepareGeneralEnding();
   SendDrawn();
   Flush();
+}
+
+void TerminalSession::TakeStop() {
+  if (!terminal_.TakeStop() || ended_) return;
+  Flush();
+  if (renderer_ && renderer_->HasDrawn()) {
+    output_.Append(renderer_->Ending());
+    output_.Flush();
+  }
+  terminal_.Suspend();
+  if (stopProcess_ != nullptr) stopProcess_();
+  terminal_.Resume();
+  terminal_.NoteContinue();
+}
+
+void TerminalSession::Sleep(int milliseconds) {
+  const Deadline deadline = Deadline::In(milliseconds);
+  while (!terminal_.Await(-1, deadline)) {
+    if (renderer_) CheckWindow(StopPoint::Anywhere);
+  }
+}
+
+void TerminalSession::AwaitReadable(int fd) {
+  // A descriptor that cannot be read is not waited for: its read fails at once.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) return;
+  while (!terminal_.Await(fd, Deadline::Never())) {
+    if (renderer_) CheckWindow(StopPoint::Anywhere);
+  }
 }
 
 void TerminalSession::AskCursorForTheRenderer() {
@@ -229,8 +290,13 @@ std::optional<KBDKEYINFO> TerminalSession::ReadKey(bool wait) {
   }
   Flush();
   for (;;) {
-    CheckWindow();
-    if (std::optional<KBDKEYINFO> next = keys_.Next()) return next;
+    std::optional<KBDKEYINFO> next = keys_.Next();
+    if (!next && !keys_.Pending() && ReadKeys(Deadline::In(0))) next = keys_.Next();
+    // Keys typed ahead (a paste) are read on, and a stop waits for the end
+    // of a row; a wait that blocks takes it at once.
+    CheckWindow(next || keys_.Pending() ? StopPoint::BetweenRows : StopPoint::Anywhere);
+    if (!next) next = keys_.Next();  // typed while the window was followed (with an answer)
+    if (next) return next;
     if (hungUp_) return std::nullopt;
     if (!keys_.Pending()) {
       ReadKeys(Deadline::Never());
@@ -259,7 +325,7 @@ bool TerminalSession::WaitForRestOfKey() {
   const Deadline deadline = Deadline::In(kSequenceWaitMs);
   while (!deadline.Passed() && !hungUp_) {
     if (ReadKeys(deadline)) return true;
-    CheckWindow();
+    CheckWindow();  // a stop comes after the key
   }
   return false;
 }
@@ -272,6 +338,8 @@ void TerminalSession::End() {
   }
   if (output_.Pending() > 0) output_.Flush();
   terminal_.Restore();
+  // A stop asked for meanwhile: nothing is held any more.
+  if (terminal_.TakeStop() && stopProcess_ != nullptr) stopProcess_();
 }
 
 void TerminalSession::PrepareSignalEnding() {
@@ -308,10 +376,11 @@ void TerminalSession::EndFromSignal() const {
   terminal_.RestoreFromSignal();
 }
 
-void TerminalSession::StopFromSignal() {
-  if (!terminal_.IsOpen() || ended_) return;
-  WriteSignalEnding();
-  terminal_.SuspendFromSignal();
+bool TerminalSession::StopFromSignal() {
+  const bool holdsTerminal = output_.EverUsed() || terminal_.Changed();
+  if (stopProcess_ == nullptr || !terminal_.IsOpen() || ended_ || !holdsTerminal) return false;
+  terminal_.NoteStop();
+  return true;
 }
 
 }  // namespace valscope

@@ -36,6 +36,9 @@ struct TerminalSessionOptions {
   // Standard output's reader may write to the terminal too (a pipe to tee):
   // the screen follows the terminal's cursor.
   bool sharedWithReader = false;
+  // Stops the process, once the terminal has been given back, and returns
+  // when it is continued; nothing: a stop is never noted.
+  void (*stopProcess)() = nullptr;
 };
 
 class TerminalSession {
@@ -54,10 +57,17 @@ class TerminalSession {
   TerminalRenderer& Renderer() { return *renderer_; }
   const TerminalRenderer& Renderer() const { return *renderer_; }
 
-  // Called before each screen operation: after a change of the window's
-  // size the rows the run owns are repainted where the terminal has moved
-  // them; after a continue the run goes on from the terminal's cursor.
+  // Called before each screen operation: a stop asked for is taken there
+  // when every row the run has shown is whole (see TakeStop), else at the
+  // next such point or wait; after a change of the window's size the rows
+  // the run owns are repainted where the terminal has moved them; after a
+  // continue the run goes on from the terminal's cursor.
   void CheckWindow();
+  // Waits for the time, taking the stops asked for meanwhile.
+  void Sleep(int milliseconds);
+  // Waits until the descriptor can be read (standard input before a refill
+  // that may block), taking the stops asked for while it waits.
+  void AwaitReadable(int fd);
   // Others write to the terminal too (standard output's reader): the
   // screen's cursor row is shown where the terminal's cursor is now.
   void FollowCursor();
@@ -94,12 +104,13 @@ class TerminalSession {
   void End();
 
   // For the signal handlers (async-signal-safe): the same ending before the
-  // process ends or stops, from what was prepared at the last flush; the
-  // terminal taken again after a continue; a change of the window's size
-  // noted.
+  // process ends, from what was prepared at the last flush; a stop asked for
+  // noted when the run holds the terminal (true; false: nothing to give
+  // back, the process may stop at once); a continue and a change of the
+  // window's size noted.
   void EndFromSignal() const;
-  void StopFromSignal();
-  void ContinueFromSignal() { terminal_.ContinueFromSignal(); }
+  bool StopFromSignal();
+  void ContinueFromSignal() { terminal_.NoteContinue(); }
   void WindowChangedFromSignal() { terminal_.ResizeFromSignal(); }
 
   // The terminal has gone away (end of file or an error on reading).
@@ -131,8 +142,27 @@ class TerminalSession {
   void PrepareGeneralEnding();
   void WriteSignalEnding() const;
 
+  // Where a stop asked for may be taken: before a screen operation, and
+  // while keys typed ahead are read, only between two rows; in a wait that
+  // blocks anywhere (the row being edited is drawn again after the
+  // continue).
+  enum class StopPoint { BetweenRows, Anywhere };
+  void CheckWindow(StopPoint point);
+  // The screen's cursor stands at the start of a row that holds nothing
+  // yet (or nothing is drawn): no row the run has shown is unfinished.
+  bool BetweenRows() const;
+  // When a stop has been asked for: what was drawn and collected is written
+  // whole, then the ending (the cursor at the start of an empty line below
+  // what the run showed), the settings are given back and the process
+  // stops. On continue the run's mode is taken again; the screen follows at
+  // the next CheckWindow.
+  void TakeStop();
+  // CheckWindow's work after a continue or a change of the window's size.
+  void FollowWindow();
+
   Terminal terminal_;
   OutputChannel output_;
+  void (*const stopProcess_)();
   std::optional<TerminalRenderer> renderer_;  // when the terminal can be the screen
   KeyDecoder keys_;
   const bool leftAlone_;  // neither standard handle is the terminal

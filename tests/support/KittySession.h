@@ -29,8 +29,8 @@ class KittySession final : public XTerminalWindow {
  public:
   // The shell starts in dir; kitty's remote-control socket is there too
   // (one left by an earlier session there is removed first, so that kitty
-  // can listen on it).
-  KittySession(int columns, int rows, const std::string& dir)
+  // can listen on it). The scrollback keeps savedLines rows.
+  KittySession(int columns, int rows, const std::string& dir, int savedLines = 2000)
       : XTerminalWindow(dir), socket_(dir + "/kitty.socket") {
     ::unlink(socket_.c_str());
     if (!problem_.empty()) return;
@@ -38,8 +38,9 @@ class KittySession final : public XTerminalWindow {
         "cd " + Quote(dir) + " && exec env " + x_.Env() +
         " LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes" +
         " --listen-on unix:" + socket_ + " -o remember_window_size=no" +
-        " -o initial_window_width=" + std::to_string(columns) + "c" + " -o initial_window_height=" +
-        std::to_string(rows) + "c" + " -o shell_integration=disabled -o scrollback_lines=2000" +
+        " -o initial_window_width=" + std::to_string(columns) + "c" +
+        " -o initial_window_height=" + std::to_string(rows) + "c" +
+        " -o shell_integration=disabled -o scrollback_lines=" + std::to_string(savedLines) +
         " -o window_padding_width=0 -o placement_strategy=top-left" + " env 'PS1=$ ' sh -i"));
   }
   // The OS window's new size in cells; it returns once the shell's device

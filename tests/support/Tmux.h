@@ -55,10 +55,15 @@ inline bool PollUntil(const std::function<bool()>& condition,
 
 class TmuxSession {
  public:
-  TmuxSession(int columns, int rows, const std::string& command)
+  // historyLimit: the rows the pane keeps above its window (0: tmux's own
+  // default).
+  TmuxSession(int columns, int rows, const std::string& command, int historyLimit = 0)
       : socket_(SocketDirectory() + "/valscope-test-" + std::to_string(getpid()) + "-" +
                 std::to_string(Counter()++)) {
-    Run("-f /dev/null new-session -d -s t -x " + std::to_string(columns) + " -y " +
+    const std::string history = historyLimit > 0 ? "start-server \\; set-option -g history-limit " +
+                                                       std::to_string(historyLimit) + " \\; "
+                                                 : "";
+    Run("-f /dev/null " + history + "new-session -d -s t -x " + std::to_string(columns) + " -y " +
         std::to_string(rows) + " " + Quote(command));
     Run("set-option -t t remain-on-exit on");
   }
@@ -83,7 +88,8 @@ class TmuxSession {
 
   // Key names as tmux knows them (Home, BSpace, C-c, ...).
   void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
-  void Text(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }
+  // Literal text; "--" ends the options, so a text that starts with "-" is typed too.
+  void Text(const std::string& text) { Run("send-keys -t t -l -- " + Quote(text)); }
   // Bytes as another terminal would send them for its keys, whatever tmux's own are.
   void Bytes(const std::string& bytes) {
     std::string hex;

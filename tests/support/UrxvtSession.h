@@ -23,8 +23,9 @@ inline bool HaveUrxvt() {
 class UrxvtSession final : public XTerminalWindow {
  public:
   // The shell starts in dir; the extension and the history's file are
-  // there too (a file left by an earlier session there is removed first).
-  UrxvtSession(int columns, int rows, const std::string& dir)
+  // there too (a file left by an earlier session there is removed first);
+  // it keeps savedLines rows above the window.
+  UrxvtSession(int columns, int rows, const std::string& dir, int savedLines = 2000)
       : XTerminalWindow(dir), historyFile_(dir + "/urxvt-history") {
     ::unlink(historyFile_.c_str());
     if (!problem_.empty()) return;
@@ -33,7 +34,7 @@ class UrxvtSession final : public XTerminalWindow {
                         Quote(historyFile_) + " urxvt -geometry " + std::to_string(columns) + "x" +
                         std::to_string(rows) + " -perl-lib " + Quote(dir) + " -pe " + kExtension +
                         " -keysym.M-p " + Quote(std::string("perl:") + kExtension + ":write") +
-                        " -sl 2000 -e env 'PS1=$ ' sh -i"));
+                        " -sl " + std::to_string(savedLines) + " -e env 'PS1=$ ' sh -i"));
   }
   // The window's new size, as when the user drags its edge (the size hints
   // count in characters); it returns once the shell's device has the size.

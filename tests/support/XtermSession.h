@@ -278,19 +278,20 @@ class XTerminalWindow {
 class XtermSession final : public XTerminalWindow {
  public:
   // The shell starts in dir, and the buffer's file is written there too
-  // (one left by an earlier session there is removed first).
-  XtermSession(int columns, int rows, const std::string& dir)
+  // (one left by an earlier session there is removed first). The buffer
+  // keeps savedLines rows above the window.
+  XtermSession(int columns, int rows, const std::string& dir, int savedLines = 2000)
       : XTerminalWindow(dir), printFile_(dir + "/xterm-buffer") {
     ::unlink(printFile_.c_str());
     if (!problem_.empty()) return;
     const std::string printer = "XTerm*printerCommand: cat > " + printFile_ + ".part && mv " +
                                 printFile_ + ".part " + printFile_;
-    Attach(
-        SpawnCommand("cd " + Quote(dir) + " && exec env " + x_.Env() + " xterm -geometry " +
-                     std::to_string(columns) + "x" + std::to_string(rows) + " -xrm " +
-                     Quote(printer) + " -xrm " + Quote("XTerm*printAttributes: 0") + " -xrm " +
-                     Quote("XTerm*VT100.translations: #override Meta<Key>P: print-everything()") +
-                     " -xrm " + Quote("XTerm*saveLines: 2000") + " -e env 'PS1=$ ' sh -i"));
+    Attach(SpawnCommand(
+        "cd " + Quote(dir) + " && exec env " + x_.Env() + " xterm -geometry " +
+        std::to_string(columns) + "x" + std::to_string(rows) + " -xrm " + Quote(printer) +
+        " -xrm " + Quote("XTerm*printAttributes: 0") + " -xrm " +
+        Quote("XTerm*VT100.translations: #override Meta<Key>P: print-everything()") + " -xrm " +
+        Quote("XTerm*saveLines: " + std::to_string(savedLines)) + " -e env 'PS1=$ ' sh -i"));
   }
   // The window's new size, as when the user drags its edge (the size hints
   // count in characters); it returns once the shell's device has the size.
