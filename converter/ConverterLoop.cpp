@@ -1,5 +1,6 @@
 #include "converter/ConverterLoop.h"
 
+#include "runtime/ObservedCalls.h"
 #include "runtime/RuntimeCalls.h"
 
 namespace valscope {
@@ -40,7 +41,8 @@ constexpr PrintEntryCode PRINT_STRING_SEMICOLON = MakePrintCode(TYPE_STRING, SEP
 
 }  // namespace
 
-void ConverterLoop(RuntimeCalls& rt) {
+template <class Calls>
+void RunConverter(Calls& rt) {
   rt.PrintItem(PRINT_STRING_END, kBanner1, CALL_PRINT_BANNER_1);
   rt.PrintItem(PRINT_STRING_END, kBanner2, CALL_PRINT_BANNER_2);
   for (;;) {
@@ -67,6 +69,13 @@ void ConverterLoop(RuntimeCalls& rt) {
     rt.PrintItem(PRINT_STRING_END, hex, CALL_PRINT_HEX_TEXT);
     rt.PrintItem(PRINT_STRING_END, kEmpty, CALL_PRINT_EMPTY_LINE);
   }
+}
+
+template void RunConverter<RuntimeCalls>(RuntimeCalls& rt);
+template void RunConverter<ObservedCalls>(ObservedCalls& rt);
+
+void ConverterLoop(RuntimeCalls& rt) {
+  RunConverter(rt);
 }
 
 const ModuleHeader kConverterModule = {

@@ -22,23 +22,12 @@ struct LongVariable {
   std::uint16_t offset;
 };
 
-// Told of each call of the converter once the run time has carried it out
-// (before, for EndProgram, which does not return): for a test that follows
-// the converter's calls one by one.
-class CallObserver {
- public:
-  virtual void Called(const char* operation, std::uint16_t site) = 0;
-
- protected:
-  ~CallObserver() = default;
-};
-
 class RuntimeCalls {
  public:
   // The offset of the converter's call, the return point that a report names.
   using Site = std::uint16_t;
 
-  explicit RuntimeCalls(Runtime& rt, CallObserver* observer = nullptr);
+  explicit RuntimeCalls(Runtime& rt);
   RuntimeCalls(const RuntimeCalls&) = delete;
   RuntimeCalls& operator=(const RuntimeCalls&) = delete;
 
@@ -47,7 +36,6 @@ class RuntimeCalls {
   [[gnu::always_inline]] void PrintItem(PrintEntryCode code, const PrintArg& item, Site site) {
     Enter(site);
     print_.PrintItem(code, item);
-    Done("PrintItem", site);
   }
   void InputStatement(const StringDescriptor& prompt, InputFieldList fields, Site site);
   void InputStore(TypeCode type, LongVariable variable, Site site);
@@ -56,13 +44,11 @@ class RuntimeCalls {
   Long LongDivide(Long dividend, Long divisor, Site site) {
     Enter(site);
     const Long quotient = valscope::LongDivide(dividend, divisor, divideFault_);
-    Done("LongDivide", site);
     return quotient;
   }
   Long LongRemainder(Long dividend, Long divisor, Site site) {
     Enter(site);
     const Long remainder = valscope::LongRemainder(dividend, divisor, divideFault_);
-    Done("LongRemainder", site);
     return remainder;
   }
   const StringDescriptor* HexText(Long value, Site site);
@@ -86,11 +72,7 @@ class RuntimeCalls {
   // Records the call as the one under way. Every call is in the converter's
   // code segment, which the constructor records; a call records its offset.
   void Enter(Site site) { location_.offset = site; }
-  void Done(const char* operation, Site site) {
-    if (observer_ != nullptr) observer_->Called(operation, site);
-  }
   Runtime& rt_;
-  CallObserver* observer_;
   CallSite& location_;
   PrintStatement& print_;
   DivideFault divideFault_;
