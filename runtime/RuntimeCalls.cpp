@@ -15,9 +15,7 @@ void RuntimeCalls::DivideFault::Raise(std::uint16_t) {
 }
 
 RuntimeCalls::RuntimeCalls(Runtime& rt)
-    : rt_(rt), location_(rt.frame.location), print_(rt.print), divideFault_(rt) {
-  location_.segment = rt.Module().codeSegment;
-}
+    : rt_(rt), location_(rt.frame.location), print_(rt.print), divideFault_(rt) {}
 
 void RuntimeCalls::InputStatement(const StringDescriptor& prompt, InputFieldList fields,
                                   Site site) {

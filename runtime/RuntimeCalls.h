@@ -1,9 +1,11 @@
-// The operations the converter calls. Each is given the offset that names the
-// converter's call and records it as the place of the call, so that a report
-// names the converter's call that was under way.
+// The operations the converter calls. Each is given the place that names the
+// converter's call (its code segment and offset) and records it as the place
+// of the call, so that a report names the converter's call that was under way.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/ErrorSink.h"
 #include "runtime/Types.h"
@@ -24,8 +26,9 @@ struct LongVariable {
 
 class RuntimeCalls {
  public:
-  // The offset of the converter's call, the return point that a report names.
-  using Site = std::uint16_t;
+  // The place of the converter's call, the return point that a report names:
+  // the module's code segment and the call's offset.
+  using Site = CallSite;
 
   explicit RuntimeCalls(Runtime& rt);
   RuntimeCalls(const RuntimeCalls&) = delete;
@@ -69,9 +72,14 @@ class RuntimeCalls {
     Runtime& rt_;
   };
 
-  // Records the call as the one under way. Every call is in the converter's
-  // code segment, which the constructor records; a call records its offset.
-  void Enter(Site site) { location_.offset = site; }
+  // Records the call as the one under way: the whole place at once, stored
+  // as one 32-bit word, which for the converter's constant places is one
+  // store of a constant (GCC copies the record itself from a constant in
+  // memory, a load and a store).
+  void Enter(Site site) {
+    const auto word = std::bit_cast<std::uint32_t>(site);
+    std::memcpy(static_cast<void*>(&location_), &word, sizeof word);
+  }
   Runtime& rt_;
   CallSite& location_;
   PrintStatement& print_;
