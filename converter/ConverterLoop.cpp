@@ -1,17 +1,17 @@
 #include "converter/ConverterLoop.h"
 
+#include "base/PaddedText.h"
 #include "runtime/ObservedCalls.h"
 #include "runtime/RuntimeCalls.h"
 
 namespace valscope {
 namespace {
 
-// A string constant, its length from the literal.
-template <std::size_t N>
-StringDescriptor Text(const char (&s)[N]) {
-  return StringDescriptor{static_cast<std::uint16_t>(N - 1),
-                          reinterpret_cast<const std::uint8_t*>(s)};
-}
+// A string constant: its descriptor, known at compile time, over the text
+// kept in whole aligned 16-byte words, which a padded run reads without a
+// test of its page.
+template <PaddedText Text>
+constexpr StringDescriptor kText{static_cast<std::uint16_t>(Text.kLength), Text.bytes};
 
 constexpr std::uint16_t VARIABLE_AREA = 0x0040;
 // The selector of the converter's code, which every call's place names.
@@ -29,14 +29,14 @@ static_assert((CONVERTER_OPTIONS & MODULE_OPTION_CONFLICT) != MODULE_OPTION_CONF
 
 // The converter's one variable and its constants.
 constexpr LongVariable kValue{VARIABLE_AREA};
-const StringDescriptor kBanner1 =
-    Text("       Input value using <&H> prefix and <&> suffix if HEX");
-const StringDescriptor kBanner2 = Text("                  Null or zero entry will end");
-const StringDescriptor kPrompt = Text("Value ");
-const StringDescriptor kGap = Text("    ");
-const StringDescriptor kKilo = Text("K :");
-const StringDescriptor kMega = Text("M :");
-const StringDescriptor kEmpty = Text("");
+constexpr const StringDescriptor& kBanner1 =
+    kText<"       Input value using <&H> prefix and <&> suffix if HEX">;
+constexpr const StringDescriptor& kBanner2 = kText<"                  Null or zero entry will end">;
+constexpr const StringDescriptor& kPrompt = kText<"Value ">;
+constexpr const StringDescriptor& kGap = kText<"    ">;
+constexpr const StringDescriptor& kKilo = kText<"K :">;
+constexpr const StringDescriptor& kMega = kText<"M :">;
+constexpr const StringDescriptor& kEmpty = kText<"">;
 // One field, a long, with no question mark after the prompt.
 constexpr auto kValueFieldBytes = InputFieldList::Make(INPUT_NO_QUESTION, {TYPE_LONG});
 constexpr InputFieldList kValueFields{kValueFieldBytes.data()};

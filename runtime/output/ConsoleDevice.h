@@ -63,7 +63,9 @@ class ConsoleDevice {
     // The common case of a batch run, text without control characters for
     // redirected output, is its bytes and the column moved by their count. A
     // short text whose page allows it is read as one padded run: one vector
-    // test and one store, inline; any other text goes on out of line. No
+    // test and one store, inline (for a string constant in whole aligned
+    // words, base/PaddedText.h, the compiler works both tests out, and the
+    // store is all that is left); any other text goes on out of line. No
     // text writes nothing anywhere.
     if (n == 0) return;
     if (BoundForStandardOutput() && n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
