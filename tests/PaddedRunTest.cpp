@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,22 @@ TEST(PaddedRun, ControlTestIsTheWordTestOfTheFirstBytesOnly) {
         }
       }
     }
+  }
+}
+
+// Random runs and lengths: the vector test against the plain byte test.
+TEST(PaddedRun, ControlTestOfRandomRunsIsTheByteTest) {
+  std::mt19937 random(7u);
+  alignas(16) std::uint8_t buffer[kPaddedRunMax];
+  for (int round = 0; round < 20000; ++round) {
+    // Mostly plain bytes, so that runs without a control character come too.
+    for (std::uint8_t& byte : buffer) {
+      const auto bits = static_cast<std::uint32_t>(random());
+      byte = static_cast<std::uint8_t>((bits & 0x700) == 0 ? bits & 0x1F : 32 + bits % 224);
+    }
+    const std::size_t n = random() % (kPaddedRunMax + 1);
+    ASSERT_EQ(PaddedRunHasControl(LoadPaddedRun(buffer), n), HasControlCharacter(buffer, n))
+        << "round " << round << ", length " << n;
   }
 }
 
