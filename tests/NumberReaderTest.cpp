@@ -4,8 +4,10 @@
 // integer, the real's bits, the flags) and stop at the same character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,19 @@ struct Reading {
   std::string rest;  // the text from where the reading stopped
 };
 
-Reading Read(const std::string& text) {
+using Reader = ScanResult (*)(const std::uint8_t*&, const std::uint8_t*, int);
+
+// The reading of the text, which ends with a zero byte, as a field gives it
+// to the reader; with a limit before the text's end when limit is shorter.
+Reading Read(const std::string& text, Reader reader = &ReadNumber, int radix = 0,
+             std::size_t limit = std::string::npos) {
   std::vector<std::uint8_t> line(text.begin(), text.end());
   line.push_back(0);
   const std::uint8_t* position = line.data();
   Reading reading;
-  reading.result = ReadNumber(position, line.data() + text.size(), 0);
-  reading.rest = reinterpret_cast<const char*>(position);
+  reading.result = reader(position, line.data() + std::min(limit, text.size()), radix);
+  reading.rest =
+      std::string(reinterpret_cast<const char*>(position), line.data() + text.size() - position);
   return reading;
 }
 
@@ -91,6 +99,58 @@ TEST(NumberReader, DigitsInOneGoReadAsDigitsOneAtATime) {
       const std::string unsigned_ = number + tail;
       ExpectSameReading(Read(unsigned_), Read(std::string("+ ").append(unsigned_)), unsigned_);
     }
+  }
+}
+
+// The shortcut for a plain whole number against the general reading: every
+// reading the same (the integer too, which the shortcut always gives), on a
+// table of the texts near the shortcut's edges and on random texts.
+void ExpectAsInGeneral(const std::string& text, int radix = 0,
+                       std::size_t limit = std::string::npos) {
+  const Reading fast = Read(text, &ReadNumber, radix, limit);
+  const Reading general = Read(text, &ReadNumberInGeneral, radix, limit);
+  const std::string where = "\"" + text + "\", radix " + std::to_string(radix) + ", limit " +
+                            std::to_string(std::min(limit, text.size()));
+  ExpectSameReading(fast, general, where);
+  EXPECT_EQ(fast.result.integer, general.result.integer) << where;
+  EXPECT_EQ(fast.result.radix, general.result.radix) << where;
+}
+
+TEST(NumberReader, PlainWholeNumberShortcutIsTheGeneralReading) {
+  const std::vector<std::string> numbers = {
+      "",           "0",           "-0",          "+0",          "00",          "-00",
+      "7",          "-7",          "+7",          "12345678",    "-12345678",   "123456789",
+      "1234567890", "-1234567890", "2147483647",  "2147483648",  "-2147483648", "-2147483649",
+      "4294967295", "4294967296",  "-4294967295", "-4294967296", "9999999999",  "-9999999999",
+      "0000000001", "0000000000",  "00000000001", "12345678901", "-",           "+",
+      "--1",        "+-1",         "-+1",         "- 1",         "+ 1",         "1 2",
+  };
+  const std::vector<std::string> tails = {
+      "",     " ",    "\t",  "\n", "\r", ".", ".5",   "e",
+      "E5",   "d",    "D-2", "&",  "#",  "!", "%",    ",",
+      "x",    "a",    "f",   "/",  ":",  "0", "\x01", std::string(1, '\0') + "5",
+      "\xff", "\xb0",
+  };
+  for (const std::string& number : numbers) {
+    for (const std::string& tail : tails) {
+      const std::string text = number + tail;
+      ExpectAsInGeneral(text);
+      for (std::size_t limit = 0; limit <= text.size(); ++limit) ExpectAsInGeneral(text, 0, limit);
+      ExpectAsInGeneral(text, 8);
+      ExpectAsInGeneral(text, 16);
+    }
+  }
+}
+
+TEST(NumberReader, PlainWholeNumberShortcutIsTheGeneralReadingOfRandomTexts) {
+  // Mostly digits, so that whole numbers of every length come often.
+  const std::string alphabet = "0123456789012345678901234567890123456789+- .eEdD&#%,x\t\r";
+  std::mt19937 random(2027u);
+  for (int round = 0; round < 50000; ++round) {
+    std::string text(random() % 16, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    ExpectAsInGeneral(text);
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
