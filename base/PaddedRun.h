@@ -77,6 +77,16 @@ inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
   const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(low));
   return (marks & ((std::uint32_t{1} << n) - 1)) != 0;
 }
+
+// Whether any of the first n bytes (at most 16) is a control character or
+// the given byte: both tests in one look at the run.
+inline bool PaddedRunHasControlOrByte(PaddedRun run, std::size_t n, std::uint8_t value) {
+  using Bytes = unsigned char __attribute__((vector_size(kPaddedRunMax)));
+  const auto bytes = std::bit_cast<Bytes>(run.bytes);
+  const auto found = std::bit_cast<__m128i>((bytes < 32) | (bytes == value));
+  const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(found));
+  return (marks & ((std::uint32_t{1} << n) - 1)) != 0;
+}
 #else
 // Without SSE2 the word is its bytes; only buffers of at least 16 bytes (a
 // number item's text, a batch line) are read this way then.
@@ -97,6 +107,12 @@ inline void StorePaddedRun(void* to, PaddedRun run) {
 inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (run.bytes[i] < 32) return true;
+  return false;
+}
+
+inline bool PaddedRunHasControlOrByte(PaddedRun run, std::size_t n, std::uint8_t value) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (run.bytes[i] < 32 || run.bytes[i] == value) return true;
   return false;
 }
 #endif
