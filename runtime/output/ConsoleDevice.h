@@ -178,29 +178,29 @@ class ConsoleDevice {
   // DosWrite, so that nothing waits for the write: its fast path is a few
   // stores. The column moves whether the write succeeds or not, as it always
   // did; on Linux a failed write to standard output ends the program. The
-  // count that DosWrite reports is not used, and it is a local of each write,
-  // so that the inline front's store of it goes with the rest of the
-  // unused value.
+  // count that DosWrite reports is not used: it is a local of each write,
+  // left for DosWrite to set, so that neither the inline front's store of it
+  // nor a store before the call is left in the code.
   //
   // What a line feed or a carriage return writes to standard output: CR LF,
   // and the column back to the first.
   void WriteLineEndToStandardOutput() {
     static constexpr std::uint8_t kLineEnd[2] = {SCREEN_CARRIAGE_RETURN, SCREEN_LINE_FEED};
     state_.stdoutColumn = 1;
-    std::uint16_t written = 0;
+    std::uint16_t written;
     os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
   }
   // Text without control characters: its own bytes.
   void WriteTextToStandardOutput(const std::uint8_t* p, std::size_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
-    std::uint16_t written = 0;
+    std::uint16_t written;
     os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written);
   }
   // The same for a padded run of n bytes that are also at p.
   [[gnu::always_inline]] void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p,
                                                           std::uint16_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
-    std::uint16_t written = 0;
+    std::uint16_t written;
     os_.DosWrite(STDOUT_HANDLE, run, p, n, written);
   }
   [[gnu::noinline]] void WriteExpandedRun(const std::uint8_t* p, std::size_t n);
