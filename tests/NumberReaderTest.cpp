@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +152,63 @@ TEST(NumberReader, PlainWholeNumberShortcutIsTheGeneralReadingOfRandomTexts) {
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     ExpectAsInGeneral(text);
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The digits of a hexadecimal or an octal number as hexadecimal digits of
+// the same value (octal digits regrouped from their bits).
+std::string AsHexadecimal(const std::string& digits, int radix) {
+  if (radix == 16) return digits;
+  std::string bits;
+  for (const char c : digits) {
+    const int d = c - '0';
+    for (int bit = 2; bit >= 0; --bit) bits.push_back(((d >> bit) & 1) != 0 ? '1' : '0');
+  }
+  bits.insert(0, (4 - bits.size() % 4) % 4, '0');
+  std::string hex;
+  for (std::size_t i = 0; i < bits.size(); i += 4) {
+    hex.push_back("0123456789ABCDEF"[std::stoi(bits.substr(i, 4), nullptr, 2)]);
+  }
+  return hex;
+}
+
+// Hexadecimal and octal numbers of every length up to well past 64 bits read
+// as their exact value: up to 32 bits as the 32-bit pattern, beyond as the
+// value rounded once (strtod of the same value in C's hexadecimal form).
+TEST(NumberReader, BasedNumbersReadAsTheirExactValue) {
+  std::mt19937 random(64u);
+  for (const int radix : {16, 8}) {
+    const std::string alphabet = radix == 16 ? "0123456789ABCDEFabcdef" : "01234567";
+    const char top = radix == 16 ? 'F' : '7';
+    for (std::size_t n = 1; n <= 40; ++n) {
+      std::vector<std::string> numbers = {std::string(n, top), "1" + std::string(n - 1, '0'),
+                                          std::string(n - 1, '0') + "1"};
+      for (int i = 0; i < 20; ++i) {
+        std::string digits(n, '0');
+        for (char& c : digits) c = alphabet[random() % alphabet.size()];
+        numbers.push_back(digits);
+      }
+      for (const std::string& number : numbers) {
+        const std::string where = number + " in radix " + std::to_string(radix);
+        const Reading reading = Read(number + "&", &ReadNumber, radix);
+        const std::string hex = "0x" + AsHexadecimal(number, radix);
+        const double exact = std::strtod(hex.c_str(), nullptr);
+        EXPECT_EQ(reading.rest, "&") << where;
+        if (exact < 4294967296.0) {
+          // Up to 32 bits the number is its 32-bit pattern, in both readings.
+          const auto value = static_cast<std::uint32_t>(exact);
+          const auto pattern = static_cast<std::int32_t>(value);
+          EXPECT_EQ(reading.result.integer, pattern) << where;
+          EXPECT_EQ(reading.result.real, static_cast<double>(pattern)) << where;
+          EXPECT_EQ((reading.result.flags & SCAN_REAL) != 0, value > 0x7FFFFFFFu) << where;
+        } else {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(reading.result.real),
+                    std::bit_cast<std::uint64_t>(exact))
+              << where;
+          EXPECT_NE(reading.result.flags & SCAN_REAL, 0) << where;
+        }
+      }
+    }
   }
 }
 

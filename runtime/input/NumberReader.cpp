@@ -361,8 +361,17 @@ ScanResult ReadBased(NumberCursor& cursor) {
   const std::uint8_t* const start = cursor.Position();
   const std::uint8_t* const limit = cursor.Limit();
   const std::uint8_t* p = start;
-  for (int digit; p != limit && (digit = kDigitValues[*p]) < radix; ++p)
-    all.Add(digit, bitsPerDigit);
+  // The first 64 / bitsPerDigit digits always find room for all their bits
+  // in the top 64 (before the k-th, the top holds at most (k - 1) digits'
+  // bits), so they go in without Add's test; any digit after them takes Add.
+  constexpr std::ptrdiff_t kDigitsWithRoom = 64 / bitsPerDigit;
+  const std::uint8_t* const roomy = limit - p > kDigitsWithRoom ? p + kDigitsWithRoom : limit;
+  for (int digit; p != roomy && (digit = kDigitValues[*p]) < radix; ++p)
+    all.top = (all.top << bitsPerDigit) | static_cast<std::uint64_t>(digit);
+  if (p == roomy) {
+    for (int digit; p != limit && (digit = kDigitValues[*p]) < radix; ++p)
+      all.Add(digit, bitsPerDigit);
+  }
   cursor.Skip(p);
   const Accumulation digits = all.Accumulated(p != start);
   SetIntegerReading(result, digits, negative);
