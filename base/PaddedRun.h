@@ -4,6 +4,7 @@
 // length being padding that nothing counts.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,10 +66,25 @@ inline void StorePaddedRun(void* to, PaddedRun run) {
 }
 
 // Whether any of the first n bytes (at most 16) is a control character (a
-// byte below 32): a byte is one when its unsigned minimum with 31 is itself.
+// byte below 32). The comparison is the compiler's own vector operation
+// rather than the SSE2 intrinsics: it compiles to the same instructions (an
+// unsigned minimum with 31 and a comparison with the bytes), and for a run
+// whose bytes the compiler knows (a string constant) it works the whole test
+// out, which it does not do through the intrinsics' comparison.
 inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
-  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(run.bytes, _mm_set1_epi8(31)), run.bytes);
+  using Bytes = unsigned char __attribute__((vector_size(kPaddedRunMax)));
+  const auto low = std::bit_cast<__m128i>(std::bit_cast<Bytes>(run.bytes) < 32);
   const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(low));
+  return (marks & ((std::uint32_t{1} << n) - 1)) != 0;
+}
+
+// Whether any of the first n bytes (at most 16) is a control character or
+// the given byte: both tests in one look at the run.
+inline bool PaddedRunHasControlOrByte(PaddedRun run, std::size_t n, std::uint8_t value) {
+  using Bytes = unsigned char __attribute__((vector_size(kPaddedRunMax)));
+  const auto bytes = std::bit_cast<Bytes>(run.bytes);
+  const auto found = std::bit_cast<__m128i>((bytes < 32) | (bytes == value));
+  const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(found));
   return (marks & ((std::uint32_t{1} << n) - 1)) != 0;
 }
 #else
@@ -91,6 +107,12 @@ inline void StorePaddedRun(void* to, PaddedRun run) {
 inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (run.bytes[i] < 32) return true;
+  return false;
+}
+
+inline bool PaddedRunHasControlOrByte(PaddedRun run, std::size_t n, std::uint8_t value) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (run.bytes[i] < 32 || run.bytes[i] == value) return true;
   return false;
 }
 #endif

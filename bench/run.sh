@@ -14,6 +14,12 @@
 #    time of each, the ratios valscope / awk and valscope / cat, the median of
 #    the rounds' ratios valscope / floor, and valscope's peak resident memory
 #    for 10 lines and for all of them. The large files are removed at the end.
+#    When valgrind is installed, callgrind counts VALSCOPE's instructions on
+#    100,000 and on 10 of the generated lines: the instructions a line,
+#    (count for 100,000 - count for 10) / 99,990, and the start-up (with the
+#    end of the run), the count for 10 lines less 10 lines' instructions.
+#    Unlike the wall times these do not move with the machine's load, so a
+#    figure can be compared across machines.
 # 2. Terminal: a scripted session on a pseudo-terminal: bytes and write(2)
 #    calls sent to the terminal.
 # 3. The micro-benchmarks (Google Benchmark).
@@ -121,6 +127,33 @@ awk -v lines="$lines" -v rounds="$rounds" -v tv="$tv" -v tf="$tf" -v ta="$ta" -v
   printf "peak resident memory: %d KiB for 10 lines, %d KiB for %d lines\n", peak10, peak, lines
   printf "  the same within 10 percent and below 5 MiB: %s\n", (same && peak < 5120 ? "met" : "NOT MET")
 }'
+# The instructions of a line and of the start-up, by callgrind.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$valscope" <"$1" 2>&1 >/dev/null |
+    sed -n 's/^.*Collected : *\([0-9][0-9]*\).*$/\1/p'
+}
+if command -v valgrind >/dev/null 2>&1; then
+  "$tools/bench_input" 100000 >"$work/input100k.txt"
+  many=$(instructions "$work/input100k.txt")
+  few=$(instructions "$work/input10.txt")
+  if [ -n "$many" ] && [ -n "$few" ]; then
+    awk -v many="$many" -v few="$few" 'BEGIN {
+      line = (many - few) / 99990
+      printf "instructions (callgrind): %.0f a line, goal at or below 1,400: %s\n", line,
+        (line <= 1400 ? "met" : "NOT MET")
+      start = (few - 10 * line) / 1e6
+      printf "  start-up and end %.2f million, goal at or below 2.2: %s (%d for 10 lines, %d for 100,000)\n",
+        start, (start <= 2.2 ? "met" : "NOT MET"), few, many
+    }'
+  else
+    echo "instructions (callgrind): no count from valgrind" >&2
+    exit 1
+  fi
+  rm -f "$work/input100k.txt"
+else
+  echo "instructions (callgrind): valgrind is not installed, not counted"
+fi
+
 # The inputs and outputs of the batch: 10,000,000 lines make some 4 GB.
 rm -f "$work"/input.txt "$work"/expected.txt "$work"/*.out
 

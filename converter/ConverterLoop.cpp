@@ -1,18 +1,27 @@
 #include "converter/ConverterLoop.h"
 
+#include "base/PaddedText.h"
+#include "runtime/ObservedCalls.h"
 #include "runtime/RuntimeCalls.h"
 
 namespace valscope {
 namespace {
 
-// A string constant, its length from the literal.
-template <std::size_t N>
-StringDescriptor Text(const char (&s)[N]) {
-  return StringDescriptor{static_cast<std::uint16_t>(N - 1),
-                          reinterpret_cast<const std::uint8_t*>(s)};
-}
+// A string constant: its descriptor, known at compile time, over the text
+// kept in whole aligned 16-byte words, which a padded run reads without a
+// test of its page.
+template <PaddedText Text>
+constexpr StringDescriptor kText{static_cast<std::uint16_t>(Text.kLength), Text.bytes};
 
 constexpr std::uint16_t VARIABLE_AREA = 0x0040;
+// The selector of the converter's code, which every call's place names.
+constexpr std::uint16_t CONVERTER_CODE_SEGMENT = 0x0001;
+
+// The place of one of the converter's calls.
+constexpr CallSite At(ConverterCall call) {
+  return CallSite{CONVERTER_CODE_SEGMENT, call};
+}
+
 // The module's option word as its compiler set it; the frame reads only its
 // MODULE_OPTION_CONFLICT bits, which are not both set.
 constexpr std::uint16_t CONVERTER_OPTIONS = 0x1086;
@@ -20,14 +29,14 @@ static_assert((CONVERTER_OPTIONS & MODULE_OPTION_CONFLICT) != MODULE_OPTION_CONF
 
 // The converter's one variable and its constants.
 constexpr LongVariable kValue{VARIABLE_AREA};
-const StringDescriptor kBanner1 =
-    Text("       Input value using <&H> prefix and <&> suffix if HEX");
-const StringDescriptor kBanner2 = Text("                  Null or zero entry will end");
-const StringDescriptor kPrompt = Text("Value ");
-const StringDescriptor kGap = Text("    ");
-const StringDescriptor kKilo = Text("K :");
-const StringDescriptor kMega = Text("M :");
-const StringDescriptor kEmpty = Text("");
+constexpr const StringDescriptor& kBanner1 =
+    kText<"       Input value using <&H> prefix and <&> suffix if HEX">;
+constexpr const StringDescriptor& kBanner2 = kText<"                  Null or zero entry will end">;
+constexpr const StringDescriptor& kPrompt = kText<"Value ">;
+constexpr const StringDescriptor& kGap = kText<"    ">;
+constexpr const StringDescriptor& kKilo = kText<"K :">;
+constexpr const StringDescriptor& kMega = kText<"M :">;
+constexpr const StringDescriptor& kEmpty = kText<"">;
 // One field, a long, with no question mark after the prompt.
 constexpr auto kValueFieldBytes = InputFieldList::Make(INPUT_NO_QUESTION, {TYPE_LONG});
 constexpr InputFieldList kValueFields{kValueFieldBytes.data()};
@@ -40,33 +49,43 @@ constexpr PrintEntryCode PRINT_STRING_SEMICOLON = MakePrintCode(TYPE_STRING, SEP
 
 }  // namespace
 
-void ConverterLoop(RuntimeCalls& rt) {
-  rt.PrintItem(PRINT_STRING_END, kBanner1, CALL_PRINT_BANNER_1);
-  rt.PrintItem(PRINT_STRING_END, kBanner2, CALL_PRINT_BANNER_2);
+template <class Calls>
+void RunConverter(Calls& rt) {
+  rt.PrintItem(PRINT_STRING_END, kBanner1, At(CALL_PRINT_BANNER_1));
+  rt.PrintItem(PRINT_STRING_END, kBanner2, At(CALL_PRINT_BANNER_2));
   for (;;) {
-    rt.InputStatement(kPrompt, kValueFields, CALL_INPUT_STATEMENT);
-    rt.InputStore(TYPE_LONG, kValue, CALL_INPUT_STORE);
-    rt.InputClose(CALL_INPUT_CLOSE);
-    if (rt.LongCompare(rt.Value(kValue), 0, CALL_COMPARE_WITH_ZERO))
-      rt.EndProgram(CALL_END_PROGRAM);
-    rt.PrintItem(PRINT_LONG_SEMICOLON, rt.Value(kValue), CALL_PRINT_VALUE);
-    rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, CALL_PRINT_KILO_GAP);
-    const Long kilo = rt.LongDivide(rt.Value(kValue), KILO_DIVISOR, CALL_DIVIDE_BY_KILO);
-    rt.PrintItem(PRINT_LONG_SEMICOLON, kilo, CALL_PRINT_KILO_QUOTIENT);
-    rt.PrintItem(PRINT_STRING_SEMICOLON, kKilo, CALL_PRINT_KILO_LABEL);
-    const Long kiloRest = rt.LongRemainder(rt.Value(kValue), KILO_DIVISOR, CALL_REMAINDER_BY_KILO);
-    rt.PrintItem(PRINT_LONG_SEMICOLON, kiloRest, CALL_PRINT_KILO_REMAINDER);
-    rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, CALL_PRINT_MEGA_GAP);
-    const Long mega = rt.LongDivide(rt.Value(kValue), MEGA_DIVISOR, CALL_DIVIDE_BY_MEGA);
-    rt.PrintItem(PRINT_LONG_SEMICOLON, mega, CALL_PRINT_MEGA_QUOTIENT);
-    rt.PrintItem(PRINT_STRING_SEMICOLON, kMega, CALL_PRINT_MEGA_LABEL);
-    const Long megaRest = rt.LongRemainder(rt.Value(kValue), MEGA_DIVISOR, CALL_REMAINDER_BY_MEGA);
-    rt.PrintItem(PRINT_LONG_SEMICOLON, megaRest, CALL_PRINT_MEGA_REMAINDER);
-    rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, CALL_PRINT_HEX_GAP);
-    const StringDescriptor* hex = rt.HexText(rt.Value(kValue), CALL_HEX_TEXT);
-    rt.PrintItem(PRINT_STRING_END, hex, CALL_PRINT_HEX_TEXT);
-    rt.PrintItem(PRINT_STRING_END, kEmpty, CALL_PRINT_EMPTY_LINE);
+    rt.InputStatement(kPrompt, kValueFields, At(CALL_INPUT_STATEMENT));
+    rt.InputStore(TYPE_LONG, kValue, At(CALL_INPUT_STORE));
+    rt.InputClose(At(CALL_INPUT_CLOSE));
+    if (rt.LongCompare(rt.Value(kValue), 0, At(CALL_COMPARE_WITH_ZERO)))
+      rt.EndProgram(At(CALL_END_PROGRAM));
+    rt.PrintItem(PRINT_LONG_SEMICOLON, rt.Value(kValue), At(CALL_PRINT_VALUE));
+    rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, At(CALL_PRINT_KILO_GAP));
+    const Long kilo = rt.LongDivide(rt.Value(kValue), KILO_DIVISOR, At(CALL_DIVIDE_BY_KILO));
+    rt.PrintItem(PRINT_LONG_SEMICOLON, kilo, At(CALL_PRINT_KILO_QUOTIENT));
+    rt.PrintItem(PRINT_STRING_SEMICOLON, kKilo, At(CALL_PRINT_KILO_LABEL));
+    const Long kiloRest =
+        rt.LongRemainder(rt.Value(kValue), KILO_DIVISOR, At(CALL_REMAINDER_BY_KILO));
+    rt.PrintItem(PRINT_LONG_SEMICOLON, kiloRest, At(CALL_PRINT_KILO_REMAINDER));
+    rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, At(CALL_PRINT_MEGA_GAP));
+    const Long mega = rt.LongDivide(rt.Value(kValue), MEGA_DIVISOR, At(CALL_DIVIDE_BY_MEGA));
+    rt.PrintItem(PRINT_LONG_SEMICOLON, mega, At(CALL_PRINT_MEGA_QUOTIENT));
+    rt.PrintItem(PRINT_STRING_SEMICOLON, kMega, At(CALL_PRINT_MEGA_LABEL));
+    const Long megaRest =
+        rt.LongRemainder(rt.Value(kValue), MEGA_DIVISOR, At(CALL_REMAINDER_BY_MEGA));
+    rt.PrintItem(PRINT_LONG_SEMICOLON, megaRest, At(CALL_PRINT_MEGA_REMAINDER));
+    rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, At(CALL_PRINT_HEX_GAP));
+    const StringDescriptor* hex = rt.HexText(rt.Value(kValue), At(CALL_HEX_TEXT));
+    rt.PrintItem(PRINT_STRING_END, hex, At(CALL_PRINT_HEX_TEXT));
+    rt.PrintItem(PRINT_STRING_END, kEmpty, At(CALL_PRINT_EMPTY_LINE));
   }
+}
+
+template void RunConverter<RuntimeCalls>(RuntimeCalls& rt);
+template void RunConverter<ObservedCalls>(ObservedCalls& rt);
+
+void ConverterLoop(RuntimeCalls& rt) {
+  RunConverter(rt);
 }
 
 const ModuleHeader kConverterModule = {
@@ -77,7 +96,7 @@ const ModuleHeader kConverterModule = {
     /*clearedAreaStart=*/VARIABLE_AREA,
     /*frameSize=*/0,
     /*optionFlags=*/CONVERTER_OPTIONS,
-    /*codeSegment=*/0x0001,
+    /*codeSegment=*/CONVERTER_CODE_SEGMENT,
     &ConverterLoop,
 };
 

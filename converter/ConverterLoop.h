@@ -44,6 +44,17 @@ enum ConverterCall : std::uint16_t {
 extern const ModuleHeader kConverterModule;
 extern const ModuleHeader* const kProgramModules[];
 
+class ObservedCalls;
+
+// The converter's code, over the run time's door, RuntimeCalls, or over the
+// same door observed call by call for a test (ObservedCalls): the one loop,
+// instantiated for each.
+template <class Calls>
+[[noreturn]] void RunConverter(Calls& rt);
+extern template void RunConverter<RuntimeCalls>(RuntimeCalls& rt);
+extern template void RunConverter<ObservedCalls>(ObservedCalls& rt);
+
+// The module's entry: the loop over the run time's door.
 [[noreturn]] void ConverterLoop(RuntimeCalls& rt);
 
 }  // namespace valscope

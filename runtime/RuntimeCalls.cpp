@@ -14,51 +14,39 @@ void RuntimeCalls::DivideFault::Raise(std::uint16_t) {
   ProcessorFault(rt_, VECTOR_DIVIDE);
 }
 
-RuntimeCalls::RuntimeCalls(Runtime& rt, CallObserver* observer)
-    : rt_(rt),
-      observer_(observer),
-      location_(rt.frame.location),
-      print_(rt.print),
-      divideFault_(rt) {
-  location_.segment = rt.Module().codeSegment;
-}
+RuntimeCalls::RuntimeCalls(Runtime& rt)
+    : rt_(rt), location_(rt.frame.location), print_(rt.print), divideFault_(rt) {}
 
 void RuntimeCalls::InputStatement(const StringDescriptor& prompt, InputFieldList fields,
                                   Site site) {
   Enter(site);
   rt_.input.Run(prompt, fields);
-  Done("InputStatement", site);
 }
 
 void RuntimeCalls::InputStore(TypeCode type, LongVariable variable, Site site) {
   Enter(site);
   rt_.input.Store(type, rt_.data.data() + variable.offset);
-  Done("InputStore", site);
 }
 
 void RuntimeCalls::InputClose(Site site) {
   Enter(site);
   rt_.input.Close();
-  Done("InputClose", site);
 }
 
 bool RuntimeCalls::LongCompare(Long left, Long right, Site site) {
   Enter(site);
   const bool equal = valscope::LongCompare(left, right);
-  Done("LongCompare", site);
   return equal;
 }
 
 const StringDescriptor* RuntimeCalls::HexText(Long value, Site site) {
   Enter(site);
   const StringDescriptor* text = valscope::HexText(value, rt_.temps);
-  Done("HexText", site);
   return text;
 }
 
 void RuntimeCalls::EndProgram(Site site) {
   Enter(site);
-  Done("EndProgram", site);
   valscope::EndProgram(rt_);
 }
 

@@ -1,9 +1,11 @@
-// The operations the converter calls. Each is given the offset that names the
-// converter's call and records it as the place of the call, so that a report
-// names the converter's call that was under way.
+// The operations the converter calls. Each is given the place that names the
+// converter's call (its code segment and offset) and records it as the place
+// of the call, so that a report names the converter's call that was under way.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/ErrorSink.h"
 #include "runtime/Types.h"
@@ -22,23 +24,13 @@ struct LongVariable {
   std::uint16_t offset;
 };
 
-// Told of each call of the converter once the run time has carried it out
-// (before, for EndProgram, which does not return): for a test that follows
-// the converter's calls one by one.
-class CallObserver {
- public:
-  virtual void Called(const char* operation, std::uint16_t site) = 0;
-
- protected:
-  ~CallObserver() = default;
-};
-
 class RuntimeCalls {
  public:
-  // The offset of the converter's call, the return point that a report names.
-  using Site = std::uint16_t;
+  // The place of the converter's call, the return point that a report names:
+  // the module's code segment and the call's offset.
+  using Site = CallSite;
 
-  explicit RuntimeCalls(Runtime& rt, CallObserver* observer = nullptr);
+  explicit RuntimeCalls(Runtime& rt);
   RuntimeCalls(const RuntimeCalls&) = delete;
   RuntimeCalls& operator=(const RuntimeCalls&) = delete;
 
@@ -47,7 +39,6 @@ class RuntimeCalls {
   [[gnu::always_inline]] void PrintItem(PrintEntryCode code, const PrintArg& item, Site site) {
     Enter(site);
     print_.PrintItem(code, item);
-    Done("PrintItem", site);
   }
   void InputStatement(const StringDescriptor& prompt, InputFieldList fields, Site site);
   void InputStore(TypeCode type, LongVariable variable, Site site);
@@ -56,13 +47,11 @@ class RuntimeCalls {
   Long LongDivide(Long dividend, Long divisor, Site site) {
     Enter(site);
     const Long quotient = valscope::LongDivide(dividend, divisor, divideFault_);
-    Done("LongDivide", site);
     return quotient;
   }
   Long LongRemainder(Long dividend, Long divisor, Site site) {
     Enter(site);
     const Long remainder = valscope::LongRemainder(dividend, divisor, divideFault_);
-    Done("LongRemainder", site);
     return remainder;
   }
   const StringDescriptor* HexText(Long value, Site site);
@@ -83,14 +72,15 @@ class RuntimeCalls {
     Runtime& rt_;
   };
 
-  // Records the call as the one under way. Every call is in the converter's
-  // code segment, which the constructor records; a call records its offset.
-  void Enter(Site site) { location_.offset = site; }
-  void Done(const char* operation, Site site) {
-    if (observer_ != nullptr) observer_->Called(operation, site);
+  // Records the call as the one under way: the whole place at once, stored
+  // as one 32-bit word, which for the converter's constant places is one
+  // store of a constant (GCC copies the record itself from a constant in
+  // memory, a load and a store).
+  void Enter(Site site) {
+    const auto word = std::bit_cast<std::uint32_t>(site);
+    std::memcpy(static_cast<void*>(&location_), &word, sizeof word);
   }
   Runtime& rt_;
-  CallObserver* observer_;
   CallSite& location_;
   PrintStatement& print_;
   DivideFault divideFault_;

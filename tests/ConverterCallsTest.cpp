@@ -10,7 +10,7 @@
 
 #include "converter/ConverterLoop.h"
 #include "platform/virtual/VirtualPlatform.h"
-#include "runtime/RuntimeCalls.h"
+#include "runtime/ObservedCalls.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {
@@ -52,8 +52,8 @@ std::vector<Call> CallsFor(const std::string& input) {
   StartedRuntime started(vp);
   std::vector<Call> calls;
   CallRecorder recorder(started.rt(), calls);
-  RuntimeCalls converterCalls(started.rt(), &recorder);
-  EXPECT_EQ(ExitCodeOf([&] { ConverterLoop(converterCalls); }), 0);
+  ObservedCalls converterCalls(started.rt(), recorder);
+  EXPECT_EQ(ExitCodeOf([&] { RunConverter(converterCalls); }), 0);
   if (!calls.empty() && calls.back().operation == "EndProgram")
     calls.back().place = started->frame.location.offset;
   return calls;

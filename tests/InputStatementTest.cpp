@@ -3,6 +3,7 @@
 // field order and the release of the temporaries of failed attempts.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,32 @@ TEST(InputStatementTemporaries, FailedAttemptsAndThePromptAreReleased) {
 // A string field's variable gets its own string: the field's temporary is
 // released at the store, and a later statement's redo, which releases the
 // temporaries of its failed attempt, leaves the variable's text alone.
+// A statement stores no more values than its line gave: after a redo of a
+// line with more fields, and after the close, a further store is refused.
+TEST(InputStatementStore, NoValueIsStoredPastTheFieldsOfTheLine) {
+  const std::uint8_t twoFields[] = {0x03, 0x00, INPUT_NO_QUESTION, TYPE_LONG, TYPE_LONG};
+  const std::uint8_t oneField[] = {0x02, 0x00, INPUT_NO_QUESTION, TYPE_LONG};
+  VirtualPlatform vp;
+  vp.RedirectBoth();
+  vp.input = "1,2\r3\r";
+  StartedRuntime rt(vp);
+  const std::string prompt;
+  Long value = 0;
+  rt->input.Run(Text(prompt), InputFieldList{twoFields});
+  rt->input.Store(TYPE_LONG, &value);
+  rt->input.Store(TYPE_LONG, &value);
+  EXPECT_EQ(value, 2);
+  EXPECT_THROW(rt->input.Store(TYPE_LONG, &value), std::out_of_range);
+  rt->input.Close();
+  EXPECT_THROW(rt->input.Store(TYPE_LONG, &value), std::out_of_range);
+  // The list keeps its two places; the line of one field holds one value.
+  rt->input.Run(Text(prompt), InputFieldList{oneField});
+  rt->input.Store(TYPE_LONG, &value);
+  EXPECT_EQ(value, 3);
+  EXPECT_THROW(rt->input.Store(TYPE_LONG, &value), std::out_of_range);
+  rt->input.Close();
+}
+
 TEST(InputStatementStringStore, TheVariableKeepsItsTextThroughALaterRedo) {
   const std::uint8_t oneString[] = {0x02, 0x00, INPUT_NO_QUESTION, TYPE_STRING};
   VirtualPlatform vp;

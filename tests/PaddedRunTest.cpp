@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,50 @@ TEST(PaddedRun, ControlTestIsTheWordTestOfTheFirstBytesOnly) {
           ASSERT_EQ(PaddedRunHasControl(LoadPaddedRun(buffer), n), HasControlCharacter(buffer, n))
               << "length " << n << ", byte " << int{byte} << " at " << at << ", padding "
               << int{padding};
+        }
+      }
+    }
+  }
+}
+
+// Random runs and lengths: the vector tests against the plain byte tests.
+TEST(PaddedRun, ControlTestOfRandomRunsIsTheByteTest) {
+  std::mt19937 random(7u);
+  alignas(16) std::uint8_t buffer[kPaddedRunMax];
+  for (int round = 0; round < 20000; ++round) {
+    // Mostly plain bytes, so that runs without a control character (or
+    // without the byte looked for) come too.
+    for (std::uint8_t& byte : buffer) {
+      const auto bits = static_cast<std::uint32_t>(random());
+      byte = static_cast<std::uint8_t>((bits & 0x700) == 0 ? bits & 0x1F : 32 + bits % 224);
+    }
+    const std::size_t n = random() % (kPaddedRunMax + 1);
+    const auto value = static_cast<std::uint8_t>(random() % 2 == 0 ? 255 : 32 + random() % 224);
+    const PaddedRun run = LoadPaddedRun(buffer);
+    ASSERT_EQ(PaddedRunHasControl(run, n), HasControlCharacter(buffer, n))
+        << "round " << round << ", length " << n;
+    ASSERT_EQ(PaddedRunHasControlOrByte(run, n, value),
+              HasControlCharacter(buffer, n) || HasByte(buffer, n, value))
+        << "round " << round << ", length " << n << ", byte " << int{value};
+  }
+}
+
+// The test for a control character or a given byte at once, against the two
+// byte tests, for every length and place, with the padding past the length
+// holding what is looked for.
+TEST(PaddedRun, ControlOrByteTestIsBothByteTestsOfTheFirstBytesOnly) {
+  alignas(16) std::uint8_t buffer[kPaddedRunMax];
+  for (std::size_t n = 0; n <= kPaddedRunMax; ++n) {
+    for (std::size_t at = 0; at < kPaddedRunMax; ++at) {
+      for (const std::uint8_t byte : kBytes) {
+        for (const std::uint8_t value : {std::uint8_t{255}, std::uint8_t{'a'}, std::uint8_t{128}}) {
+          std::memset(buffer, 'x', sizeof buffer);
+          for (std::size_t i = n; i < kPaddedRunMax; ++i) buffer[i] = i % 2 == 0 ? value : 0;
+          buffer[at] = byte;
+          ASSERT_EQ(PaddedRunHasControlOrByte(LoadPaddedRun(buffer), n, value),
+                    HasControlCharacter(buffer, n) || HasByte(buffer, n, value))
+              << "length " << n << ", byte " << int{byte} << " at " << at << ", looking for "
+              << int{value};
         }
       }
     }

@@ -1,6 +1,7 @@
 #include "runtime/input/InputStatement.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "runtime/frame/MessageTable.h"
 
@@ -35,7 +36,7 @@ void InputStatement::Run(const StringDescriptor& prompt, InputFieldList fields) 
 }
 
 InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
-  values_.clear();
+  held_ = 0;
   const std::uint16_t count = static_cast<std::uint16_t>(fields.Count() - 1);
   const std::uint8_t* position = editor_.Line();
   const std::uint8_t* const end = position + editor_.Length();
@@ -44,8 +45,11 @@ InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
     // The scanner writes the value where it is kept: a copy of it would read
     // the whole union back right after one member was written (the store
     // rule, base/ShortCopy.h).
-    // A failed attempt's values go with its redo.
-    FieldValue& value = values_.emplace_back();
+    // A failed attempt's values go with its redo. The list only grows, so
+    // that a field's place is made once.
+    if (field == values_.size()) values_.emplace_back();
+    FieldValue& value = values_[field];
+    held_ = static_cast<std::uint16_t>(field + 1);
     std::uint8_t next = 0;
     trap_.Arm();
     temps_.SetLevel(static_cast<std::uint16_t>(level + 1));
@@ -71,11 +75,12 @@ void InputStatement::RedoFromStart() {
   for (char c : text) console_.WriteChar(static_cast<std::uint8_t>(c));
   console_.NewLine();
   temps_.ReleaseFromLevel(static_cast<std::uint16_t>(temps_.Level() + 1));
-  values_.clear();
+  held_ = 0;
 }
 
 void InputStatement::Store(TypeCode type, void* destination) {
-  const FieldValue& value = values_.at(next_++);
+  if (next_ >= held_) throw std::out_of_range("InputStatement::Store: no value left");
+  const FieldValue& value = values_[next_++];
   switch (type) {
     case TYPE_INTEGER:
       std::memcpy(destination, &value.number.integer, sizeof value.number.integer);
@@ -102,7 +107,7 @@ void InputStatement::Close() {
     print_.EndPrintStatement();
     return;
   }
-  values_.clear();
+  held_ = 0;
   next_ = 0;
   pending_ = false;
 }

@@ -82,8 +82,10 @@ class InputStatement {
   InputErrorTrap& trap_;
   TempStrings& temps_;
   PrintStatement& print_;
+  // The values of the fields converted last: the first held_ of values_.
   std::vector<FieldValue> values_;
-  std::size_t next_ = 0;
+  std::uint16_t held_ = 0;
+  std::uint16_t next_ = 0;
   bool pending_ = false;
   std::uint16_t trappedCode_ = 0;
 };

@@ -95,8 +95,9 @@ void LineEditor::ReadLine() {
   ShowWrapPosition();
   const bool cursorOps = CursorOps();
   const bool keyboard = !console_.State().Has(InputRedirected);
-  if (!keyboard && !cursorOps && TakeWholeLine()) {
-    EndWholeLine();
+  bool rawPrefix = false;
+  if (!keyboard && !cursorOps && TakeWholeLine(rawPrefix)) {
+    EndWholeLine(rawPrefix);
     return;
   }
   if (cursorOps) console_.HideCursor();
@@ -148,9 +149,9 @@ KeyEvent LineEditor::ReadRedirected() {
 
 // A line of a batch run (both standard handles redirected) that comes whole
 // in the next run is read straight into the line.
-bool LineEditor::TakeWholeLine() {
+bool LineEditor::TakeWholeLine(bool& rawPrefix) {
   std::uint16_t typed = 0;
-  switch (input_.TakeWholeLine(line_, typed)) {
+  switch (input_.TakeWholeLine(line_, typed, rawPrefix)) {
     case RedirectedInput::WholeLine::Taken:
       length_ = position_ = typed;
       return true;
@@ -410,9 +411,10 @@ void LineEditor::EndOfLine() {
 // character), raw output ends first and the line goes as a text that needs
 // no test for control characters. The wrap position that the redraw shows
 // at its end is the same with raw output or without: a blank, and no
-// cursor move without the screen.
-void LineEditor::EndWholeLine() {
-  if (console_.State().prefixPending || HasByte(line_, length_, RAW_PREFIX)) {
+// cursor move without the screen. rawPrefix: the line holds the prefix
+// character, which TakeWholeLine finds out as it looks at the line.
+void LineEditor::EndWholeLine(bool rawPrefix) {
+  if (console_.State().prefixPending || rawPrefix) {
     EndOfLine();
     return;
   }

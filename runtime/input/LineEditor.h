@@ -42,7 +42,7 @@ class LineEditor {
   bool CursorOps() const;
   KeyEvent ReadKey(bool wait);
   KeyEvent ReadRedirected();
-  bool TakeWholeLine();
+  bool TakeWholeLine(bool& rawPrefix);
   void TakeTypedRun();
   void Act(KeyEvent event);
 
@@ -79,7 +79,7 @@ class LineEditor {
   void Beep();
   void Nothing() {}
   void EndOfLine();
-  void EndWholeLine();
+  void EndWholeLine(bool rawPrefix);
   [[noreturn]] void Break();
   [[noreturn]] void EndOfInput();
 

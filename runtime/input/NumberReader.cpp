@@ -361,8 +361,17 @@ ScanResult ReadBased(NumberCursor& cursor) {
   const std::uint8_t* const start = cursor.Position();
   const std::uint8_t* const limit = cursor.Limit();
   const std::uint8_t* p = start;
-  for (int digit; p != limit && (digit = kDigitValues[*p]) < radix; ++p)
-    all.Add(digit, bitsPerDigit);
+  // The first 64 / bitsPerDigit digits always find room for all their bits
+  // in the top 64 (before the k-th, the top holds at most (k - 1) digits'
+  // bits), so they go in without Add's test; any digit after them takes Add.
+  constexpr std::ptrdiff_t kDigitsWithRoom = 64 / bitsPerDigit;
+  const std::uint8_t* const roomy = limit - p > kDigitsWithRoom ? p + kDigitsWithRoom : limit;
+  for (int digit; p != roomy && (digit = kDigitValues[*p]) < radix; ++p)
+    all.top = (all.top << bitsPerDigit) | static_cast<std::uint64_t>(digit);
+  if (p == roomy) {
+    for (int digit; p != limit && (digit = kDigitValues[*p]) < radix; ++p)
+      all.Add(digit, bitsPerDigit);
+  }
   cursor.Skip(p);
   const Accumulation digits = all.Accumulated(p != start);
   SetIntegerReading(result, digits, negative);
@@ -376,9 +385,63 @@ ScanResult ReadBased(NumberCursor& cursor) {
   return result;
 }
 
+// The shortcut for the usual field, a plain whole decimal number: an
+// optional sign, then one to ten digits at once, ended by the limit or by a
+// character that no decimal number goes on with (neither a digit, a blank,
+// a point nor an exponent letter). Such a number is what ReadDecimal makes
+// of it: the sign, the digits that ReadFirstDigits reads (all of them, and
+// all stored, since ten are below the eighteen of the mantissa), no digit
+// after a blank, no point, no exponent; so its integer reading is
+// SetIntegerReading's of the digits' value (past 32 bits from 4294967296
+// on), and its real reading is that value, below 2^53 and so its own
+// double, or 0.0 for a zero with either sign, as SetRealReading gives it.
+// Any other text (a blank, a point or an exponent after the digits, a sign
+// with no digit right after it, more than ten digits, no digit) is left to
+// ReadDecimal: false then, with nothing read.
+bool ReadPlainWholeNumber(const std::uint8_t*& position, const std::uint8_t* limit,
+                          ScanResult& result) {
+  const std::uint8_t* p = position;
+  bool negative = false;
+  if (p != limit && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const std::uint8_t* const start = p;
+  constexpr std::ptrdiff_t kMostDigits = 10;
+  const std::uint8_t* const stop = limit - p > kMostDigits ? p + kMostDigits : limit;
+  std::uint64_t value = 0;
+  if (stop - p >= 8 && ReadEightDigits(p, value)) p += 8;
+  for (unsigned digit; p != stop && (digit = *p - unsigned{'0'}) < 10; ++p)
+    value = value * 10 + digit;
+  if (p == start) return false;
+  if (p != limit) {
+    const std::uint8_t next = Uppercase(*p);
+    if ((next >= '0' && next <= '9') || IsNumberBlank(next) || next == '.' || next == 'E' ||
+        next == 'D')
+      return false;
+  }
+  Accumulation digits;
+  digits.anyDigit = true;
+  digits.value = value;
+  digits.passed32 = value > kLowWord;
+  result = ScanResult{};
+  SetIntegerReading(result, digits, negative);
+  const double whole = static_cast<double>(value);
+  result.real = value == 0 ? 0.0 : negative ? -whole : whole;
+  position = p;
+  return true;
+}
+
 }  // namespace
 
 ScanResult ReadNumber(const std::uint8_t*& position, const std::uint8_t* limit, int radix) {
+  ScanResult result;
+  if (radix == 0 && ReadPlainWholeNumber(position, limit, result)) return result;
+  return ReadNumberInGeneral(position, limit, radix);
+}
+
+ScanResult ReadNumberInGeneral(const std::uint8_t*& position, const std::uint8_t* limit,
+                               int radix) {
   NumberCursor cursor(position, limit, radix == 0);
   constexpr int kHexadecimalBits = 4;
   constexpr int kOctalBits = 3;

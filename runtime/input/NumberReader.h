@@ -35,5 +35,9 @@ constexpr int NUMBER_CHAR_LIMIT = 255;
 // from limit on are not looked at; limit must not lie beyond the zero byte
 // that ends the text. Sets SCAN_REAL and SCAN_OVERFLOW; never fails.
 ScanResult ReadNumber(const std::uint8_t*& position, const std::uint8_t* limit, int radix);
+// The same without the shortcut that ReadNumber takes for a plain whole
+// decimal number: the general reading of every text, for the tests that
+// hold the shortcut to it.
+ScanResult ReadNumberInGeneral(const std::uint8_t*& position, const std::uint8_t* limit, int radix);
 
 }  // namespace valscope

@@ -12,9 +12,11 @@
 #include <optional>
 
 #include "base/ByteSearch.h"
+#include "base/PaddedRun.h"
 #include "platform/os2/Os2Services.h"
 #include "runtime/input/EditCodes.h"
 #include "runtime/input/KeyEvent.h"
+#include "runtime/output/ScreenControl.h"
 
 namespace valscope {
 
@@ -55,10 +57,12 @@ class RedirectedInput {
   // there: all of them, since a run of 256 bytes at most holds at most 255
   // characters before its end, so every group of 16 fits. The line feed of
   // a carriage return and line feed is passed over as the editor passes it
-  // over. Any other run, and the rest of a run read before, goes the
-  // editor's general way: NotWhole then, with the run to be read from its
-  // start (and line empty). End: the input has ended (line empty).
-  WholeLine TakeWholeLine(std::uint8_t (&line)[LINE_MAX_LENGTH + 1], std::uint16_t& typed) {
+  // over. rawPrefix tells whether the line holds the raw prefix character.
+  // Any other run, and the rest of a run read before, goes the editor's
+  // general way: NotWhole then, with the run to be read from its start (and
+  // line empty). End: the input has ended (line empty).
+  WholeLine TakeWholeLine(std::uint8_t (&line)[LINE_MAX_LENGTH + 1], std::uint16_t& typed,
+                          bool& rawPrefix) {
     if (position_ != length_) return WholeLine::NotWhole;
     static_assert(sizeof line == sizeof run_, "the line takes a run as the run's buffer would");
     for (;;) {
@@ -74,10 +78,17 @@ class RedirectedInput {
         lastWasCarriageReturn_ = false;
         continue;
       }
-      if ((end == EDIT_ENTER || end == EDIT_LINE_FEED) && !HasControlCharacter(line, typed)) {
-        lastWasCarriageReturn_ = end == EDIT_ENTER;
-        line[typed] = 0;
-        return WholeLine::Taken;
+      if (end == EDIT_ENTER || end == EDIT_LINE_FEED) {
+        // The usual line holds neither a control character nor the raw
+        // prefix, which one look finds out; only a line with either is
+        // looked at again for the control characters alone.
+        const bool plain = !HasControlOrRawPrefix(line, typed);
+        if (plain || !HasControlCharacter(line, typed)) {
+          rawPrefix = !plain;
+          lastWasCarriageReturn_ = end == EDIT_ENTER;
+          line[typed] = 0;
+          return WholeLine::Taken;
+        }
       }
       std::memcpy(run_, line, read);
       length_ = read;
@@ -104,6 +115,18 @@ class RedirectedInput {
   }
 
  private:
+  // Whether the first typed bytes of the line hold a control character or
+  // the raw prefix character: a line of up to 16, which its buffer holds
+  // whole words of, in one padded run's test.
+  static bool HasControlOrRawPrefix(const std::uint8_t (&line)[LINE_MAX_LENGTH + 1],
+                                    std::uint16_t typed) {
+    static_assert(sizeof line >= kPaddedRunMax);
+    if (typed <= kPaddedRunMax) {
+      return PaddedRunHasControlOrByte(LoadPaddedRun(line), typed, RAW_PREFIX);
+    }
+    return HasControlCharacter(line, typed) || HasByte(line, typed, RAW_PREFIX);
+  }
+
   Os2Services& os_;
   bool lastWasCarriageReturn_ = false;
   // The run read last, and how much of it is used.

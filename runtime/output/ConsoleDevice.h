@@ -63,7 +63,9 @@ class ConsoleDevice {
     // The common case of a batch run, text without control characters for
     // redirected output, is its bytes and the column moved by their count. A
     // short text whose page allows it is read as one padded run: one vector
-    // test and one store, inline; any other text goes on out of line. No
+    // test and one store, inline (for a string constant in whole aligned
+    // words, base/PaddedText.h, the compiler works both tests out, and the
+    // store is all that is left); any other text goes on out of line. No
     // text writes nothing anywhere.
     if (n == 0) return;
     if (BoundForStandardOutput() && n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
@@ -174,27 +176,32 @@ class ConsoleDevice {
   }
   // The writes to standard output move the column first and end with the
   // DosWrite, so that nothing waits for the write: its fast path is a few
-  // stores, and its other path can take the call over. The column moves
-  // whether the write succeeds or not, as it always did; on Linux a failed
-  // write to standard output ends the program.
+  // stores. The column moves whether the write succeeds or not, as it always
+  // did; on Linux a failed write to standard output ends the program. The
+  // count that DosWrite reports is not used: it is a local of each write,
+  // left for DosWrite to set, so that neither the inline front's store of it
+  // nor a store before the call is left in the code.
   //
   // What a line feed or a carriage return writes to standard output: CR LF,
   // and the column back to the first.
   void WriteLineEndToStandardOutput() {
     static constexpr std::uint8_t kLineEnd[2] = {SCREEN_CARRIAGE_RETURN, SCREEN_LINE_FEED};
     state_.stdoutColumn = 1;
-    os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written_);
+    std::uint16_t written;
+    os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
   }
   // Text without control characters: its own bytes.
   void WriteTextToStandardOutput(const std::uint8_t* p, std::size_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
-    os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written_);
+    std::uint16_t written;
+    os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written);
   }
   // The same for a padded run of n bytes that are also at p.
   [[gnu::always_inline]] void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p,
                                                           std::uint16_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
-    os_.DosWrite(STDOUT_HANDLE, run, p, n, written_);
+    std::uint16_t written;
+    os_.DosWrite(STDOUT_HANDLE, run, p, n, written);
   }
   [[gnu::noinline]] void WriteExpandedRun(const std::uint8_t* p, std::size_t n);
   void ControlFunction(std::uint8_t code);
@@ -207,8 +214,6 @@ class ConsoleDevice {
   ErrorSink& errors_;
   ConsoleScreenMode& screenMode_;
   ConsoleState state_;
-  // The count that the writes to standard output report; never read.
-  std::uint16_t written_ = 0;
 };
 
 }  // namespace valscope
