@@ -25,9 +25,10 @@ namespace valscope {
 namespace {
 
 // Redirected standard output is written in blocks of 512 KiB: a long batch
-// run then makes a few hundred writes instead of thousands, and the block is
-// cleared when it is made, so the program's memory is the same for any
-// length of input.
+// run then makes a few hundred writes instead of thousands, and the
+// program's memory never grows past the block, whatever the length of the
+// input. The block is not cleared, so a short run touches only its first
+// pages.
 constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
 
 // How long the reader of standard output may take to read what was written
