@@ -109,20 +109,23 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
 LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options,
                              const TerminalSessionOptions& session)
     : options_(options),
-      brokenPipeIsSignal_(!SignalIsIgnored(SIGPIPE)),
-      hangUpIsSignal_(!SignalIsIgnored(SIGHUP)),
+      startedSignals_(options.handleSignals ? InstallSignalHandlers() : FindStartedSignals()),
+      brokenPipeIsSignal_(!startedSignals_.Ignored(SIGPIPE)),
+      hangUpIsSignal_(!startedSignals_.Ignored(SIGHUP)),
       session_(session),
       teletype_(session_.TypeIsTeletype(), options.standardInput, options.standardOutput,
-                options.handleSignals),
+                options.handleSignals && !startedSignals_.Ignored(SIGINT)),
       standardInput_(options.standardInput),
       standardOutput_(options.standardOutput, kStandardOutputBlock),
       standardOutputBacklog_(options.standardOutput),
-      outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1),
-      followsReader_(session_.IsScreen() && session.sharedWithReader) {
+      outputIsConsole_(isatty(options.standardOutput) == 1 && session_.IsScreen()),
+      followsReader_(session.sharedWithReader && session_.IsScreen()) {
   // Output to a teletype passes the echo rule write by write, so it is not
   // stored past it.
   if (!outputIsConsole_ && !teletype_.WritesOutput()) CollectStandardOutput(&standardOutput_);
-  if (options_.handleSignals) InstallSignalHandlers(*this);
+  // The handlers are in place from the start; until here they find nothing
+  // to give back.
+  if (options_.handleSignals) UseSignalResponder(*this);
 }
 
 LinuxPlatform::~LinuxPlatform() {
@@ -258,8 +261,9 @@ std::uint16_t LinuxPlatform::DosClose(std::uint16_t handle) {
   const int fd = FdOf(handle);
   // The terminal's own descriptor stays open: on the original the screen and
   // keyboard are no file handles of the process, so closing the inherited
-  // handles cannot take them away.
-  if (session_.IsScreen() && fd == session_.Fd()) return ERROR_INVALID_HANDLE;
+  // handles cannot take them away. (The session's descriptor is open only
+  // for a screen, or for one whose entry is not read yet.)
+  if (fd == session_.Fd()) return ERROR_INVALID_HANDLE;
   std::erase(keyboardHandles_, fd);
   return close(fd) == 0 ? NO_ERROR : ERROR_INVALID_HANDLE;
 }
@@ -366,7 +370,7 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
 std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) {
   // Without a terminal, or with one that the run has left alone, there is
   // nothing to ring and no tone to wait for.
-  if (!session_.IsScreen() || !session_.TakenForUse()) return NO_ERROR;
+  if (!session_.TakenForUse() || !session_.IsScreen()) return NO_ERROR;
   DrawOnScreen([](TerminalRenderer& renderer) {
     renderer.Bell();
     return NO_ERROR;
@@ -549,7 +553,7 @@ int LinuxPlatform::FdOf(std::uint16_t handle) const {
   return handle;
 }
 
-std::uint16_t LinuxPlatform::PositionError(std::uint16_t row, std::uint16_t column) const {
+std::uint16_t LinuxPlatform::PositionError(std::uint16_t row, std::uint16_t column) {
   if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (row >= session_.Renderer().Screen().Rows()) return ERROR_VIO_ROW;
   if (column >= session_.Renderer().Screen().Columns()) return ERROR_VIO_COL;

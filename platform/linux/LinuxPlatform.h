@@ -125,7 +125,7 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
                             std::uint16_t& written) override;
   int FdOf(std::uint16_t handle) const;
   // The position error of a cell outside the screen, else NO_ERROR.
-  std::uint16_t PositionError(std::uint16_t row, std::uint16_t column) const;
+  std::uint16_t PositionError(std::uint16_t row, std::uint16_t column);
   // Writes all collected output: standard output, then the terminal's with
   // its cursor placed. A failed write of standard output ends the process.
   void FlushAll();
@@ -150,6 +150,9 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   [[noreturn]] void FailWrite(int error);
 
   LinuxPlatformOptions options_;
+  // The signals the process came with ignored (found as the handlers are
+  // installed, first of all).
+  const StartedSignals startedSignals_;
   // A closed pipe ends the process by SIGPIPE, as for any Unix tool, unless
   // the process was started with SIGPIPE ignored: then it is a failed write
   // like any other.
