@@ -123,6 +123,9 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options,
   // Output to a teletype passes the echo rule write by write, so it is not
   // stored past it.
   if (!outputIsConsole_ && !teletype_.WritesOutput()) CollectStandardOutput(&standardOutput_);
+  // Input from a teletype is seen by its echo read by read, so its runs
+  // are not taken past it.
+  if (!teletype_.ReadsInput()) ReadStandardInputFrom(&standardInput_);
   // The handlers are in place from the start; until here they find nothing
   // to give back.
   if (options_.handleSignals) UseSignalResponder(*this);
@@ -317,8 +320,8 @@ std::uint16_t LinuxPlatform::WriteHandle(std::uint16_t handle, const void* buffe
   return NO_ERROR;
 }
 
-std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
-                                     std::uint16_t& read) {
+std::uint16_t LinuxPlatform::ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
+                                        std::uint16_t& read) {
   read = 0;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   if (handle != STDIN_HANDLE) {

@@ -59,12 +59,7 @@ bool Retry(int fd) {
 
 }  // namespace
 
-// The block is not cleared: only block_[0, end_) is ever read, and a refill
-// stores those bytes first.
-StandardInput::StandardInput(int fd)
-    : fd_(fd),
-      source_(SourceOf(fd)),
-      block_(std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize)) {}
+StandardInput::StandardInput(int fd) : InputBlock(kBlockSize), fd_(fd), source_(SourceOf(fd)) {}
 
 StandardInput::~StandardInput() {
   if (teeRead_ >= 0) close(teeRead_);
