@@ -1,7 +1,7 @@
 // A block that input is read ahead into: the bytes looked at and how many
 // of them have been used. The services' inline read front takes a run from
-// here without a call; the reader that owns the block (standard input's, on
-// Linux) fills it. A signal handler may count the bytes used at any moment,
+// here without the platform's virtual read; the reader that owns the block
+// (standard input's, on Linux) fills it. A signal handler may count the bytes used at any moment,
 // so that count is atomic.
 #pragma once
 
@@ -24,7 +24,9 @@ class InputBlock {
 
   // Uses up to size available bytes, up to the end of their run (see
   // InputRunLength), and returns how many. The bytes of buffer after them
-  // may be written as well, up to size (see CopyInputRun).
+  // may be written as well, up to size (see CopyInputRun). Out of line: the
+  // copy's loop inside each reader's loop keeps the compiler from inlining
+  // the input statement's own steps, which costs more than the call.
   [[gnu::noinline]] std::size_t Take(std::uint8_t* buffer, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     std::size_t n = end_ - used;

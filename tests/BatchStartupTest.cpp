@@ -1,6 +1,6 @@
 // What the built program asks of the system before a batch run's work, seen
 // through strace: a run with both standard handles redirected never reads a
-// terminfo entry (it never draws on the terminal), and the signal set-up
+// terminfo entry or the locale (it never draws on the terminal), and the signal set-up
 // changes each signal's action once. Skipped where strace is missing or
 // cannot trace.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ RunResult RunTraced(const std::string& calls, const std::string& term) {
   request.inputKind = InputKind::File;
   request.outputKind = OutputKind::File;
   request.arguments = {"-f", "-qq", "-e", "trace=" + calls, VALSCOPE_BINARY};
-  request.environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=" + term};
+  request.environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=" + term, "LANG=C.UTF-8"};
   return RunChild(kStrace, request);
 }
 
@@ -41,11 +41,14 @@ std::string NoTrace(const RunResult& run) {
   return {};
 }
 
-TEST(BatchStartup, ReadsNoTerminfoEntryForAnyTerminalType) {
+// Nor the locale's files: only the terminal's keys and glyphs depend on the
+// locale.
+TEST(BatchStartup, ReadsNoTerminfoEntryNorLocaleForAnyTerminalType) {
   for (const char* term : {"xterm", "xterm-256color", "dumb", "vt100", "no-such-type"}) {
     const RunResult run = RunTraced("openat,open", term);
     if (const std::string why = NoTrace(run); !why.empty()) GTEST_SKIP() << why;
     EXPECT_EQ(run.errors.find("terminfo"), std::string::npos) << term << ":\n" << run.errors;
+    EXPECT_EQ(run.errors.find("/locale"), std::string::npos) << term << ":\n" << run.errors;
     EXPECT_EQ(run.output.substr(0, kBannerBytes.size()), kBannerBytes) << term;
   }
 }

@@ -88,7 +88,15 @@ TerminalSessionOptions SessionOptions(const LinuxPlatformOptions& options) {
   session.type = options.terminalType;
   session.standardHandleIsTerminal =
       isatty(options.standardInput) == 1 || isatty(options.standardOutput) == 1;
-  session.utf8 = options.terminalPath != nullptr && AdoptLocaleCharacterSet();
+  // A run that leaves the terminal alone takes the locale when it first
+  // uses the terminal, if ever: nothing else of the program depends on it.
+  if (options.terminalPath == nullptr) {
+    session.utf8 = false;
+  } else if (session.standardHandleIsTerminal) {
+    session.utf8 = AdoptLocaleCharacterSet();
+  } else {
+    session.adoptCharacterSet = &AdoptLocaleCharacterSet;
+  }
   session.sharedWithReader =
       ReaderMayShareTheTerminal(options.standardInput, options.standardOutput);
   if (options.handleSignals) session.stopProcess = &StopProcess;

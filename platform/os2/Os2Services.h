@@ -259,8 +259,8 @@ class Os2Services {
   }
   // The same door for reads. A read of redirected standard input that the
   // platform looks at ahead in a block (ReadStandardInputFrom) takes its run
-  // from there at once, without a call, while the block holds bytes; every
-  // other read is the platform's ReadHandle.
+  // from there at once, without the platform's virtual call, while the block
+  // holds bytes; every other read is the platform's ReadHandle.
   std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
                         std::uint16_t& read) {
     if (handle == STDIN_HANDLE && standardInput_ != nullptr && standardInput_->Available() != 0) {

@@ -57,6 +57,7 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options,
       typeIsTeletype_(capabilities && !capabilities->CanBeScreen()),
       type_(options.type),
       utf8_(options.utf8),
+      adoptCharacterSet_(options.adoptCharacterSet),
       sharedWithReader_(options.sharedWithReader),
       entryPutOff_(!capabilities && terminal_.IsOpen()) {
   if (capabilities && terminal_.IsOpen()) MakeScreen(std::move(*capabilities));
@@ -77,6 +78,12 @@ void TerminalSession::MakeScreen(TerminalCapabilities capabilities) {
 // when it is read at the start: the terminal stays open but is never used.
 void TerminalSession::ReadPutOffEntry() {
   entryPutOff_ = false;
+  // Nothing has been read from the terminal yet: the keys start anew in the
+  // locale's character set.
+  if (adoptCharacterSet_ != nullptr) {
+    utf8_ = adoptCharacterSet_();
+    keys_ = KeyDecoder(utf8_);
+  }
   TerminalCapabilities capabilities = CapabilitiesOf(type_);
   if (capabilities.CanBeScreen()) MakeScreen(std::move(capabilities));
 }

@@ -33,6 +33,11 @@ struct TerminalSessionOptions {
   // Standard input or output is the terminal: the session takes it at once.
   bool standardHandleIsTerminal = true;
   bool utf8 = true;  // the locale's character set is UTF-8
+  // For a session left alone: takes the locale's character set for the
+  // process and says whether it is UTF-8, called in place of utf8 when the
+  // terminal is first used (a run that never uses it leaves the locale as
+  // it is). Nothing: utf8 as given.
+  bool (*adoptCharacterSet)() = nullptr;
   // Standard output's reader may write to the terminal too (a pipe to tee):
   // the screen follows the terminal's cursor.
   bool sharedWithReader = false;
@@ -187,6 +192,7 @@ class TerminalSession {
   // What the screen is made with when its entry is read late.
   std::optional<std::string> type_;
   bool utf8_;
+  bool (*const adoptCharacterSet_)();
   bool sharedWithReader_;
   bool entryPutOff_;
   bool binaryWanted_ = false;
