@@ -20,6 +20,21 @@ namespace {
 
 constexpr const char* kStrace = "/usr/bin/strace";
 
+// Under the sanitizers their run time sets signal handlers of its own first.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VALSCOPE_TESTS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VALSCOPE_TESTS_SANITIZED 1
+#endif
+#if defined(VALSCOPE_TESTS_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The program over a file of entries ending with a zero, its output to a
 // file, traced for the given system calls; the trace is what strace writes
 // to standard error.
@@ -54,6 +69,7 @@ TEST(BatchStartup, ReadsNoTerminfoEntryNorLocaleForAnyTerminalType) {
 }
 
 TEST(BatchStartup, SetsEachSignalsActionOnce) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run time sets signal actions too";
   const RunResult run = RunTraced("rt_sigaction", "xterm");
   if (const std::string why = NoTrace(run); !why.empty()) GTEST_SKIP() << why;
   // rt_sigaction(SIGHUP, {sa_handler=...}, {...}, 8) = 0: the new action is
