@@ -16,8 +16,12 @@ namespace valscope {
 
 class OutputBlock {
  public:
+  // The block is not cleared: no byte of it is written out or read before
+  // the program has stored it (the write takes [0, used_), and a padded
+  // run's bytes past its end lie beyond used_), so its pages are only
+  // touched as output reaches them.
   explicit OutputBlock(std::size_t capacity)
-      : capacity_(capacity), data_(std::make_unique<char[]>(capacity)) {}
+      : capacity_(capacity), data_(std::make_unique_for_overwrite<char[]>(capacity)) {}
   OutputBlock(const OutputBlock&) = delete;
   OutputBlock& operator=(const OutputBlock&) = delete;
 

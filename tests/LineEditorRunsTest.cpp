@@ -16,19 +16,19 @@ namespace {
 
 // Redirected standard input one byte a read: no line ever comes whole.
 class OneByteReads final : public VirtualPlatform {
- public:
-  std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
-                        std::uint16_t& read) override {
-    return VirtualPlatform::DosRead(handle, buffer, std::min<std::uint16_t>(length, 1), read);
+ protected:
+  std::uint16_t ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
+                           std::uint16_t& read) override {
+    return VirtualPlatform::ReadHandle(handle, buffer, std::min<std::uint16_t>(length, 1), read);
   }
 };
 
 // Redirected standard input as much as asked a read, past control characters
 // too: a run that holds a line end need not end there.
 class LongReads final : public VirtualPlatform {
- public:
-  std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
-                        std::uint16_t& read) override {
+ protected:
+  std::uint16_t ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
+                           std::uint16_t& read) override {
     read = 0;
     if (handle != STDIN_HANDLE) return ERROR_INVALID_HANDLE;
     read = static_cast<std::uint16_t>(std::min<std::size_t>(length, input.size() - used_));

@@ -25,9 +25,10 @@ namespace valscope {
 namespace {
 
 // Redirected standard output is written in blocks of 512 KiB: a long batch
-// run then makes a few hundred writes instead of thousands, and the block is
-// cleared when it is made, so the program's memory is the same for any
-// length of input.
+// run then makes a few hundred writes instead of thousands, and the
+// program's memory never grows past the block, whatever the length of the
+// input. The block is not cleared, so a short run touches only its first
+// pages.
 constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
 
 // How long the reader of standard output may take to read what was written
@@ -87,7 +88,15 @@ TerminalSessionOptions SessionOptions(const LinuxPlatformOptions& options) {
   session.type = options.terminalType;
   session.standardHandleIsTerminal =
       isatty(options.standardInput) == 1 || isatty(options.standardOutput) == 1;
-  session.utf8 = options.terminalPath != nullptr && AdoptLocaleCharacterSet();
+  // A run that leaves the terminal alone takes the locale when it first
+  // uses the terminal, if ever: nothing else of the program depends on it.
+  if (options.terminalPath == nullptr) {
+    session.utf8 = false;
+  } else if (session.standardHandleIsTerminal) {
+    session.utf8 = AdoptLocaleCharacterSet();
+  } else {
+    session.adoptCharacterSet = &AdoptLocaleCharacterSet;
+  }
   session.sharedWithReader =
       ReaderMayShareTheTerminal(options.standardInput, options.standardOutput);
   if (options.handleSignals) session.stopProcess = &StopProcess;
@@ -108,20 +117,26 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options)
 LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options,
                              const TerminalSessionOptions& session)
     : options_(options),
-      brokenPipeIsSignal_(!SignalIsIgnored(SIGPIPE)),
-      hangUpIsSignal_(!SignalIsIgnored(SIGHUP)),
+      startedSignals_(options.handleSignals ? InstallSignalHandlers() : FindStartedSignals()),
+      brokenPipeIsSignal_(!startedSignals_.Ignored(SIGPIPE)),
+      hangUpIsSignal_(!startedSignals_.Ignored(SIGHUP)),
       session_(session),
       teletype_(session_.TypeIsTeletype(), options.standardInput, options.standardOutput,
-                options.handleSignals),
+                options.handleSignals && !startedSignals_.Ignored(SIGINT)),
       standardInput_(options.standardInput),
       standardOutput_(options.standardOutput, kStandardOutputBlock),
       standardOutputBacklog_(options.standardOutput),
-      outputIsConsole_(session_.IsScreen() && isatty(options.standardOutput) == 1),
-      followsReader_(session_.IsScreen() && session.sharedWithReader) {
+      outputIsConsole_(isatty(options.standardOutput) == 1 && session_.IsScreen()),
+      followsReader_(session.sharedWithReader && session_.IsScreen()) {
   // Output to a teletype passes the echo rule write by write, so it is not
   // stored past it.
   if (!outputIsConsole_ && !teletype_.WritesOutput()) CollectStandardOutput(&standardOutput_);
-  if (options_.handleSignals) InstallSignalHandlers(*this);
+  // Input from a teletype is seen by its echo read by read, so its runs
+  // are not taken past it.
+  if (!teletype_.ReadsInput()) ReadStandardInputFrom(&standardInput_);
+  // The handlers are in place from the start; until here they find nothing
+  // to give back.
+  if (options_.handleSignals) UseSignalResponder(*this);
 }
 
 LinuxPlatform::~LinuxPlatform() {
@@ -257,8 +272,9 @@ std::uint16_t LinuxPlatform::DosClose(std::uint16_t handle) {
   const int fd = FdOf(handle);
   // The terminal's own descriptor stays open: on the original the screen and
   // keyboard are no file handles of the process, so closing the inherited
-  // handles cannot take them away.
-  if (session_.IsScreen() && fd == session_.Fd()) return ERROR_INVALID_HANDLE;
+  // handles cannot take them away. (The session's descriptor is open only
+  // for a screen, or for one whose entry is not read yet.)
+  if (fd == session_.Fd()) return ERROR_INVALID_HANDLE;
   std::erase(keyboardHandles_, fd);
   return close(fd) == 0 ? NO_ERROR : ERROR_INVALID_HANDLE;
 }
@@ -312,8 +328,8 @@ std::uint16_t LinuxPlatform::WriteHandle(std::uint16_t handle, const void* buffe
   return NO_ERROR;
 }
 
-std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
-                                     std::uint16_t& read) {
+std::uint16_t LinuxPlatform::ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
+                                        std::uint16_t& read) {
   read = 0;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   if (handle != STDIN_HANDLE) {
@@ -365,7 +381,7 @@ std::uint16_t LinuxPlatform::DosRead(std::uint16_t handle, void* buffer, std::ui
 std::uint16_t LinuxPlatform::DosBeep(std::uint16_t, std::uint16_t milliseconds) {
   // Without a terminal, or with one that the run has left alone, there is
   // nothing to ring and no tone to wait for.
-  if (!session_.IsScreen() || !session_.TakenForUse()) return NO_ERROR;
+  if (!session_.TakenForUse() || !session_.IsScreen()) return NO_ERROR;
   DrawOnScreen([](TerminalRenderer& renderer) {
     renderer.Bell();
     return NO_ERROR;
@@ -548,7 +564,7 @@ int LinuxPlatform::FdOf(std::uint16_t handle) const {
   return handle;
 }
 
-std::uint16_t LinuxPlatform::PositionError(std::uint16_t row, std::uint16_t column) const {
+std::uint16_t LinuxPlatform::PositionError(std::uint16_t row, std::uint16_t column) {
   if (!session_.IsScreen()) return ERROR_VIO_DETACHED;
   if (row >= session_.Renderer().Screen().Rows()) return ERROR_VIO_ROW;
   if (column >= session_.Renderer().Screen().Columns()) return ERROR_VIO_COL;

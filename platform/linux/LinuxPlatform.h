@@ -64,8 +64,6 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   std::uint16_t DosSleep(std::uint32_t milliseconds) override;
   [[noreturn]] void DosExit(std::uint16_t action, std::uint16_t code) override;
 
-  std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
-                        std::uint16_t& read) override;
   std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) override;
 
   std::uint16_t KbdSetStatus(const KBDINFO& info, std::uint16_t hkbd) override;
@@ -123,9 +121,13 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   // block written first, and every write to the terminal or another handle.
   std::uint16_t WriteHandle(std::uint16_t handle, const void* buffer, std::uint16_t length,
                             std::uint16_t& written) override;
+  // DosRead's work: a read of standard input when the block has nothing
+  // (or when each read is the teletype's), and every read of another handle.
+  std::uint16_t ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
+                           std::uint16_t& read) override;
   int FdOf(std::uint16_t handle) const;
   // The position error of a cell outside the screen, else NO_ERROR.
-  std::uint16_t PositionError(std::uint16_t row, std::uint16_t column) const;
+  std::uint16_t PositionError(std::uint16_t row, std::uint16_t column);
   // Writes all collected output: standard output, then the terminal's with
   // its cursor placed. A failed write of standard output ends the process.
   void FlushAll();
@@ -150,6 +152,9 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   [[noreturn]] void FailWrite(int error);
 
   LinuxPlatformOptions options_;
+  // The signals the process came with ignored (found as the handlers are
+  // installed, first of all).
+  const StartedSignals startedSignals_;
   // A closed pipe ends the process by SIGPIPE, as for any Unix tool, unless
   // the process was started with SIGPIPE ignored: then it is a failed write
   // like any other.

@@ -81,39 +81,92 @@ void OnStop(int) {
 
 }  // namespace
 
+StartedSignals::StartedSignals() {
+  sigemptyset(&ignored_);
+}
+
+bool StartedSignals::Ignored(int number) const {
+  return sigismember(&ignored_, number) == 1;
+}
+
+void StartedSignals::NoteIgnored(int number) {
+  sigaddset(&ignored_, number);
+}
+
+namespace {
+
+bool IsIgnoring(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// Sets the handler and notes whether the signal came ignored; such a signal
+// is given the action it keeps then, while the signals are held, so that
+// one sent meanwhile is never taken by the handler (a pending signal set to
+// be ignored is dropped).
+void Take(int number, void (*handler)(int), int flags, bool keepIgnored, StartedSignals& started) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  struct sigaction found {};
+  sigaction(number, &action, &found);
+  if (!IsIgnoring(found)) return;
+  started.NoteIgnored(number);
+  if (keepIgnored) SetAction(number, SIG_IGN, 0);
+}
+
+}  // namespace
+
 bool SignalIsIgnored(int number) {
   struct sigaction found {};
   sigaction(number, nullptr, &found);
-  return (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN;
+  return IsIgnoring(found);
 }
 
-void InstallSignalHandlers(SignalResponder& responder) {
-  Responder().store(&responder);
+StartedSignals InstallSignalHandlers() {
+  // Every signal is held while the actions change, the faults' too: none
+  // can come from the few calls below.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  StartedSignals started;
   // Reset on entry, so that DieBySignal's raise takes the default action at
   // once, and not deferred, so that a fault inside the handler ends the
   // process too.
   constexpr int kEndFlags = SA_RESETHAND | SA_NODEFER;
   for (int number : kFaultSignals) {
-    if (SignalIsIgnored(number)) {
+    Take(number, OnEnd, kEndFlags, false, started);
+    if (started.Ignored(number)) {
       struct sigaction action {};
       action.sa_sigaction = OnFaultStartedIgnored;
       sigemptyset(&action.sa_mask);
       action.sa_flags = SA_SIGINFO | SA_NODEFER;
       sigaction(number, &action, nullptr);
-    } else {
-      SetAction(number, OnEnd, kEndFlags);
     }
   }
-  for (int number : kEndingSignals) {
-    if (!SignalIsIgnored(number)) SetAction(number, OnEnd, kEndFlags);
-  }
+  for (int number : kEndingSignals) Take(number, OnEnd, kEndFlags, true, started);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
-    if (!SignalIsIgnored(number)) SetAction(number, OnEnd, kEndFlags);
+    Take(number, OnEnd, kEndFlags, true, started);
   }
-  SetAction(SIGPIPE, SIG_IGN, 0);
-  if (!SignalIsIgnored(SIGTSTP)) SetAction(SIGTSTP, OnStop, SA_RESTART);
+  Take(SIGPIPE, SIG_IGN, 0, false, started);
+  Take(SIGTSTP, OnStop, SA_RESTART, true, started);
   SetAction(SIGCONT, OnContinue, SA_RESTART);
   SetAction(SIGWINCH, OnWindowChange, SA_RESTART);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return started;
+}
+
+StartedSignals FindStartedSignals() {
+  StartedSignals started;
+  for (int number : {SIGPIPE, SIGHUP, SIGINT}) {
+    if (SignalIsIgnored(number)) started.NoteIgnored(number);
+  }
+  return started;
+}
+
+void UseSignalResponder(SignalResponder& responder) {
+  Responder().store(&responder);
 }
 
 void ForgetSignalResponder() {
@@ -121,7 +174,6 @@ void ForgetSignalResponder() {
 }
 
 bool HoldInterruptAsBreak() {
-  if (SignalIsIgnored(SIGINT)) return false;
   sigset_t interrupt{};
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);

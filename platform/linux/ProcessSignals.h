@@ -13,6 +13,8 @@
 // read.
 #pragma once
 
+#include <signal.h>
+
 namespace valscope {
 
 // What the program does on a signal. Each function runs in a signal handler
@@ -33,15 +35,34 @@ class SignalResponder {
   ~SignalResponder() = default;
 };
 
-// Installs the handlers, with the responder they call. A signal that the
-// process was started with ignored (nohup's SIGHUP, a shell's SIGINT for a
-// background job) stays ignored; the signals of a fault are ignored then only
-// when another process sends them, since a fault ends the process anyway. SIGPIPE is ignored: a
-// write to a closed pipe comes back as an error, and the writer ends the process by SIGPIPE once it
-// has given the terminal back.
-void InstallSignalHandlers(SignalResponder& responder);
-// Whether the signal is ignored now (before the handlers are installed: as
-// the process was started).
+// The signals that the process was started with ignored, as the set-up
+// found them.
+class StartedSignals {
+ public:
+  StartedSignals();
+  bool Ignored(int number) const;
+  void NoteIgnored(int number);
+
+ private:
+  sigset_t ignored_;
+};
+
+// Installs the handlers, each with one change of the signal's action that
+// also tells the action the process came with; they call no responder
+// until UseSignalResponder. A signal that the process was started with
+// ignored (nohup's SIGHUP, a shell's SIGINT for a background job) stays
+// ignored; the signals of a fault are ignored then only when another
+// process sends them, since a fault ends the process anyway. SIGPIPE is
+// ignored: a write to a closed pipe comes back as an error, and the writer
+// ends the process by SIGPIPE once it has given the terminal back. Returns
+// the signals found ignored.
+StartedSignals InstallSignalHandlers();
+// For a process that keeps its signals as they are: which of SIGPIPE,
+// SIGHUP and SIGINT it was started with ignored.
+StartedSignals FindStartedSignals();
+// The responder that the handlers call from now on.
+void UseSignalResponder(SignalResponder& responder);
+// Whether the signal is ignored now.
 bool SignalIsIgnored(int number);
 // The handlers stay, but call no responder any more.
 void ForgetSignalResponder();
@@ -49,8 +70,8 @@ void ForgetSignalResponder();
 // Ctrl+C at a terminal that the program reads by lines (a teletype) is the
 // break key: from here on SIGINT is held (blocked), so that it neither ends
 // the process nor interrupts its work, and is taken only by a wait for
-// input, which it ends. False, with nothing held, when the process was
-// started with SIGINT ignored.
+// input, which it ends. For a process that was not started with SIGINT
+// ignored; false when the signal could not be held.
 bool HoldInterruptAsBreak();
 // Waits until the descriptor can be read or, with the interrupt held, a
 // SIGINT comes (or came while the program worked); true for the interrupt,

@@ -59,8 +59,7 @@ bool Retry(int fd) {
 
 }  // namespace
 
-StandardInput::StandardInput(int fd)
-    : fd_(fd), source_(SourceOf(fd)), block_(std::make_unique<std::uint8_t[]>(kBlockSize)) {}
+StandardInput::StandardInput(int fd) : InputBlock(kBlockSize), fd_(fd), source_(SourceOf(fd)) {}
 
 StandardInput::~StandardInput() {
   if (teeRead_ >= 0) close(teeRead_);

@@ -14,9 +14,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
-#include "base/InputRun.h"
+#include "base/InputBlock.h"
 
 namespace valscope {
 
@@ -34,7 +33,7 @@ enum class RefillStatus {
   Error,  // a read error; nothing is available
 };
 
-class StandardInput {
+class StandardInput final : public InputBlock {
  public:
   static constexpr std::size_t kBlockSize = 65536;
 
@@ -45,21 +44,6 @@ class StandardInput {
 
   int Fd() const { return fd_; }
   InputSource Source() const { return source_; }
-
-  // Bytes looked at and not yet used.
-  std::size_t Available() const { return end_ - used_.load(std::memory_order_relaxed); }
-
-  // Uses up to size available bytes, up to the end of their run (see
-  // InputRunLength), and returns how many. The bytes of buffer after them
-  // may be written as well, up to size (see CopyInputRun).
-  std::size_t Take(std::uint8_t* buffer, std::size_t size) {
-    const std::size_t used = used_.load(std::memory_order_relaxed);
-    std::size_t n = end_ - used;
-    if (n > size) n = size;
-    n = CopyInputRun(buffer, block_.get() + used, n);
-    used_.store(used + n, std::memory_order_relaxed);
-    return n;
-  }
 
   // Called when nothing is available: gives back the block that has been used
   // up and looks at the next bytes, waiting for them when none are there yet.
@@ -85,12 +69,9 @@ class StandardInput {
 
   int fd_;
   InputSource source_;
-  std::unique_ptr<std::uint8_t[]> block_;
-  // block_[0, end_) holds the bytes looked at; [0, used_) of them are used.
-  // used_ is atomic so that a signal handler sees the count of every byte
-  // handed out; refills run with signals blocked around their bookkeeping.
-  std::size_t end_ = 0;
-  std::atomic<std::size_t> used_{0};
+  // The block's used_ is atomic so that a signal handler sees the count of
+  // every byte handed out; refills run with signals blocked around their
+  // bookkeeping.
   // File: the offset of block_[0], valid once a block has been read.
   std::atomic<off_t> blockOffset_{-1};
   // Pipe: the private pipe that tee fills.

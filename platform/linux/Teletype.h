@@ -30,7 +30,7 @@ class Teletype {
  public:
   // typeIsTeletype: the terminal type (TERM) has no cursor addressing.
   // takeBreak: Ctrl+C at the terminal is to be the break key (the process
-  // runs its own signal handling).
+  // runs its own signal handling and was not started with SIGINT ignored).
   Teletype(bool typeIsTeletype, int standardInput, int standardOutput, bool takeBreak);
 
   // The descriptor is a teletype: a character device that is not the console.

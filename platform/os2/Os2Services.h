@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/InputBlock.h"
 #include "base/OutputBlock.h"
 
 namespace valscope {
@@ -256,8 +257,19 @@ class Os2Services {
     }
     return DosWriteOnward(handle, buffer, length, written);
   }
-  virtual std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
-                                std::uint16_t& read) = 0;
+  // The same door for reads. A read of redirected standard input that the
+  // platform looks at ahead in a block (ReadStandardInputFrom) takes its run
+  // from there at once, without the platform's virtual call, while the block
+  // holds bytes; every other read is the platform's ReadHandle.
+  std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
+                        std::uint16_t& read) {
+    if (handle == STDIN_HANDLE && standardInput_ != nullptr && standardInput_->Available() != 0) {
+      read = static_cast<std::uint16_t>(
+          standardInput_->Take(static_cast<std::uint8_t*>(buffer), length));
+      return NO_ERROR;
+    }
+    return ReadHandle(handle, buffer, length, read);
+  }
   virtual std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) = 0;
 
   // Keyboard services (keyboard handle 0).
@@ -294,6 +306,12 @@ class Os2Services {
                                     std::uint16_t& written) = 0;
   // The block that collects redirected standard output; null: none.
   void CollectStandardOutput(OutputBlock* block) { standardOutput_ = block; }
+  // DosRead's work, for the reads that are not taken from the block at once.
+  virtual std::uint16_t ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
+                                   std::uint16_t& read) = 0;
+  // The block that redirected standard input is looked at ahead in, whose
+  // runs need nothing more of the platform than their taking; null: none.
+  void ReadStandardInputFrom(InputBlock* block) { standardInput_ = block; }
 
  private:
   // A longer run for the block, stored at once when it fits; anything else,
@@ -302,6 +320,7 @@ class Os2Services {
                                std::uint16_t& written);
 
   OutputBlock* standardOutput_ = nullptr;
+  InputBlock* standardInput_ = nullptr;
 };
 
 }  // namespace valscope

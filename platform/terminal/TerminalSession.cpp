@@ -36,27 +36,56 @@ TerminalCapabilities CapabilitiesOf(const std::optional<std::string>& type) {
 
 }  // namespace
 
+// A session left alone puts off reading the entry: the terminal is opened,
+// as a screen's is, and the entry is read at the first use of the screen or
+// the keyboard.
 TerminalSession::TerminalSession(const TerminalSessionOptions& options)
-    : TerminalSession(options, options.path != nullptr ? std::optional(CapabilitiesOf(options.type))
-                                                       : std::nullopt) {}
+    : TerminalSession(options, options.path != nullptr && options.standardHandleIsTerminal
+                                   ? std::optional(CapabilitiesOf(options.type))
+                                   : std::nullopt) {}
 
 TerminalSession::TerminalSession(const TerminalSessionOptions& options,
                                  std::optional<TerminalCapabilities> capabilities)
-    : terminal_(capabilities && capabilities->CanBeScreen() ? options.path : ""),
+    : terminal_((capabilities ? capabilities->CanBeScreen()
+                              : options.path != nullptr && !options.standardHandleIsTerminal)
+                    ? options.path
+                    : ""),
       output_(terminal_.Fd(), kTerminalBlock),
       stopProcess_(options.stopProcess),
       keys_(options.utf8),
       leftAlone_(!options.standardHandleIsTerminal),
-      typeIsTeletype_(capabilities && !capabilities->CanBeScreen()) {
-  if (!terminal_.IsOpen()) return;
-  keys_.UseTerminalKeys(capabilities->Keys());
+      typeIsTeletype_(capabilities && !capabilities->CanBeScreen()),
+      type_(options.type),
+      utf8_(options.utf8),
+      adoptCharacterSet_(options.adoptCharacterSet),
+      sharedWithReader_(options.sharedWithReader),
+      entryPutOff_(!capabilities && terminal_.IsOpen()) {
+  if (capabilities && terminal_.IsOpen()) MakeScreen(std::move(*capabilities));
+}
+
+void TerminalSession::MakeScreen(TerminalCapabilities capabilities) {
+  keys_.UseTerminalKeys(capabilities.Keys());
   std::uint16_t columns = 0;
   std::uint16_t rows = 0;
   terminal_.Size(columns, rows);
-  renderer_.emplace(std::move(*capabilities), columns, rows,
-                    options.utf8 ? GlyphSet::Utf8 : GlyphSet::Ascii);
-  if (options.sharedWithReader) renderer_->ShareWithOthers();
+  renderer_.emplace(std::move(capabilities), columns, rows,
+                    utf8_ ? GlyphSet::Utf8 : GlyphSet::Ascii);
+  if (sharedWithReader_) renderer_->ShareWithOthers();
   PrepareGeneralEnding();
+}
+
+// An entry without cursor addressing leaves the session without a screen, as
+// when it is read at the start: the terminal stays open but is never used.
+void TerminalSession::ReadPutOffEntry() {
+  entryPutOff_ = false;
+  // Nothing has been read from the terminal yet: the keys start anew in the
+  // locale's character set.
+  if (adoptCharacterSet_ != nullptr) {
+    utf8_ = adoptCharacterSet_();
+    keys_ = KeyDecoder(utf8_);
+  }
+  TerminalCapabilities capabilities = CapabilitiesOf(type_);
+  if (capabilities.CanBeScreen()) MakeScreen(std::move(capabilities));
 }
 
 void TerminalSession::CheckWindow() {
@@ -249,14 +278,15 @@ std::optional<CursorPosition> TerminalSession::AskCursorAgain() {
 }
 
 bool TerminalSession::SetBinaryMode() {
-  if (!terminal_.IsOpen()) return false;
+  ReadEntry();
+  if (!renderer_) return false;
   binaryWanted_ = true;
   if (!leftAlone_) TakeKeyboard();
   return true;
 }
 
 void TerminalSession::TakeKeyboard() {
-  if (keyboardTaken_ || !binaryWanted_ || !terminal_.IsOpen()) return;
+  if (keyboardTaken_ || !binaryWanted_ || !renderer_) return;
   keyboardTaken_ = true;
   terminal_.EnterRaw();
   if (!enhancementAsked_ && renderer_->Capabilities().TakesKeyboardQuestions()) {
@@ -280,7 +310,8 @@ void TerminalSession::AskKeyboardEnhancement() {
 }
 
 std::optional<KBDKEYINFO> TerminalSession::ReadKey(bool wait) {
-  if (!terminal_.IsOpen()) return std::nullopt;
+  ReadEntry();
+  if (!renderer_) return std::nullopt;
   TakeKeyboard();
   if (!wait) {
     CheckWindow();

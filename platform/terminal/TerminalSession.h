@@ -33,6 +33,11 @@ struct TerminalSessionOptions {
   // Standard input or output is the terminal: the session takes it at once.
   bool standardHandleIsTerminal = true;
   bool utf8 = true;  // the locale's character set is UTF-8
+  // For a session left alone: takes the locale's character set for the
+  // process and says whether it is UTF-8, called in place of utf8 when the
+  // terminal is first used (a run that never uses it leaves the locale as
+  // it is). Nothing: utf8 as given.
+  bool (*adoptCharacterSet)() = nullptr;
   // Standard output's reader may write to the terminal too (a pipe to tee):
   // the screen follows the terminal's cursor.
   bool sharedWithReader = false;
@@ -48,11 +53,17 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // There is a terminal that can be the screen (it opened, and its entry has
-  // cursor addressing).
-  bool IsScreen() const { return renderer_.has_value(); }
+  // cursor addressing). A session left alone reads the entry here, at the
+  // first question.
+  bool IsScreen() {
+    ReadEntry();
+    return renderer_.has_value();
+  }
   int Fd() const { return terminal_.Fd(); }
   // The terminal's type has no cursor addressing (TERM=dumb and its kin): a
-  // terminal of that type is a teletype, never the screen.
+  // terminal of that type is a teletype, never the screen. Known from the
+  // start when a standard handle is the terminal (the only case where a
+  // teletype is used); false for a session left alone.
   bool TypeIsTeletype() const { return typeIsTeletype_; }
   TerminalRenderer& Renderer() { return *renderer_; }
   const TerminalRenderer& Renderer() const { return *renderer_; }
@@ -122,9 +133,20 @@ class TerminalSession {
 
  private:
   // The capabilities of the terminal's type, read once (nothing without a
-  // terminal); the terminal is opened when they can make it the screen.
+  // terminal, or not yet for a session left alone); the terminal is opened
+  // when they can make it the screen (or, left alone, when their reading is
+  // put off).
   TerminalSession(const TerminalSessionOptions& options,
                   std::optional<TerminalCapabilities> capabilities);
+  // The screen made from the capabilities, on the open terminal.
+  void MakeScreen(TerminalCapabilities capabilities);
+  // For a session left alone: the entry read and the screen made, once,
+  // before the first use of either (a run that never draws on the terminal
+  // or reads it never reads the entry).
+  void ReadEntry() {
+    if (entryPutOff_) ReadPutOffEntry();
+  }
+  void ReadPutOffEntry();
   // The cursor position question, asked at any time of the run.
   std::optional<CursorPosition> AskCursorAgain();
   // Where the cursor stops when sent beyond the screen's last cell: the
@@ -167,6 +189,12 @@ class TerminalSession {
   KeyDecoder keys_;
   const bool leftAlone_;  // neither standard handle is the terminal
   const bool typeIsTeletype_;
+  // What the screen is made with when its entry is read late.
+  std::optional<std::string> type_;
+  bool utf8_;
+  bool (*const adoptCharacterSet_)();
+  bool sharedWithReader_;
+  bool entryPutOff_;
   bool binaryWanted_ = false;
   bool keyboardTaken_ = false;
   bool enhancementAsked_ = false;

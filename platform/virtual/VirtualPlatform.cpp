@@ -203,8 +203,8 @@ std::uint16_t VirtualPlatform::WriteHandle(std::uint16_t handle, const void* buf
   return NO_ERROR;
 }
 
-std::uint16_t VirtualPlatform::DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
-                                       std::uint16_t& read) {
+std::uint16_t VirtualPlatform::ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
+                                          std::uint16_t& read) {
   read = 0;
   if (handle != STDIN_HANDLE) return ERROR_INVALID_HANDLE;
   const std::size_t available = std::min<std::size_t>(length, input.size() - inputPos_);

@@ -106,8 +106,6 @@ class VirtualPlatform : public Os2Services {
   std::uint16_t DosSleep(std::uint32_t milliseconds) override;
   [[noreturn]] void DosExit(std::uint16_t action, std::uint16_t code) override;
 
-  std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
-                        std::uint16_t& read) override;
   std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t milliseconds) override;
 
   std::uint16_t KbdSetStatus(const KBDINFO& info, std::uint16_t hkbd) override;
@@ -136,6 +134,8 @@ class VirtualPlatform : public Os2Services {
  protected:
   std::uint16_t WriteHandle(std::uint16_t handle, const void* buffer, std::uint16_t length,
                             std::uint16_t& written) override;
+  std::uint16_t ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
+                           std::uint16_t& read) override;
 
  private:
   CollectedOutput collected_;
