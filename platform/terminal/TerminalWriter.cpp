@@ -134,7 +134,7 @@ void TerminalWriter::EraseHere() {
   out_ += caps_->EraseToEndOfLine();
 }
 
-void TerminalWriter::LineFeedsOnLastRow(int lines) {
+void TerminalWriter::LineFeedsOnLastRow(int lines, bool eraseLastRow) {
   SelectAttribute(ATTR_NORMAL);  // the rows that come free are blank in the default colours
   const int bottom = rows_ - 1;
   if (cursorKnown_ && (cursorRow_ == bottom || cursorRow_ == bottom - 1)) {
@@ -145,6 +145,7 @@ void TerminalWriter::LineFeedsOnLastRow(int lines) {
   } else {
     out_ += caps_->CursorAddress(bottom, 0);
   }
+  if (eraseLastRow) out_ += caps_->EraseToEndOfLine();
   out_ += caps_->LineFeeds(lines);
   SetCursor(bottom, 0);
 }

@@ -67,8 +67,10 @@ class TerminalWriter {
   // How many bytes erasing to the end of a row takes (0: blanks instead).
   std::size_t EraseSize() const;
   // Line feeds on the window's last row: every row moves up by lines, the
-  // top ones into the terminal's scrollback.
-  void LineFeedsOnLastRow(int lines);
+  // top ones into the terminal's scrollback. With eraseLastRow the last row
+  // is erased first, so that the row moving up from it is blank (the entry
+  // must have an erase: see EraseSize).
+  void LineFeedsOnLastRow(int lines, bool eraseLastRow = false);
   void Bell();
   // Erases from the cursor to its row's end, where the cursor is.
   void EraseHere();
