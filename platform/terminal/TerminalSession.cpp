@@ -55,7 +55,10 @@ TerminalSession::TerminalSession(const TerminalSessionOptions& options,
   terminal_.Size(columns, rows);
   renderer_.emplace(std::move(*capabilities), columns, rows,
                     options.utf8 ? GlyphSet::Utf8 : GlyphSet::Ascii);
-  if (options.sharedWithReader) renderer_->ShareWithOthers();
+  if (options.sharedWithReader) {
+    renderer_->ShareWithOthers();
+    terminal_.KeepLineEnds();
+  }
   PrepareGeneralEnding();
 }
 
