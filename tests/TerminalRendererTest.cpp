@@ -570,7 +570,7 @@ TEST_F(TerminalRendererTest, ScrollsUnderTheKeyLineDrawItOnce) {
   Write("a", 0, 0);
   Write("b", 1, 0);
   Write("c", 2, 0);
-  Write("keys", 3, 0);
+  Write("k y     z", 3, 0);
   r_.SetCursorPosition(2, 1);
   r_.PlaceTerminalCursor();
   r_.TakeOutput();
@@ -584,12 +584,14 @@ TEST_F(TerminalRendererTest, ScrollsUnderTheKeyLineDrawItOnce) {
   // One erase of the key line's row, a line feed a scroll, each row moving
   // up blank from the key line's row: no erase but the one.
   EXPECT_EQ(r_.TakeOutput(), "\r\n\x1b[K\n\x1b[Ad\r\n\n\x1b[Ae\r\n\n\x1b[Af");
+  // Drawn on its blank row: a run of blanks longer than the move over it is
+  // stepped over, a shorter one written.
   r_.PlaceTerminalCursor();
-  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + "keys" + At(2, 1));
+  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + "k y\x1b[5Cz" + At(2, 1));
   scrollAndWrite("g");
   r_.AppendEnding();
   const std::string ending = r_.TakeOutput();
-  EXPECT_EQ(ending.find("keys"), std::string::npos) << test::Printable(ending);
+  EXPECT_EQ(ending.find('z'), std::string::npos) << test::Printable(ending);
   EXPECT_EQ(r_.Screen().RowText(3), "          ");
 }
 

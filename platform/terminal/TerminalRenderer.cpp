@@ -674,9 +674,20 @@ void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
   const int shift = row ? ShiftOf(*row) : 0;
   const int last =
       row ? ContentEnd(*row, std::min<int>(screen_.Columns(), termColumns_ - shift)) - 1 : -1;
-  // Drawn as over a blank row; the rest is erased after it.
-  for (int column = 0; column <= last; ++column)
-    PutGlyph(windowRow, column + shift, screen_.At(U16(*row), U16(column)));
+  // Drawn as over a blank row; the rest is erased after it. On a row known
+  // to be blank a run of blanks is stepped over where that is shorter.
+  for (int column = 0; column <= last; ++column) {
+    const Cell cell = screen_.At(U16(*row), U16(column));
+    if (clean && column > 0 && ShowsNothingCell(cell)) {
+      int next = column;
+      while (ShowsNothingCell(screen_.At(U16(*row), U16(next)))) ++next;
+      if (writer_.SkipTo(windowRow, next + shift)) {
+        column = next - 1;
+        continue;
+      }
+    }
+    PutGlyph(windowRow, column + shift, cell);
+  }
   if (last >= 0) drawn_ = true;
   if (clean || last + 1 + shift >= termColumns_) return;
   EraseFrom(windowRow, last + 1 + shift);

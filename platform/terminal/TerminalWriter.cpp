@@ -63,6 +63,16 @@ void TerminalWriter::MoveTo(int row, int column) {
   SetCursor(row, column);
 }
 
+bool TerminalWriter::SkipTo(int row, int column) {
+  if (!cursorKnown_ || cursorRow_ != row || column <= cursorColumn_) return false;
+  const std::string right = caps_->CursorRight(column - cursorColumn_);
+  if (right.empty() || right.size() >= static_cast<std::size_t>(column - cursorColumn_))
+    return false;
+  out_ += right;
+  SetCursor(row, column);
+  return true;
+}
+
 void TerminalWriter::SelectAttribute(std::uint8_t attr) {
   if (attrKnown_ && attr_ == attr) return;
   out_ += caps_->Attribute(attr);

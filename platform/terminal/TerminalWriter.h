@@ -47,6 +47,9 @@ class TerminalWriter {
   void ForgetAttributesAndShape();
 
   void MoveTo(int row, int column);
+  // Steps the cursor right over blank cells of its row to the column, where
+  // the move is shorter than writing the blanks; false where it is not.
+  bool SkipTo(int row, int column);
   void SelectAttribute(std::uint8_t attr);
   void ShowShape(CursorShape shape);
   // The cursor's style sent is this program's (insert mode's), not yet
