@@ -249,7 +249,7 @@ Event Enter(Screen& screen, const Entry& entry, Tally& keys, bool& ended) {
     const Event event = Press(screen, *c, ended);
     keys.Add(static_cast<long>(event.output.size()), event.writes);
   }
-  const Event event = Press(screen, '\r', ended);
+  Event event = Press(screen, '\r', ended);
   keys.Add(static_cast<long>(event.output.size()), event.writes);
   return event;
 }
