@@ -205,6 +205,33 @@ TEST_F(LinuxTerminalTest, BinaryModeIsRawAndTheSettingsComeBack) {
   EXPECT_TRUE(IsOriginal(Settings()));
 }
 
+// Raw mode sends a line feed as one byte, without the carriage return that
+// the found settings add, unless standard output's reader may write to the
+// terminal meanwhile (its line ends must keep their carriage return); the
+// found settings come back either way.
+TEST_F(LinuxTerminalTest, RawModeLineFeedsAreOneByteUnlessOthersWrite) {
+  ASSERT_NE(original_.c_oflag & ONLCR, 0u) << "a new pseudo-terminal adds the carriage return";
+  struct Case {
+    const char* name;
+    bool outputToTheTerminal;
+    tcflag_t rawOutputFlags;
+  };
+  const Case cases[] = {
+      {"standard output the terminal", true, original_.c_oflag & ~static_cast<tcflag_t>(ONLCR)},
+      {"standard output a pipe", false, original_.c_oflag},
+  };
+  for (const Case& c : cases) {
+    {
+      LinuxPlatformOptions options = Options();
+      if (c.outputToTheTerminal) options.standardOutput = slave_;
+      LinuxPlatform platform(options);
+      ASSERT_EQ(platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0), NO_ERROR);
+      EXPECT_EQ(Settings().c_oflag, c.rawOutputFlags) << c.name;
+    }
+    EXPECT_TRUE(IsOriginal(Settings())) << c.name;
+  }
+}
+
 TEST_F(LinuxTerminalTest, TypedBytesBecomeKeys) {
   LinuxPlatform platform(Options());
   platform.KbdSetStatus(KBDINFO{10, KBD_BINARY_MODE, 0, 0, 0}, 0);

@@ -384,6 +384,10 @@ const std::vector<HistoryCase>& Cases() {
        Join({{AtShell("./valscope"), Start()}, Entries(1, 7), {KeyLine(), Break("12"), AnyKey()}})},
       {"BreakWithKeyLine80x24", 24,
        Join({{AtShell("./valscope"), Start()}, Entries(1, 7), {KeyLine(), Break("12"), AnyKey()}})},
+      // Entries with the key line on: every scroll under it, the key line
+      // drawn once a write, never carried into the scrollback.
+      {"EntriesUnderTheKeyLine80x25", 25,
+       Join({{AtShell("./valscope"), Start(), KeyLine()}, Entries(1, 5), {Zero()}})},
       // Windows of a few rows.
       {"Window80x2", 2, Join({{AtShell("./valscope"), Start()}, Entries(1, 3), {Zero()}})},
       {"Window80x4", 4, Join({{AtShell("./valscope"), Start()}, Entries(1, 3), {Zero()}})},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/terminal/TerminalRenderer.h"
+#include "tests/support/TerminalBytes.h"
 
 namespace valscope {
 namespace {
@@ -320,10 +321,12 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
   EXPECT_EQ(r.TakeOutput(), "row0" + At(1, 0) + "row1" + At(2, 0) + "row2" + At(3, 0) + "row5");
   // The cursor moves below the band: two line feeds on the last row push the
   // band's top rows into the scrollback, and the rows that come in are
-  // drawn (the key line moved up with the rest and is drawn again).
+  // drawn. The key line is erased before the line feeds (the row it leaves
+  // for is blank then) and drawn once, with the cursor's placement.
   r.SetCursorPosition(4, 1);
-  EXPECT_EQ(r.TakeOutput(),
-            "\r\n\n" + At(1, 0) + "row3\x1b[K" + At(2, 0) + "row4" + At(3, 0) + "row5");
+  EXPECT_EQ(r.TakeOutput(), "\r\x1b[K\n\n" + At(1, 0) + "row3" + At(2, 0) + "row4");
+  r.PlaceTerminalCursor();
+  EXPECT_EQ(r.TakeOutput(), At(3, 0) + "row5" + At(2, 1));
   // The key line is always shown, wherever the band is.
   r.SetCursorPosition(5, 0);
   EXPECT_EQ(r.TakeOutput(), "");
@@ -336,9 +339,12 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
   r.SetCursorPosition(4, 0);
   EXPECT_EQ(r.TakeOutput(),
             At(0, 0) + "row2\x1b[K" + At(1, 0) + "row3\x1b[K" + At(2, 0) + "row4\x1b[K");
-  // A scroll of the rows above the key line scrolls the band.
+  // A scroll of the rows above the key line scrolls the band, the key line
+  // erased first and drawn again with the cursor's placement.
   r.ScrollUp(0, 0, 4, 9, 1, Cell{' ', 7});
-  EXPECT_EQ(r.TakeOutput(), "\r\n\n\x1b[A\x1b[K" + At(3, 0) + "row5");
+  EXPECT_EQ(r.TakeOutput(), "\r\n\x1b[K\n");
+  r.PlaceTerminalCursor();
+  EXPECT_EQ(r.TakeOutput(), "row5\r\x1b[A") << "drawn from where the line feeds left the cursor";
   EXPECT_EQ(r.Screen().RowText(4), "          ");
 }
 
@@ -557,6 +563,38 @@ TEST_F(TerminalRendererTest, ReanchorGoesOnFromTheTerminalsCursor) {
 // The ending: the key line blanked, the colours and the region given back,
 // the cursor visible in the terminal's own style at the start of an empty
 // row below everything shown.
+// Scrolls of the rows above the key line, as many as a write brings: the
+// key line on the window's last row is erased before the first line feeds
+// and drawn once, with the cursor's placement; an ending draws it not at all.
+TEST_F(TerminalRendererTest, ScrollsUnderTheKeyLineDrawItOnce) {
+  Write("a", 0, 0);
+  Write("b", 1, 0);
+  Write("c", 2, 0);
+  Write("k y     z", 3, 0);
+  r_.SetCursorPosition(2, 1);
+  r_.PlaceTerminalCursor();
+  r_.TakeOutput();
+  const auto scrollAndWrite = [this](const char* text) {
+    r_.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7});
+    Write(text, 2, 0);
+  };
+  scrollAndWrite("d");
+  scrollAndWrite("e");
+  scrollAndWrite("f");
+  // One erase of the key line's row, a line feed a scroll, each row moving
+  // up blank from the key line's row: no erase but the one.
+  EXPECT_EQ(r_.TakeOutput(), "\r\n\x1b[K\n\x1b[Ad\r\n\n\x1b[Ae\r\n\n\x1b[Af");
+  // Drawn on its blank row: a run of blanks longer than the move over it is
+  // stepped over, a shorter one written.
+  r_.PlaceTerminalCursor();
+  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + "k y\x1b[5Cz" + At(2, 1));
+  scrollAndWrite("g");
+  r_.AppendEnding();
+  const std::string ending = r_.TakeOutput();
+  EXPECT_EQ(ending.find('z'), std::string::npos) << test::Printable(ending);
+  EXPECT_EQ(r_.Screen().RowText(3), "          ");
+}
+
 TEST_F(TerminalRendererTest, EndingLeavesTheCursorOnAnEmptyRowBelowTheText) {
   r_.AppendEnding();
   EXPECT_EQ(r_.TakeOutput(), "") << "nothing drawn: nothing to give back";

@@ -50,12 +50,15 @@ TEST_P(TerminalTypes, EachTypeGetsOnlyItsOwnSequences) {
   const std::string startup = pty.Output();
   EXPECT_TRUE(startup.starts_with(c.startup)) << Printable(startup);
   // The first output scrolls: a line feed on the window's last row, where
-  // the cursor was found (the terminal turns it into CR LF), so that the
-  // shell's text moves up into the scrollback; then one row up.
-  EXPECT_NE(startup.find("\r\n\x1b[A       Input value"), std::string::npos) << Printable(startup);
+  // the cursor was found at the row's start (one byte: raw mode adds no
+  // carriage return), so that the shell's text moves up into the
+  // scrollback; then one row up.
+  const std::size_t scroll = startup.find("\n\x1b[A       Input value");
+  ASSERT_NE(scroll, std::string::npos) << Printable(startup);
+  EXPECT_NE(startup[scroll - 1], '\r') << Printable(startup);
 
   pty.Type("1\r");
-  ASSERT_TRUE(pty.WaitForText(kOneConverted + "\r\r\n\r\n\r\n\x1b[AValue "))
+  ASSERT_TRUE(pty.WaitForText(kOneConverted + "\r\n\n\n\x1b[AValue "))
       << "a scroll is a line feed on the window's last row: " << Printable(pty.Output());
 
   std::size_t mark = pty.Output().size();

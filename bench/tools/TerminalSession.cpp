@@ -34,8 +34,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kQuietMs = 60;         // the screen has settled after this long without output
-constexpr int kEventLimitMs = 3000;  // a key that brings no output at all
+constexpr int kQuietMs = 60;           // the screen has settled after this long without output
+constexpr int kEventLimitMs = 3000;    // a key that brings no output at all
+constexpr char kKeyLineSwitch = 0x14;  // Ctrl+T shows the key line
+// The goals: the bytes of an Enter with the key line on, and of the end.
+constexpr long kKeyLineEnterLimit = 150;
+constexpr long kEndLimit = 20;
 
 struct Entry {
   const char* typed;
@@ -160,8 +164,10 @@ struct Tally {
   long bytes = 0;
   long writes = 0;
   long mostWrites = 0;  // in one event
+  long mostBytes = 0;   // in one event
   void Add(long eventBytes, long eventWrites) {
     ++events;
+    mostBytes = std::max(mostBytes, eventBytes);
     bytes += eventBytes;
     writes += eventWrites;
     if (eventWrites > mostWrites) mostWrites = eventWrites;
@@ -232,6 +238,32 @@ Event Press(Screen& screen, char key, bool& ended) {
   return event;
 }
 
+// The characters that an Enter shows: the conversion line and the prompt.
+std::size_t Characters(const Entry& entry) {
+  return std::strlen(entry.line) + std::strlen("Value ");
+}
+
+// Types the entry a key at a time, then Enter; returns the Enter's event.
+Event Enter(Screen& screen, const Entry& entry, Tally& keys, bool& ended) {
+  for (const char* c = entry.typed; *c != '\0'; ++c) {
+    const Event event = Press(screen, *c, ended);
+    keys.Add(static_cast<long>(event.output.size()), event.writes);
+  }
+  Event event = Press(screen, '\r', ended);
+  keys.Add(static_cast<long>(event.output.size()), event.writes);
+  return event;
+}
+
+void PrintEnter(const char* what, const Entry& entry, const Event& event) {
+  const std::size_t chars = Characters(entry);
+  std::printf(
+      "  %s %-10s %3zu bytes, %ld write(s), for %2zu characters (line and prompt): "
+      "%.2f bytes per character%s\n",
+      what, entry.typed, event.output.size(), event.writes, chars,
+      static_cast<double>(event.output.size()) / static_cast<double>(chars),
+      event.output.find(entry.line) == std::string::npos ? "  LINE NOT FOUND" : "");
+}
+
 void RunSession(int master, int& result) {
   Screen screen(master);
   bool ended = false;
@@ -246,30 +278,32 @@ void RunSession(int master, int& result) {
   std::size_t drawnBytes = 0, drawnChars = 0;
   Breakdown enterBytes;
   for (const Entry& entry : kEntries) {
-    for (const char* c = entry.typed; *c != '\0'; ++c) {
-      const Event event = Press(screen, *c, ended);
-      keys.Add(static_cast<long>(event.output.size()), event.writes);
-    }
-    const Event event = Press(screen, '\r', ended);
-    keys.Add(static_cast<long>(event.output.size()), event.writes);
+    const Event event = Enter(screen, entry, keys, ended);
     enters.Add(static_cast<long>(event.output.size()), event.writes);
     drawnBytes += LineDrawing(event.output, entry.line);
     drawnChars += std::strlen(entry.line);
-    const std::size_t chars = std::strlen(entry.line) + std::strlen("Value ");
-    lineChars += chars;
+    lineChars += Characters(entry);
     lineBytes += event.output.size();
     enterBytes.Add(event.output);
-    std::printf(
-        "  Enter after %-10s %3zu bytes, %ld write(s), for %2zu characters (line and prompt): "
-        "%.2f bytes per character%s\n",
-        entry.typed, event.output.size(), event.writes, chars,
-        static_cast<double>(event.output.size()) / static_cast<double>(chars),
-        event.output.find(entry.line) == std::string::npos ? "  LINE NOT FOUND" : "");
+    PrintEnter("Enter after", entry, event);
   }
-  for (const char key : {'0', '\r'}) {
-    const Event event = Press(screen, key, ended);
-    keys.Add(static_cast<long>(event.output.size()), event.writes);
+  // The key line on (Ctrl+T): every Enter scrolls the screen under it.
+  const Event keyLine = Press(screen, kKeyLineSwitch, ended);
+  keys.Add(static_cast<long>(keyLine.output.size()), keyLine.writes);
+  Tally keyLineEnters;
+  for (const Entry& entry : kEntries) {
+    const Event event = Enter(screen, entry, keys, ended);
+    keyLineEnters.Add(static_cast<long>(event.output.size()), event.writes);
+    PrintEnter("key line on, Enter after", entry, event);
   }
+  // The zero entry ends the run: the Enter's bytes are the echo's line end
+  // and the ending, which gives the terminal back.
+  const Event zero = Press(screen, '0', ended);
+  keys.Add(static_cast<long>(zero.output.size()), zero.writes);
+  const Event end = Press(screen, '\r', ended);
+  keys.Add(static_cast<long>(end.output.size()), end.writes);
+  std::printf("  the end (Enter after 0, key line on): %zu bytes, %ld write(s)\n",
+              end.output.size(), end.writes);
   std::printf("  typed: %ld key events, %ld bytes in %ld write(s), at most %ld write(s) per key\n",
               keys.events, keys.bytes, keys.writes, keys.mostWrites);
   std::printf(
@@ -289,6 +323,11 @@ void RunSession(int master, int& result) {
   screen.Settle(false, ended);
   std::printf("  whole session: %ld bytes in %ld write(s)\n", terminalWriteBytes.load(),
               terminalWrites.load());
+  std::printf("  at most %ld bytes for an Enter with the key line on: %s (at most %ld)\n",
+              kKeyLineEnterLimit, keyLineEnters.mostBytes <= kKeyLineEnterLimit ? "met" : "NOT MET",
+              keyLineEnters.mostBytes);
+  std::printf("  at most %ld bytes for the end: %s\n", kEndLimit,
+              static_cast<long>(end.output.size()) <= kEndLimit ? "met" : "NOT MET");
   std::printf("  one write per key event: %s\n", keys.mostWrites <= 1 ? "met" : "NOT MET");
   std::printf(
       "  at most 1.5 bytes per character for a conversion line: %s\n",

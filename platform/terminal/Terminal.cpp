@@ -43,6 +43,8 @@ Terminal::Terminal(const char* path) {
   raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw_.c_cflag |= CS8;
+  // A line feed is one byte on the wire.
+  raw_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
   // Typed keys come in while the start-up questions wait for their answers:
@@ -118,6 +120,12 @@ void Terminal::WriteSequence(std::string_view sequence) const {
     if (n <= 0) return;
     sequence.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void Terminal::KeepLineEnds() {
+  const tcflag_t found = found_.c_oflag & static_cast<tcflag_t>(ONLCR);
+  raw_.c_oflag |= found;
+  quiet_.c_oflag |= found;
 }
 
 bool Terminal::EnterRaw() {

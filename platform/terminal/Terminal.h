@@ -32,8 +32,13 @@ class Terminal {
 
   // Raw mode: no line editing, echo, signal keys, flow control or CR to LF
   // mapping, so every key arrives as its bytes. Output processing stays as
-  // it was (the screen is drawn with absolute positions).
+  // it was, but a line feed is sent as one byte, without a carriage return
+  // added (the screen returns the carriage itself where it needs to).
   bool EnterRaw();
+  // Others write to the terminal while this program holds it (standard
+  // output's reader): their line feeds keep the carriage return the found
+  // settings add. Asked before a mode is taken.
+  void KeepLineEnds();
   // For the cursor position query before raw mode: the input settings of
   // raw mode, so that the answer can be read and is not shown, also when it
   // comes late, and the keys typed meanwhile arrive as they would at the

@@ -46,6 +46,7 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
     c.name_ = type;
     c.cup_ = entry.String("cup");
     c.cuu1_ = entry.String("cuu1");
+    c.cuf_ = entry.String("cuf");
     c.cr_ = entry.String("cr");
     c.csr_ = entry.String("csr");
     c.ind_ = entry.String("ind");
@@ -92,6 +93,7 @@ TerminalCapabilities TerminalCapabilities::CommonSubset() {
   c.name_ = "vt100 subset";
   c.cup_ = "\x1b[%i%p1%d;%p2%dH";
   c.cuu1_ = "\x1b[A";
+  c.cuf_ = "\x1b[%p1%dC";
   c.cr_ = "\r";
   c.csr_ = "\x1b[%i%p1%d;%p2%dr";
   c.ind_ = "\n";
@@ -138,6 +140,10 @@ std::string TerminalCapabilities::CursorAddress(int row, int column) const {
 
 std::string TerminalCapabilities::CursorUp() const {
   return Expand(cuu1_);
+}
+
+std::string TerminalCapabilities::CursorRight(int columns) const {
+  return Expand(cuf_, columns);
 }
 
 std::string TerminalCapabilities::CarriageReturn() const {

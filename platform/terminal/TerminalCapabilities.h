@@ -42,6 +42,9 @@ class TerminalCapabilities {
   std::string CarriageReturn() const;
   // One row up in the same column; empty when the entry has no such move.
   std::string CursorUp() const;
+  // Columns to the right on the same row; empty when the entry has no such
+  // move.
+  std::string CursorRight(int columns) const;
   // The whole window as scroll region with the cursor kept where it is (the
   // cursor saved and restored around it); empty when the entry cannot.
   std::string WholeScrollRegionKeepingCursor(int rows) const;
@@ -95,7 +98,7 @@ class TerminalCapabilities {
   bool SetsCursorStyle() const { return Has(ss_) && Has(se_); }
 
   std::string name_;
-  Capability cup_, cuu1_, cr_, csr_, ind_, indn_, el_, dl_, sc_, rc_;
+  Capability cup_, cuu1_, cuf_, cr_, csr_, ind_, indn_, el_, dl_, sc_, rc_;
   Capability sgr0_, rev_, bold_, blink_, setaf_, setab_;
   Capability civis_, cnorm_, cvvis_, ss_, se_, u7_, bel_;
   int colours_ = 0;

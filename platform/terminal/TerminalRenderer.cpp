@@ -159,7 +159,21 @@ void TerminalRenderer::MoveOrigin(int origin) {
 void TerminalRenderer::ShiftWindow(int lines) {
   lines = std::min(lines, termRows_);
   if (lines <= 0) return;
-  writer_.LineFeedsOnLastRow(lines);
+  // The key line on the window's last row is not carried up by the line
+  // feeds, to be erased there and drawn again below: it is erased first
+  // (the row moving up is blank then) and drawn once, when the output is
+  // about to be sent, however many scrolls come before that.
+  const int last = termRows_ - 1;
+  const bool keyLineAtBottom = place_.PinsKeyLine() && place_.KeyLineWindowRow() == last;
+  const int keyLine = place_.KeyLine();
+  const bool erase = keyLineAtBottom && lines < termRows_ && RowOf(shown_, last) == keyLine &&
+                     !RowIsBlank(keyLine) && writer_.EraseSize() > 0;
+  if (erase) {
+    RowOf(shown_, last) = kShowsBlank;
+    RowOf(written_, last) = 0;
+    keyLineDeferred_ = true;
+  }
+  writer_.LineFeedsOnLastRow(lines, erase);
   shown_.erase(shown_.begin(), shown_.begin() + lines);
   shown_.insert(shown_.end(), static_cast<std::size_t>(lines), kShowsBlank);
   written_.erase(written_.begin(), written_.begin() + lines);
@@ -170,7 +184,9 @@ void TerminalRenderer::ShiftWindow(int lines) {
 }
 
 void TerminalRenderer::Reconcile() {
+  const int deferred = keyLineDeferred_ ? place_.KeyLineWindowRow() : -1;
   for (int w = 0; w < termRows_; ++w) {
+    if (w == deferred) continue;
     const int wanted = WantedAt(w);
     if (wanted == kShowsOthers) continue;
     int& shown = RowOf(shown_, w);
@@ -207,6 +223,7 @@ void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
   ShiftWindow(pushed);
   if (keepLeft) shiftedWindowRow_ = 0;
   drawn_ = true;
+  keyLineDeferred_ = false;  // the whole window is drawn at once
   Reconcile();
 }
 
@@ -512,6 +529,7 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
     pushed_ = std::max(0, -place_.origin);
   }
   FollowRow(ShownWithTheCursor());
+  keyLineDeferred_ = false;  // the whole window is drawn at once
   Reconcile();
 }
 
@@ -547,12 +565,14 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
   }
   drawn_ = true;
   FollowRow(ShownWithTheCursor());
+  keyLineDeferred_ = false;  // the whole window is drawn at once
   Reconcile();
 }
 
 void TerminalRenderer::PlaceTerminalCursor() {
   if (!drawn_) return;  // nothing has been sent: the terminal is left alone
   MoveOrigin(place_.ParkedOriginFor(screen_.CursorRow(), follow_));
+  DrawDeferredKeyLine();
   MoveToModelCursor();
   writer_.ShowShape(screen_.Shape());
 }
@@ -570,6 +590,7 @@ void TerminalRenderer::AppendEnding() {
   if (screen_.Rows() >= 2 && !RowIsBlank(keyLine))
     WriteNCell(Cell{' ', ATTR_NORMAL}, screen_.Columns(), U16(keyLine), 0);
   MoveOrigin(place_.ParkedOriginFor(screen_.CursorRow(), follow_));
+  DrawDeferredKeyLine();
   writer_.SelectAttribute(ATTR_NORMAL);
   // The shell starts its prompt where the cursor is: at the start of an
   // empty row below everything shown, a new row at the bottom if need be.
@@ -596,6 +617,11 @@ void TerminalRenderer::AppendEnding() {
   writer_.ShowShape(STARTUP_CURSOR);
 }
 
+void TerminalRenderer::DrawDeferredKeyLine() {
+  if (!std::exchange(keyLineDeferred_, false)) return;
+  Reconcile();
+}
+
 std::string TerminalRenderer::TakeOutput() {
   return writer_.Take();
 }
@@ -614,6 +640,8 @@ void TerminalRenderer::DrawRun(int row, int column, std::size_t count) {
 void TerminalRenderer::DrawRow(int row, int first, int last) {
   const std::optional<int> windowRow = WindowRowOf(row);
   if (!windowRow || row < owned_) return;
+  // The deferred key line is drawn whole with the next placement.
+  if (keyLineDeferred_ && *windowRow == place_.KeyLineWindowRow()) return;
   int& shown = RowOf(shown_, *windowRow);
   if (shown != row && !ShowsNothing(shown)) {
     // The window row shows something else: the whole row is drawn.
@@ -646,9 +674,20 @@ void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
   const int shift = row ? ShiftOf(*row) : 0;
   const int last =
       row ? ContentEnd(*row, std::min<int>(screen_.Columns(), termColumns_ - shift)) - 1 : -1;
-  // Drawn as over a blank row; the rest is erased after it.
-  for (int column = 0; column <= last; ++column)
-    PutGlyph(windowRow, column + shift, screen_.At(U16(*row), U16(column)));
+  // Drawn as over a blank row; the rest is erased after it. On a row known
+  // to be blank a run of blanks is stepped over where that is shorter.
+  for (int column = 0; column <= last; ++column) {
+    const Cell cell = screen_.At(U16(*row), U16(column));
+    if (clean && column > 0 && ShowsNothingCell(cell)) {
+      int next = column;
+      while (ShowsNothingCell(screen_.At(U16(*row), U16(next)))) ++next;
+      if (writer_.SkipTo(windowRow, next + shift)) {
+        column = next - 1;
+        continue;
+      }
+    }
+    PutGlyph(windowRow, column + shift, cell);
+  }
   if (last >= 0) drawn_ = true;
   if (clean || last + 1 + shift >= termColumns_) return;
   EraseFrom(windowRow, last + 1 + shift);

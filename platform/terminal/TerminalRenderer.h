@@ -174,8 +174,10 @@ class TerminalRenderer {
   // lines, the top ones into the scrollback.
   void ShiftWindow(int lines);
   // Repaints every window row whose content is not the wanted one (a stale
-  // row always).
+  // row always), all but a deferred key line.
   void Reconcile();
+  // Draws the key line that line feeds have left to be drawn.
+  void DrawDeferredKeyLine();
 
   // After a change of the window's size, from the placement and the
   // cursor's window row before it and the cursor's row after it. The window
@@ -240,6 +242,9 @@ class TerminalRenderer {
   int owned_ = 0;
   int shiftedWindowRow_ = -1;
   int columnShift_ = 0;
+  // Line feeds have scrolled the window under the key line on its last
+  // row: the row is drawn with the next placement, not after every scroll.
+  bool keyLineDeferred_ = false;
 };
 
 }  // namespace valscope

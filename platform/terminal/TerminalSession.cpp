@@ -70,7 +70,10 @@ void TerminalSession::MakeScreen(TerminalCapabilities capabilities) {
   terminal_.Size(columns, rows);
   renderer_.emplace(std::move(capabilities), columns, rows,
                     utf8_ ? GlyphSet::Utf8 : GlyphSet::Ascii);
-  if (sharedWithReader_) renderer_->ShareWithOthers();
+  if (sharedWithReader_) {
+    renderer_->ShareWithOthers();
+    terminal_.KeepLineEnds();
+  }
   PrepareGeneralEnding();
 }
 

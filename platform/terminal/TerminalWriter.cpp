@@ -63,6 +63,16 @@ void TerminalWriter::MoveTo(int row, int column) {
   SetCursor(row, column);
 }
 
+bool TerminalWriter::SkipTo(int row, int column) {
+  if (!cursorKnown_ || cursorRow_ != row || column <= cursorColumn_) return false;
+  const std::string right = caps_->CursorRight(column - cursorColumn_);
+  if (right.empty() || right.size() >= static_cast<std::size_t>(column - cursorColumn_))
+    return false;
+  out_ += right;
+  SetCursor(row, column);
+  return true;
+}
+
 void TerminalWriter::SelectAttribute(std::uint8_t attr) {
   if (attrKnown_ && attr_ == attr) return;
   out_ += caps_->Attribute(attr);
@@ -134,7 +144,7 @@ void TerminalWriter::EraseHere() {
   out_ += caps_->EraseToEndOfLine();
 }
 
-void TerminalWriter::LineFeedsOnLastRow(int lines) {
+void TerminalWriter::LineFeedsOnLastRow(int lines, bool eraseLastRow) {
   SelectAttribute(ATTR_NORMAL);  // the rows that come free are blank in the default colours
   const int bottom = rows_ - 1;
   if (cursorKnown_ && (cursorRow_ == bottom || cursorRow_ == bottom - 1)) {
@@ -145,6 +155,7 @@ void TerminalWriter::LineFeedsOnLastRow(int lines) {
   } else {
     out_ += caps_->CursorAddress(bottom, 0);
   }
+  if (eraseLastRow) out_ += caps_->EraseToEndOfLine();
   out_ += caps_->LineFeeds(lines);
   SetCursor(bottom, 0);
 }

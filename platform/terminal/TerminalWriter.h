@@ -47,6 +47,9 @@ class TerminalWriter {
   void ForgetAttributesAndShape();
 
   void MoveTo(int row, int column);
+  // Steps the cursor right over blank cells of its row to the column, where
+  // the move is shorter than writing the blanks; false where it is not.
+  bool SkipTo(int row, int column);
   void SelectAttribute(std::uint8_t attr);
   void ShowShape(CursorShape shape);
   // The cursor's style sent is this program's (insert mode's), not yet
@@ -67,8 +70,10 @@ class TerminalWriter {
   // How many bytes erasing to the end of a row takes (0: blanks instead).
   std::size_t EraseSize() const;
   // Line feeds on the window's last row: every row moves up by lines, the
-  // top ones into the terminal's scrollback.
-  void LineFeedsOnLastRow(int lines);
+  // top ones into the terminal's scrollback. With eraseLastRow the last row
+  // is erased first, so that the row moving up from it is blank (the entry
+  // must have an erase: see EraseSize).
+  void LineFeedsOnLastRow(int lines, bool eraseLastRow = false);
   void Bell();
   // Erases from the cursor to its row's end, where the cursor is.
   void EraseHere();
