@@ -36,10 +36,16 @@ void SetAction(int number, void (*handler)(int), int flags) {
   sigaction(number, &action, nullptr);
 }
 
-void Unblock(int number) {
+// The set that holds the one signal.
+sigset_t OnlySignal(int number) {
   sigset_t only{};
   sigemptyset(&only);
   sigaddset(&only, number);
+  return only;
+}
+
+void Unblock(int number) {
+  const sigset_t only = OnlySignal(number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
@@ -174,9 +180,7 @@ void ForgetSignalResponder() {
 }
 
 bool HoldInterruptAsBreak() {
-  sigset_t interrupt{};
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
+  const sigset_t interrupt = OnlySignal(SIGINT);
   return sigprocmask(SIG_BLOCK, &interrupt, nullptr) == 0;
 }
 
@@ -186,9 +190,7 @@ bool AwaitInputOrInterrupt(int fd, bool interruptHeld) {
   // the look and the wait.
   int interrupts = -1;
   if (interruptHeld) {
-    sigset_t interrupt{};
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
+    const sigset_t interrupt = OnlySignal(SIGINT);
     interrupts = signalfd(-1, &interrupt, SFD_CLOEXEC);
   }
   pollfd watched[2] = {{fd, POLLIN, 0}, {interrupts, POLLIN, 0}};
@@ -210,10 +212,8 @@ bool AwaitInputOrInterrupt(int fd, bool interruptHeld) {
 // come between and stop the process twice; it is caught again once the
 // process goes on.
 void StopProcess() {
-  sigset_t only{};
+  const sigset_t only = OnlySignal(SIGTSTP);
   sigset_t before{};
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
   sigprocmask(SIG_BLOCK, &only, &before);
   SetAction(SIGTSTP, SIG_DFL, 0);
   raise(SIGTSTP);

@@ -186,17 +186,18 @@ void TerminalSession::TakeStop() {
 }
 
 void TerminalSession::Sleep(int milliseconds) {
-  const Deadline deadline = Deadline::In(milliseconds);
-  while (!terminal_.Await(-1, deadline)) {
-    if (renderer_) CheckWindow(StopPoint::Anywhere);
-  }
+  AwaitTakingStops(-1, Deadline::In(milliseconds));
 }
 
 void TerminalSession::AwaitReadable(int fd) {
   // A descriptor that cannot be read is not waited for: its read fails at once.
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) return;
-  while (!terminal_.Await(fd, Deadline::Never())) {
+  AwaitTakingStops(fd, Deadline::Never());
+}
+
+void TerminalSession::AwaitTakingStops(int fd, const Deadline& deadline) {
+  while (!terminal_.Await(fd, deadline)) {
     if (renderer_) CheckWindow(StopPoint::Anywhere);
   }
 }

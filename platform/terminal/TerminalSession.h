@@ -179,6 +179,9 @@ class TerminalSession {
   // stops. On continue the run's mode is taken again; the screen follows at
   // the next CheckWindow.
   void TakeStop();
+  // Waits until the descriptor (none when negative) can be read or the
+  // deadline passes, taking a stop that comes meanwhile.
+  void AwaitTakingStops(int fd, const Deadline& deadline);
   // CheckWindow's work after a continue or a change of the window's size.
   void FollowWindow();
 
