@@ -546,26 +546,35 @@ TEST(KeyDecoderAnswers, LateCursorReportIsStillTheAnswerAndThenKeysAgain) {
 // vt100's F5 (SS3 t) and the Linux console's Shift+Tab (ESC TAB).
 TEST(KeyDecoderTerminalKeys, TheEntrysSequencesComeFirst) {
   KeyDecoder decoder;
-  decoder.UseTerminalKeys({{"kf5", "\x1bOt"},
-                           {"kcbt", "\x1b\t"},
-                           {"kf13", "\x1bOu"},
-                           {"kbs", "\x08"},
-                           {"kLFT5", "\x1bOd"}});
+  decoder.UseTerminalKeys({{"\x1bOt", TableCapability("kf5")},
+                           {"\x1b\t", TableCapability("kcbt")},
+                           {"\x08", TableCapability("kf6")},
+                           {"\x1b", TableCapability("kf7")},
+                           {"\x1bOd", TableCapability("kLFT5")}});
   std::vector<Typed> keys;
   for (const char* typed : {"\x1bOt", "\x1b\t", "\x1bOu", "\x1bOd", "\x08"}) {
     Feed(decoder, typed);
     Drain(decoder, keys);
   }
   EXPECT_FALSE(decoder.Pending());
-  // kf13 names no PC key and kbs is no sequence: both are left to the
-  // common decoding, which drops SS3 u and reads byte 8 as Backspace.
-  EXPECT_EQ(keys, (std::vector<Typed>{
-                      {X, SCAN_F1 + 4}, {X, SCAN_TAB}, {X, SCAN_CTRL_LEFT}, {8, SCAN_BACKSPACE}}));
+  Feed(decoder, "\x1b");
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Timeout();
+  Drain(decoder, keys);
+  // A byte alone and ESC alone are no key sequences: both are left to the
+  // common decoding, which reads byte 8 as Backspace and ESC, when nothing
+  // follows it, as Esc; SS3 u, which no sequence of the entry is, is dropped.
+  EXPECT_EQ(keys, (std::vector<Typed>{{X, SCAN_F1 + 4},
+                                      {X, SCAN_TAB},
+                                      {X, SCAN_CTRL_LEFT},
+                                      {8, SCAN_BACKSPACE},
+                                      {kEscapeByte, SCAN_ESC}}));
 }
 
 TEST(KeyDecoderTerminalKeys, APrefixOfATerminalKeyWaitsForItsRest) {
   KeyDecoder decoder;
-  decoder.UseTerminalKeys({{"kf1", "\x1b[[A"}, {"khome", "\x1b[1~"}});
+  decoder.UseTerminalKeys(
+      {{"\x1b[[A", TableCapability("kf1")}, {"\x1b[1~", TableCapability("khome")}});
   std::vector<Typed> keys;
   for (const char byte : std::string("\x1b[[A")) {
     EXPECT_FALSE(decoder.Next());

@@ -156,7 +156,9 @@ TEST(TerminalCapabilities, KeyCapabilitiesGiveTheirPcKeysWithoutColliding) {
     KeyDecoder decoder;
     decoder.UseTerminalKeys(caps->Keys());
     std::map<std::string, std::string> bySequence;  // sequence -> capability
-    for (const auto& [name, sequence] : caps->Keys()) {
+    for (const TerminalKeySequence& entryKey : caps->Keys()) {
+      const std::string name = entryKey.capability.name;
+      const std::string& sequence = entryKey.bytes;
       SCOPED_TRACE(name + " " + testing::PrintToString(sequence));
       const auto key = expected.find(name);
       ASSERT_NE(key, expected.end()) << "a capability the test does not know";

@@ -33,15 +33,15 @@ TEST(TerminalKeyTable, EachCapabilityOnce) {
 // (CSI n ~ beyond the VT220 numbers) is decoded as its key, which the map
 // gives.
 TEST(TerminalKeyTable, EveryCapabilityIsDecodedAsItsKey) {
-  std::vector<std::pair<std::string, std::string>> entry;
+  std::vector<TerminalKeySequence> entry;
   for (const KeyCapability& capability : kKeyCapabilities) {
-    entry.emplace_back(capability.name, "\x1b[" + std::to_string(900 + entry.size()) + "~");
+    entry.push_back({"\x1b[" + std::to_string(900 + entry.size()) + "~", capability});
   }
   KeyDecoder decoder;
   decoder.UseTerminalKeys(entry);
   for (std::size_t i = 0; i < entry.size(); ++i) {
-    const auto& [name, sequence] = entry[i];
-    SCOPED_TRACE(name);
+    const std::string& sequence = entry[i].bytes;
+    SCOPED_TRACE(entry[i].capability.name);
     decoder.Feed(reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size());
     EXPECT_FALSE(decoder.Pending());
     const std::optional<KBDKEYINFO> key = decoder.Next();
@@ -58,9 +58,8 @@ TEST(TerminalKeyTable, EveryCapabilityIsDecodedAsItsKey) {
 // decoding of the entry's keys takes only.
 TEST(TerminalKeyTable, FamilyRowsNameKeysOfTheTable) {
   for (const FamilyKeySequence& row : kFamilyKeySequences) {
-    EXPECT_TRUE(KeyOfCapability(row.capability)) << row.capability;
-    EXPECT_GT(row.sequence.size(), 1u);
-    EXPECT_EQ(row.sequence.front(), '\x1b');
+    EXPECT_EQ(KeyOfCapability(row.capability.name), row.capability.key) << row.capability.name;
+    EXPECT_TRUE(IsKeySequence(row.bytes)) << row.capability.name;
   }
 }
 

@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/os2/KeyCodes.h"
@@ -25,11 +23,10 @@ class KeyDecoder {
   // from 128 up arrives as that character.
   explicit KeyDecoder(bool utf8 = true) : reader_(utf8) {}
 
-  // The key capabilities of the terminal's entry (name and sequence); those
-  // of the terminal key table are decoded as their key before the common
-  // families.
-  void UseTerminalKeys(const std::vector<std::pair<std::string, std::string>>& capabilities) {
-    reader_.UseTerminalKeys(capabilities);
+  // The terminal's own key sequences, each with its key: decoded as that
+  // key before the common families.
+  void UseTerminalKeys(const std::vector<TerminalKeySequence>& sequences) {
+    reader_.UseTerminalKeys(sequences);
   }
 
   // Bytes read from the terminal, in the order they came.

@@ -7,9 +7,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace valscope {
+
+// The terminal's bytes that begin a sequence (ESC) and that the Backspace
+// key sends on most terminals (DEL).
+constexpr std::uint8_t kEscapeByte = 0x1B;
+constexpr std::uint8_t kDeleteByte = 0x7F;
 
 // The keys that terminals send as sequences. The function keys follow kF1
 // in their order.
@@ -151,24 +157,13 @@ inline constexpr KeyCapability kKeyCapabilities[] = {
     {"kDC7", {kDel, kAlt | kCtrl}},
 };
 
-// The keys that the terminals of a family send in their default keypad mode
-// as sequences that their entries do not name (the entries name those of the
-// application keypad mode, which this program never turns on): a row a key,
-// by the capability of the table above that names the key.
-struct FamilyKeySequence {
-  std::string_view family;  // the types named so, or so and a "-" suffix
-  const char* capability;
-  std::string_view sequence;
-};
-
-inline constexpr FamilyKeySequence kFamilyKeySequences[] = {
-    {"st", "kdch1", "\x1b[P"},   // st's Delete
-    {"st", "kich1", "\x1b[4h"},  // st's Insert
-};
-
-// Whether a terminal type belongs to a family of the table above.
-constexpr bool IsOfFamily(std::string_view type, std::string_view family) {
-  return type.starts_with(family) && (type.size() == family.size() || type[family.size()] == '-');
+// The capability of the table above by its name, for the tables that name a
+// key by its capability; a name that the table does not have fails to build.
+consteval KeyCapability TableCapability(std::string_view name) {
+  for (const KeyCapability& capability : kKeyCapabilities) {
+    if (name == capability.name) return capability;
+  }
+  throw "no key capability of that name";
 }
 
 // The key that a capability of the table names; nothing for any other name.
@@ -177,6 +172,40 @@ constexpr std::optional<TerminalKey> KeyOfCapability(std::string_view name) {
     if (name == capability.name) return capability.key;
   }
   return std::nullopt;
+}
+
+// Whether bytes can be a key sequence of a terminal's own: ESC and at least
+// one byte more (the sequences are looked for where an ESC comes, and ESC
+// alone is the Esc key).
+constexpr bool IsKeySequence(std::string_view bytes) {
+  return bytes.size() > 1 && static_cast<std::uint8_t>(bytes.front()) == kEscapeByte;
+}
+
+// One key sequence of a terminal: its bytes, and the capability of the table
+// that it is sent for, with the key.
+struct TerminalKeySequence {
+  std::string bytes;
+  KeyCapability capability;
+};
+
+// The keys that the terminals of a family send in their default keypad mode
+// as sequences that their entries do not name (the entries name those of the
+// application keypad mode, which this program never turns on): a row a key,
+// with the capability of the table above that names the key.
+struct FamilyKeySequence {
+  std::string_view family;  // the types named so, or so and a "-" suffix
+  KeyCapability capability;
+  std::string_view bytes;
+};
+
+inline constexpr FamilyKeySequence kFamilyKeySequences[] = {
+    {"st", TableCapability("kdch1"), "\x1b[P"},   // st's Delete
+    {"st", TableCapability("kich1"), "\x1b[4h"},  // st's Insert
+};
+
+// Whether a terminal type belongs to a family of the table above.
+constexpr bool IsOfFamily(std::string_view type, std::string_view family) {
+  return type.starts_with(family) && (type.size() == family.size() || type[family.size()] == '-');
 }
 
 }  // namespace valscope
