@@ -230,11 +230,55 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"F1", "\x1b[P", {{X, SCAN_F1}}},
                     SequenceCase{"CtrlF1", "\x1b[1;5P", {{X, SCAN_CTRL_F1}}},
                     SequenceCase{"F3", "\x1b[13~", {{X, SCAN_F1 + 2}}},
-                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}},
-                    SequenceCase{"KeypadLeft", "\x1b[57417u", {{X, SCAN_LEFT}}},
-                    SequenceCase{"KeypadCtrlEnd", "\x1b[57424;5u", {{X, SCAN_CTRL_END}}},
-                    SequenceCase{"KeypadEnter", "\x1b[57414u", {{13, SCAN_ENTER}}},
-                    SequenceCase{"KeypadSeven", "\x1b[57406u", {{'7', SCAN_7}}}),
+                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}}),
+    CaseName);
+
+// A key of the enhancement by its code: CSI code u, or CSI code ; modifier u.
+std::string Enhanced(unsigned code, const std::string& modifier = "") {
+  return "\x1b[" + std::to_string(code) + (modifier.empty() ? "" : ";" + modifier) + "u";
+}
+
+// The keypad's keys of the enhancement: those that type a character as the
+// key of that character, the others as the cursor and editing keys.
+INSTANTIATE_TEST_SUITE_P(
+    EnhancedKeypad, KeySequence,
+    testing::Values(
+        SequenceCase{"Keypad0", Enhanced(kKeypad0), {{'0', SCAN_0}}},
+        SequenceCase{"Keypad1", Enhanced(kKeypad1), {{'1', SCAN_1}}},
+        SequenceCase{"Keypad2", Enhanced(kKeypad2), {{'2', SCAN_2}}},
+        SequenceCase{"Keypad3", Enhanced(kKeypad3), {{'3', SCAN_3}}},
+        SequenceCase{"Keypad4", Enhanced(kKeypad4), {{'4', SCAN_4}}},
+        SequenceCase{"Keypad5", Enhanced(kKeypad5), {{'5', SCAN_5}}},
+        SequenceCase{"Keypad6", Enhanced(kKeypad6), {{'6', SCAN_6}}},
+        SequenceCase{"KeypadSeven", Enhanced(kKeypad7), {{'7', SCAN_7}}},
+        SequenceCase{"Keypad8", Enhanced(kKeypad8), {{'8', SCAN_8}}},
+        SequenceCase{"Keypad9", Enhanced(kKeypad9), {{'9', SCAN_9}}},
+        SequenceCase{"KeypadDecimal", Enhanced(kKeypadDecimal), {{'.', SCAN_PERIOD}}},
+        SequenceCase{"KeypadDivide", Enhanced(kKeypadDivide), {{'/', SCAN_SLASH}}},
+        SequenceCase{"KeypadMultiply", Enhanced(kKeypadMultiply), {{'*', SCAN_8}}},
+        SequenceCase{"KeypadSubtract", Enhanced(kKeypadSubtract), {{'-', SCAN_MINUS}}},
+        SequenceCase{"KeypadAdd", Enhanced(kKeypadAdd), {{'+', SCAN_EQUALS}}},
+        SequenceCase{"KeypadEnter", Enhanced(kKeypadEnter), {{13, SCAN_ENTER}}},
+        SequenceCase{"KeypadEqual", Enhanced(kKeypadEqual), {{'=', SCAN_EQUALS}}},
+        SequenceCase{"KeypadSeparator", Enhanced(kKeypadSeparator), {{',', SCAN_COMMA}}},
+        SequenceCase{"KeypadLeft", Enhanced(kKeypadLeft), {{X, SCAN_LEFT}}},
+        SequenceCase{"KeypadRight", Enhanced(kKeypadRight), {{X, SCAN_RIGHT}}},
+        SequenceCase{"KeypadUp", Enhanced(kKeypadUp), {{X, SCAN_UP}}},
+        SequenceCase{"KeypadDown", Enhanced(kKeypadDown), {{X, SCAN_DOWN}}},
+        SequenceCase{"KeypadPageUp", Enhanced(kKeypadPageUp), {{X, SCAN_PGUP}}},
+        SequenceCase{"KeypadPageDown", Enhanced(kKeypadPageDown), {{X, SCAN_PGDN}}},
+        SequenceCase{"KeypadHome", Enhanced(kKeypadHome), {{X, SCAN_HOME}}},
+        SequenceCase{"KeypadEnd", Enhanced(kKeypadEnd), {{X, SCAN_END}}},
+        SequenceCase{"KeypadInsert", Enhanced(kKeypadInsert), {{X, SCAN_INS}}},
+        SequenceCase{"KeypadDelete", Enhanced(kKeypadDelete), {{X, SCAN_DEL}}},
+        // With modifiers, as the keys they stand for.
+        SequenceCase{"KeypadCtrlEnd", Enhanced(kKeypadEnd, "5"), {{X, SCAN_CTRL_END}}},
+        SequenceCase{"KeypadAltUp", Enhanced(kKeypadUp, "3"), {{X, SCAN_ALT_UP}}},
+        SequenceCase{"KeypadCtrlEnter", Enhanced(kKeypadEnter, "5"), {{'\n', SCAN_ENTER}}},
+        SequenceCase{"KeypadAlt7", Enhanced(kKeypad7, "3"), {{X, SCAN_ALT_1 + 6}}},
+        SequenceCase{"KeypadShift1", Enhanced(kKeypad1, "2"), {{'1', SCAN_1}}},
+        // Ctrl with a key that has no control character: nothing.
+        SequenceCase{"KeypadCtrlDecimal", Enhanced(kKeypadDecimal, "5"), {}}),
     CaseName);
 
 // ESC followed by a key that is no sequence introducer: Alt with that key.

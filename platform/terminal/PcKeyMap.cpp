@@ -1,5 +1,6 @@
 #include "platform/terminal/PcKeyMap.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "platform/os2/KeyCodes.h"
@@ -167,15 +168,40 @@ KBDKEYINFO NamedKeyRecord(unsigned key, unsigned mods) {
 
 std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods);
 
-// The keypad keys of the enhancement (private-use code points), as the keys
-// they stand for.
+// The keypad keys of the enhancement that type a character, and the
+// character; the others are cursor and editing keys.
+struct KeypadText {
+  KeypadCode code;
+  char text;
+};
+constexpr KeypadText kKeypadTexts[] = {
+    {kKeypad0, '0'},        {kKeypad1, '1'},         {kKeypad2, '2'},       {kKeypad3, '3'},
+    {kKeypad4, '4'},        {kKeypad5, '5'},         {kKeypad6, '6'},       {kKeypad7, '7'},
+    {kKeypad8, '8'},        {kKeypad9, '9'},         {kKeypadDecimal, '.'}, {kKeypadDivide, '/'},
+    {kKeypadMultiply, '*'}, {kKeypadSubtract, '-'},  {kKeypadAdd, '+'},     {kKeypadEnter, '\r'},
+    {kKeypadEqual, '='},    {kKeypadSeparator, ','},
+};
+struct KeypadNamedKey {
+  KeypadCode code;
+  NamedKey key;
+};
+constexpr KeypadNamedKey kKeypadNamedKeys[] = {
+    {kKeypadLeft, kLeft},   {kKeypadRight, kRight},   {kKeypadUp, kUp},     {kKeypadDown, kDown},
+    {kKeypadPageUp, kPgUp}, {kKeypadPageDown, kPgDn}, {kKeypadHome, kHome}, {kKeypadEnd, kEnd},
+    {kKeypadInsert, kIns},  {kKeypadDelete, kDel},
+};
+static_assert(std::size(kKeypadTexts) + std::size(kKeypadNamedKeys) == kKeypadDelete - kKeypad0 + 1,
+              "every keypad key is in one of the two tables");
+
+// A keypad key of the enhancement, as the key it stands for.
 std::optional<KBDKEYINFO> KeypadKey(unsigned code, unsigned mods) {
-  static const char kText[] = "0123456789./*-+\r=,";  // 57399 .. 57416
-  static const unsigned kKeys[] = {kLeft, kRight, kUp,  kDown, kPgUp,
-                                   kPgDn, kHome,  kEnd, kIns,  kDel};  // 57417 .. 57426
-  const unsigned index = code - 57399;
-  if (index < sizeof kText - 1) return TextKey(static_cast<unsigned char>(kText[index]), mods);
-  return NamedKeyRecord(kKeys[index - (sizeof kText - 1)], mods);
+  for (const KeypadText& row : kKeypadTexts) {
+    if (row.code == code) return TextKey(static_cast<unsigned char>(row.text), mods);
+  }
+  for (const KeypadNamedKey& row : kKeypadNamedKeys) {
+    if (row.code == code) return NamedKeyRecord(row.key, mods);
+  }
+  return std::nullopt;
 }
 
 // A typed character: its character of the code page, if it has one.
@@ -187,7 +213,7 @@ std::optional<KBDKEYINFO> CharacterKey(char32_t code) {
 // A key named by its Unicode code point with modifiers, as the enhancement
 // and modifyOtherKeys send it.
 std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
-  if (code >= 57399 && code <= 57426) return KeypadKey(code, mods);
+  if (IsKeypadCode(code)) return KeypadKey(code, mods);
   const bool alt = mods & kAlt;
   const bool ctrl = mods & kCtrl;
   switch (code) {

@@ -53,6 +53,45 @@ enum KeyModifier : std::uint8_t {
   kCtrl = 4,
 };
 
+// The keypad's keys as the keyboard enhancement (the kitty keyboard
+// protocol) sends them: code points of the private use area, in one run
+// from kKeypad0 to kKeypadDelete.
+enum KeypadCode : unsigned {
+  kKeypad0 = 57399,
+  kKeypad1 = 57400,
+  kKeypad2 = 57401,
+  kKeypad3 = 57402,
+  kKeypad4 = 57403,
+  kKeypad5 = 57404,
+  kKeypad6 = 57405,
+  kKeypad7 = 57406,
+  kKeypad8 = 57407,
+  kKeypad9 = 57408,
+  kKeypadDecimal = 57409,
+  kKeypadDivide = 57410,
+  kKeypadMultiply = 57411,
+  kKeypadSubtract = 57412,
+  kKeypadAdd = 57413,
+  kKeypadEnter = 57414,
+  kKeypadEqual = 57415,
+  kKeypadSeparator = 57416,
+  kKeypadLeft = 57417,
+  kKeypadRight = 57418,
+  kKeypadUp = 57419,
+  kKeypadDown = 57420,
+  kKeypadPageUp = 57421,
+  kKeypadPageDown = 57422,
+  kKeypadHome = 57423,
+  kKeypadEnd = 57424,
+  kKeypadInsert = 57425,
+  kKeypadDelete = 57426,
+};
+
+// Whether a code point of the enhancement is one of the keypad's keys.
+constexpr bool IsKeypadCode(unsigned code) {
+  return code >= kKeypad0 && code <= kKeypadDelete;
+}
+
 // A key with the modifiers held.
 struct TerminalKey {
   NamedKey key;
