@@ -5,6 +5,7 @@
 // list to keep in step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,8 +18,7 @@ namespace valscope {
 constexpr std::uint8_t kEscapeByte = 0x1B;
 constexpr std::uint8_t kDeleteByte = 0x7F;
 
-// The keys that terminals send as sequences. The function keys follow kF1
-// in their order.
+// The keys that terminals send as sequences; kF12 stays the last.
 enum NamedKey : std::uint8_t {
   kUp,
   kDown,
@@ -44,6 +44,7 @@ enum NamedKey : std::uint8_t {
   kF11,
   kF12,
 };
+inline constexpr std::size_t kNamedKeyCount = kF12 + 1;
 
 // Modifier bits; terminals send 1 + these bits as the modifier parameter.
 enum KeyModifier : std::uint8_t {
