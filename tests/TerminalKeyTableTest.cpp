@@ -1,19 +1,21 @@
 // The one table of the terminal's key capabilities: each name once, and
-// every capability in it decoded as its key (the loading from the terminfo
-// entry reads its names from the same table), so that a row added to the
-// table is never dropped on the way.
+// every capability in it decoded as the key record that the PC keyboard
+// gives for its key (the loading from the terminfo entry reads its names
+// from the same table), so that a row added to the table is never dropped
+// or given another key on the way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/terminal/KeyDecoder.h"
-#include "platform/terminal/PcKeyMap.h"
 #include "platform/terminal/TerminalKeys.h"
+#include "tests/support/CapabilityKeys.h"
 
 namespace valscope {
 namespace {
@@ -29,9 +31,22 @@ TEST(TerminalKeyTable, EachCapabilityOnce) {
   }
 }
 
+// The table and the key records written out apart from it name the same
+// capabilities.
+TEST(TerminalKeyTable, EveryCapabilityHasItsKeyRecordWrittenOut) {
+  std::set<std::string_view> table;
+  for (const KeyCapability& capability : kKeyCapabilities) {
+    table.insert(capability.name);
+    EXPECT_TRUE(test::CapabilityKeyOf(capability.name)) << capability.name;
+  }
+  for (const test::CapabilityKey& row : test::kCapabilityKeys) {
+    EXPECT_TRUE(table.contains(row.name)) << row.name << " is not in the table";
+  }
+}
+
 // Each capability with a sequence that the common decoding does not know
-// (CSI n ~ beyond the VT220 numbers) is decoded as its key, which the map
-// gives.
+// (CSI n ~ beyond the VT220 numbers) is decoded as its key, as the PC
+// keyboard gives it.
 TEST(TerminalKeyTable, EveryCapabilityIsDecodedAsItsKey) {
   std::vector<TerminalKeySequence> entry;
   for (const KeyCapability& capability : kKeyCapabilities) {
@@ -39,16 +54,16 @@ TEST(TerminalKeyTable, EveryCapabilityIsDecodedAsItsKey) {
   }
   KeyDecoder decoder;
   decoder.UseTerminalKeys(entry);
-  for (std::size_t i = 0; i < entry.size(); ++i) {
-    const std::string& sequence = entry[i].bytes;
-    SCOPED_TRACE(entry[i].capability.name);
-    decoder.Feed(reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size());
+  for (const TerminalKeySequence& key : entry) {
+    SCOPED_TRACE(key.capability.name);
+    const std::optional<test::CapabilityKey> expected = test::CapabilityKeyOf(key.capability.name);
+    ASSERT_TRUE(expected);
+    decoder.Feed(reinterpret_cast<const std::uint8_t*>(key.bytes.data()), key.bytes.size());
     EXPECT_FALSE(decoder.Pending());
-    const std::optional<KBDKEYINFO> key = decoder.Next();
-    ASSERT_TRUE(key) << "dropped";
-    const KBDKEYINFO expected = PcKeyOf(kKeyCapabilities[i].key);
-    EXPECT_EQ(key->chChar, expected.chChar);
-    EXPECT_EQ(key->chScan, expected.chScan);
+    const std::optional<KBDKEYINFO> decoded = decoder.Next();
+    ASSERT_TRUE(decoded) << "dropped";
+    EXPECT_EQ(decoded->chChar, expected->chChar);
+    EXPECT_EQ(decoded->chScan, expected->chScan);
     EXPECT_FALSE(decoder.Next()) << "one key";
   }
 }
