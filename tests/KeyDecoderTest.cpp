@@ -10,6 +10,7 @@
 #include "platform/terminal/Cp437.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCapabilities.h"
+#include "tests/support/TypedBytes.h"
 
 namespace valscope {
 namespace {
@@ -32,7 +33,7 @@ void Drain(KeyDecoder& decoder, std::vector<Typed>& keys) {
 }
 
 void Feed(KeyDecoder& decoder, const std::string& bytes) {
-  decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  decoder.Feed(test::TypedBytes(bytes));
 }
 
 // Feeds the bytes in pieces of the given size (0: all at once), then lets the

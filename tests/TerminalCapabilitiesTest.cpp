@@ -11,6 +11,7 @@
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "tests/support/CapabilityKeys.h"
+#include "tests/support/TypedBytes.h"
 
 namespace valscope {
 namespace {
@@ -132,7 +133,7 @@ TEST(TerminalCapabilities, KeyCapabilitiesGiveTheirPcKeysWithoutColliding) {
         EXPECT_EQ(first->chChar, key->chChar) << "collides with " << other->second;
         EXPECT_EQ(first->chScan, key->chScan) << "collides with " << other->second;
       }
-      decoder.Feed(reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size());
+      decoder.Feed(test::TypedBytes(sequence));
       if (decoder.Pending()) decoder.Timeout();
       const std::optional<KBDKEYINFO> decoded = decoder.Next();
       ASSERT_TRUE(decoded);

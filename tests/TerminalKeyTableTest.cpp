@@ -16,6 +16,7 @@
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalKeys.h"
 #include "tests/support/CapabilityKeys.h"
+#include "tests/support/TypedBytes.h"
 
 namespace valscope {
 namespace {
@@ -58,7 +59,7 @@ TEST(TerminalKeyTable, EveryCapabilityIsDecodedAsItsKey) {
     SCOPED_TRACE(key.capability.name);
     const std::optional<test::CapabilityKey> expected = test::CapabilityKeyOf(key.capability.name);
     ASSERT_TRUE(expected);
-    decoder.Feed(reinterpret_cast<const std::uint8_t*>(key.bytes.data()), key.bytes.size());
+    decoder.Feed(test::TypedBytes(key.bytes));
     EXPECT_FALSE(decoder.Pending());
     const std::optional<KBDKEYINFO> decoded = decoder.Next();
     ASSERT_TRUE(decoded) << "dropped";

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/os2/KeyCodes.h"
@@ -30,7 +31,7 @@ class KeyDecoder {
   }
 
   // Bytes read from the terminal, in the order they came.
-  void Feed(const std::uint8_t* bytes, std::size_t count) { reader_.Feed(bytes, count); }
+  void Feed(std::span<const std::uint8_t> bytes) { reader_.Feed(bytes); }
   // The next complete key record, if the bytes fed so far hold one.
   std::optional<KBDKEYINFO> Next();
   // True when bytes are held that may still begin a longer sequence (a lone

@@ -227,9 +227,9 @@ void KeySequenceReader::UseTerminalKeys(const std::vector<TerminalKeySequence>& 
                [](const TerminalKeySequence& key) { return IsKeySequence(key.bytes); });
 }
 
-void KeySequenceReader::Feed(const std::uint8_t* bytes, std::size_t count) {
-  if (count == 0) return;
-  held_.append(reinterpret_cast<const char*>(bytes), count);
+void KeySequenceReader::Feed(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  held_.append(bytes.begin(), bytes.end());
   Read(false);
 }
 

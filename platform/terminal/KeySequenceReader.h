@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,7 +81,7 @@ class KeySequenceReader {
   void UseTerminalKeys(const std::vector<TerminalKeySequence>& sequences);
 
   // Bytes read from the terminal, in the order they came.
-  void Feed(const std::uint8_t* bytes, std::size_t count);
+  void Feed(std::span<const std::uint8_t> bytes);
   // The next complete unit, if the bytes fed so far hold one.
   std::optional<KeyToken> Next();
   // True when bytes are held that may still begin a longer sequence (a lone

@@ -17,6 +17,7 @@
 #include "platform/terminal/KeySequenceReader.h"
 #include "platform/terminal/TerminalKeys.h"
 #include "tests/fuzz/FuzzTargets.h"
+#include "tests/support/TypedBytes.h"
 
 namespace valscope::fuzz {
 namespace {
@@ -71,7 +72,7 @@ Reading Read(const Settings& settings, std::string_view bytes, PieceSize piece) 
   Reading reading;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t count = std::min(piece(), bytes.size() - at);
-    reader.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data() + at), count);
+    reader.Feed(test::TypedBytes(bytes.substr(at, count)));
     Take(reader, reading);
     at += count;
   }
