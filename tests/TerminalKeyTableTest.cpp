@@ -25,10 +25,6 @@ TEST(TerminalKeyTable, EachCapabilityOnce) {
   std::set<std::string> names;
   for (const KeyCapability& capability : kKeyCapabilities) {
     EXPECT_TRUE(names.insert(capability.name).second) << capability.name << " twice";
-    EXPECT_EQ(KeyOfCapability(capability.name), capability.key) << capability.name;
-  }
-  for (const char* other : {"kf13", "kbs", "kUP2", "kUP8", "kcuu", ""}) {
-    EXPECT_FALSE(KeyOfCapability(other)) << other << " names no key of the table";
   }
 }
 
@@ -69,13 +65,23 @@ TEST(TerminalKeyTable, EveryCapabilityIsDecodedAsItsKey) {
   }
 }
 
-// The rows a terminal family sends beside its entry each name a key of the
-// table, so that the decoding takes them, and are sequences, which the
-// decoding of the entry's keys takes only.
-TEST(TerminalKeyTable, FamilyRowsNameKeysOfTheTable) {
+// The rows a terminal family sends beside its entry are key sequences,
+// which the decoding takes only, and each is decoded as the key record of
+// the capability it is sent for.
+TEST(TerminalKeyTable, FamilyRowsAreDecodedAsTheKeysOfTheirCapabilities) {
   for (const FamilyKeySequence& row : kFamilyKeySequences) {
-    EXPECT_EQ(KeyOfCapability(row.capability.name), row.capability.key) << row.capability.name;
-    EXPECT_TRUE(IsKeySequence(row.bytes)) << row.capability.name;
+    SCOPED_TRACE(std::string(row.family) + " " + row.capability.name);
+    EXPECT_TRUE(IsKeySequence(row.bytes));
+    const std::optional<test::CapabilityKey> expected = test::CapabilityKeyOf(row.capability.name);
+    ASSERT_TRUE(expected);
+    KeyDecoder decoder;
+    decoder.UseTerminalKeys({{std::string(row.bytes), row.capability}});
+    decoder.Feed(test::TypedBytes(row.bytes));
+    EXPECT_FALSE(decoder.Pending());
+    const std::optional<KBDKEYINFO> decoded = decoder.Next();
+    ASSERT_TRUE(decoded) << "dropped";
+    EXPECT_EQ(decoded->chChar, expected->chChar);
+    EXPECT_EQ(decoded->chScan, expected->chScan);
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -204,14 +203,6 @@ consteval KeyCapability TableCapability(std::string_view name) {
     if (name == capability.name) return capability;
   }
   throw "no key capability of that name";
-}
-
-// The key that a capability of the table names; nothing for any other name.
-constexpr std::optional<TerminalKey> KeyOfCapability(std::string_view name) {
-  for (const KeyCapability& capability : kKeyCapabilities) {
-    if (name == capability.name) return capability.key;
-  }
-  return std::nullopt;
 }
 
 // Whether bytes can be a key sequence of a terminal's own: ESC and at least
