@@ -22,7 +22,7 @@ unsigned ModsOf(unsigned parameter) {
 
 // The scan code of the US keyboard key that types a printable ASCII character.
 ScanCode ScanOfPrintable(unsigned c) {
-  static constexpr ScanCode kScans[95] = {
+  static constexpr ScanCode kScans[] = {
       SCAN_SPACE,      SCAN_1,
       SCAN_APOSTROPHE, SCAN_3,  // space ! " #
       SCAN_4,          SCAN_5,
@@ -72,7 +72,8 @@ ScanCode ScanOfPrintable(unsigned c) {
       SCAN_BACKSLASH,  SCAN_RIGHT_BRACKET,
       SCAN_GRAVE,  // | } ~
   };
-  return kScans[c - 0x20];
+  static_assert(std::size(kScans) == '~' - ' ' + 1, "a scan code for each printable character");
+  return kScans[c - ' '];
 }
 
 // The key of one byte below 128 as a PC keyboard gives it.

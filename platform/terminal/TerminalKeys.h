@@ -2,7 +2,9 @@
 // capabilities of a terminfo entry that name them. The table is both the
 // list of capabilities read from the entry and what each of them is: a key
 // added here is read from the entry and decoded as its key, with no second
-// list to keep in step.
+// list to keep in step. Each sequence read carries its capability, and so its
+// key, from the loading to the decoding. Also the keypad's code points of
+// the keyboard enhancement.
 #pragma once
 
 #include <cstddef>
