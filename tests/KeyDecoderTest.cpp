@@ -10,6 +10,7 @@
 #include "platform/terminal/Cp437.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCapabilities.h"
+#include "tests/support/TypedBytes.h"
 
 namespace valscope {
 namespace {
@@ -32,7 +33,7 @@ void Drain(KeyDecoder& decoder, std::vector<Typed>& keys) {
 }
 
 void Feed(KeyDecoder& decoder, const std::string& bytes) {
-  decoder.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  decoder.Feed(test::TypedBytes(bytes));
 }
 
 // Feeds the bytes in pieces of the given size (0: all at once), then lets the
@@ -230,11 +231,55 @@ INSTANTIATE_TEST_SUITE_P(
                     SequenceCase{"F1", "\x1b[P", {{X, SCAN_F1}}},
                     SequenceCase{"CtrlF1", "\x1b[1;5P", {{X, SCAN_CTRL_F1}}},
                     SequenceCase{"F3", "\x1b[13~", {{X, SCAN_F1 + 2}}},
-                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}},
-                    SequenceCase{"KeypadLeft", "\x1b[57417u", {{X, SCAN_LEFT}}},
-                    SequenceCase{"KeypadCtrlEnd", "\x1b[57424;5u", {{X, SCAN_CTRL_END}}},
-                    SequenceCase{"KeypadEnter", "\x1b[57414u", {{13, SCAN_ENTER}}},
-                    SequenceCase{"KeypadSeven", "\x1b[57406u", {{'7', SCAN_7}}}),
+                    SequenceCase{"CtrlLeft", "\x1b[1;5D", {{X, SCAN_CTRL_LEFT}}}),
+    CaseName);
+
+// A key of the enhancement by its code: CSI code u, or CSI code ; modifier u.
+std::string Enhanced(unsigned code, const std::string& modifier = "") {
+  return "\x1b[" + std::to_string(code) + (modifier.empty() ? "" : ";" + modifier) + "u";
+}
+
+// The keypad's keys of the enhancement: those that type a character as the
+// key of that character, the others as the cursor and editing keys.
+INSTANTIATE_TEST_SUITE_P(
+    EnhancedKeypad, KeySequence,
+    testing::Values(
+        SequenceCase{"Keypad0", Enhanced(kKeypad0), {{'0', SCAN_0}}},
+        SequenceCase{"Keypad1", Enhanced(kKeypad1), {{'1', SCAN_1}}},
+        SequenceCase{"Keypad2", Enhanced(kKeypad2), {{'2', SCAN_2}}},
+        SequenceCase{"Keypad3", Enhanced(kKeypad3), {{'3', SCAN_3}}},
+        SequenceCase{"Keypad4", Enhanced(kKeypad4), {{'4', SCAN_4}}},
+        SequenceCase{"Keypad5", Enhanced(kKeypad5), {{'5', SCAN_5}}},
+        SequenceCase{"Keypad6", Enhanced(kKeypad6), {{'6', SCAN_6}}},
+        SequenceCase{"KeypadSeven", Enhanced(kKeypad7), {{'7', SCAN_7}}},
+        SequenceCase{"Keypad8", Enhanced(kKeypad8), {{'8', SCAN_8}}},
+        SequenceCase{"Keypad9", Enhanced(kKeypad9), {{'9', SCAN_9}}},
+        SequenceCase{"KeypadDecimal", Enhanced(kKeypadDecimal), {{'.', SCAN_PERIOD}}},
+        SequenceCase{"KeypadDivide", Enhanced(kKeypadDivide), {{'/', SCAN_SLASH}}},
+        SequenceCase{"KeypadMultiply", Enhanced(kKeypadMultiply), {{'*', SCAN_8}}},
+        SequenceCase{"KeypadSubtract", Enhanced(kKeypadSubtract), {{'-', SCAN_MINUS}}},
+        SequenceCase{"KeypadAdd", Enhanced(kKeypadAdd), {{'+', SCAN_EQUALS}}},
+        SequenceCase{"KeypadEnter", Enhanced(kKeypadEnter), {{13, SCAN_ENTER}}},
+        SequenceCase{"KeypadEqual", Enhanced(kKeypadEqual), {{'=', SCAN_EQUALS}}},
+        SequenceCase{"KeypadSeparator", Enhanced(kKeypadSeparator), {{',', SCAN_COMMA}}},
+        SequenceCase{"KeypadLeft", Enhanced(kKeypadLeft), {{X, SCAN_LEFT}}},
+        SequenceCase{"KeypadRight", Enhanced(kKeypadRight), {{X, SCAN_RIGHT}}},
+        SequenceCase{"KeypadUp", Enhanced(kKeypadUp), {{X, SCAN_UP}}},
+        SequenceCase{"KeypadDown", Enhanced(kKeypadDown), {{X, SCAN_DOWN}}},
+        SequenceCase{"KeypadPageUp", Enhanced(kKeypadPageUp), {{X, SCAN_PGUP}}},
+        SequenceCase{"KeypadPageDown", Enhanced(kKeypadPageDown), {{X, SCAN_PGDN}}},
+        SequenceCase{"KeypadHome", Enhanced(kKeypadHome), {{X, SCAN_HOME}}},
+        SequenceCase{"KeypadEnd", Enhanced(kKeypadEnd), {{X, SCAN_END}}},
+        SequenceCase{"KeypadInsert", Enhanced(kKeypadInsert), {{X, SCAN_INS}}},
+        SequenceCase{"KeypadDelete", Enhanced(kKeypadDelete), {{X, SCAN_DEL}}},
+        // With modifiers, as the keys they stand for.
+        SequenceCase{"KeypadCtrlEnd", Enhanced(kKeypadEnd, "5"), {{X, SCAN_CTRL_END}}},
+        SequenceCase{"KeypadAltUp", Enhanced(kKeypadUp, "3"), {{X, SCAN_ALT_UP}}},
+        SequenceCase{"KeypadCtrlEnter", Enhanced(kKeypadEnter, "5"), {{'\n', SCAN_ENTER}}},
+        SequenceCase{"KeypadAlt7", Enhanced(kKeypad7, "3"), {{X, SCAN_ALT_1 + 6}}},
+        SequenceCase{"KeypadShift1", Enhanced(kKeypad1, "2"), {{'1', SCAN_1}}},
+        // Ctrl with a key that has no control character: nothing.
+        SequenceCase{"KeypadCtrlDecimal", Enhanced(kKeypadDecimal, "5"), {}}),
     CaseName);
 
 // ESC followed by a key that is no sequence introducer: Alt with that key.
@@ -546,26 +591,35 @@ TEST(KeyDecoderAnswers, LateCursorReportIsStillTheAnswerAndThenKeysAgain) {
 // vt100's F5 (SS3 t) and the Linux console's Shift+Tab (ESC TAB).
 TEST(KeyDecoderTerminalKeys, TheEntrysSequencesComeFirst) {
   KeyDecoder decoder;
-  decoder.UseTerminalKeys({{"kf5", "\x1bOt"},
-                           {"kcbt", "\x1b\t"},
-                           {"kf13", "\x1bOu"},
-                           {"kbs", "\x08"},
-                           {"kLFT5", "\x1bOd"}});
+  decoder.UseTerminalKeys({{"\x1bOt", TableCapability("kf5")},
+                           {"\x1b\t", TableCapability("kcbt")},
+                           {"\x08", TableCapability("kf6")},
+                           {"\x1b", TableCapability("kf7")},
+                           {"\x1bOd", TableCapability("kLFT5")}});
   std::vector<Typed> keys;
   for (const char* typed : {"\x1bOt", "\x1b\t", "\x1bOu", "\x1bOd", "\x08"}) {
     Feed(decoder, typed);
     Drain(decoder, keys);
   }
   EXPECT_FALSE(decoder.Pending());
-  // kf13 names no PC key and kbs is no sequence: both are left to the
-  // common decoding, which drops SS3 u and reads byte 8 as Backspace.
-  EXPECT_EQ(keys, (std::vector<Typed>{
-                      {X, SCAN_F1 + 4}, {X, SCAN_TAB}, {X, SCAN_CTRL_LEFT}, {8, SCAN_BACKSPACE}}));
+  Feed(decoder, "\x1b");
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Timeout();
+  Drain(decoder, keys);
+  // A byte alone and ESC alone are no key sequences: both are left to the
+  // common decoding, which reads byte 8 as Backspace and ESC, when nothing
+  // follows it, as Esc; SS3 u, which no sequence of the entry is, is dropped.
+  EXPECT_EQ(keys, (std::vector<Typed>{{X, SCAN_F1 + 4},
+                                      {X, SCAN_TAB},
+                                      {X, SCAN_CTRL_LEFT},
+                                      {8, SCAN_BACKSPACE},
+                                      {kEscapeByte, SCAN_ESC}}));
 }
 
 TEST(KeyDecoderTerminalKeys, APrefixOfATerminalKeyWaitsForItsRest) {
   KeyDecoder decoder;
-  decoder.UseTerminalKeys({{"kf1", "\x1b[[A"}, {"khome", "\x1b[1~"}});
+  decoder.UseTerminalKeys(
+      {{"\x1b[[A", TableCapability("kf1")}, {"\x1b[1~", TableCapability("khome")}});
   std::vector<Typed> keys;
   for (const char byte : std::string("\x1b[[A")) {
     EXPECT_FALSE(decoder.Next());

@@ -51,14 +51,21 @@ TEST(PcKeyMap, CursorAndEditingKeysIgnoreShift) {
 
 TEST(PcKeyMap, FunctionKeysWithEachModifier) {
   // F1 to F10 run in four blocks of ten; F11 and F12 have codes of their own.
-  for (unsigned n = 0; n < 10; ++n) {
-    ExpectRow({static_cast<NamedKey>(kF1 + n), SCAN_F1 + n, SCAN_SHIFT_F1 + n, SCAN_CTRL_F1 + n,
-               SCAN_ALT_F1 + n});
-  }
-  // F10 once more by the names of its own codes.
-  ExpectRow({kF10, SCAN_F10, SCAN_SHIFT_F1 + 9, SCAN_CTRL_F1 + 9, SCAN_ALT_F10});
-  ExpectRow({kF11, SCAN_F11, SCAN_SHIFT_F11, SCAN_CTRL_F11, SCAN_ALT_F11});
-  ExpectRow({kF12, SCAN_F12, SCAN_SHIFT_F12, SCAN_CTRL_F12, SCAN_ALT_F12});
+  const KeyRow rows[] = {
+      {kF1, SCAN_F1, SCAN_SHIFT_F1, SCAN_CTRL_F1, SCAN_ALT_F1},
+      {kF2, SCAN_F2, SCAN_SHIFT_F2, SCAN_CTRL_F2, SCAN_ALT_F2},
+      {kF3, SCAN_F3, SCAN_SHIFT_F3, SCAN_CTRL_F3, SCAN_ALT_F3},
+      {kF4, SCAN_F4, SCAN_SHIFT_F4, SCAN_CTRL_F4, SCAN_ALT_F4},
+      {kF5, SCAN_F5, SCAN_SHIFT_F5, SCAN_CTRL_F5, SCAN_ALT_F5},
+      {kF6, SCAN_F6, SCAN_SHIFT_F6, SCAN_CTRL_F6, SCAN_ALT_F6},
+      {kF7, SCAN_F7, SCAN_SHIFT_F7, SCAN_CTRL_F7, SCAN_ALT_F7},
+      {kF8, SCAN_F8, SCAN_SHIFT_F8, SCAN_CTRL_F8, SCAN_ALT_F8},
+      {kF9, SCAN_F9, SCAN_SHIFT_F9, SCAN_CTRL_F9, SCAN_ALT_F9},
+      {kF10, SCAN_F10, SCAN_SHIFT_F10, SCAN_CTRL_F10, SCAN_ALT_F10},
+      {kF11, SCAN_F11, SCAN_SHIFT_F11, SCAN_CTRL_F11, SCAN_ALT_F11},
+      {kF12, SCAN_F12, SCAN_SHIFT_F12, SCAN_CTRL_F12, SCAN_ALT_F12},
+  };
+  for (const KeyRow& row : rows) ExpectRow(row);
 }
 
 // With more than one modifier held, Alt counts before Ctrl and Ctrl before

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "platform/os2/KeyCodes.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TerminalCapabilities.h"
+#include "tests/support/CapabilityKeys.h"
+#include "tests/support/TypedBytes.h"
 
 namespace valscope {
 namespace {
@@ -105,47 +107,9 @@ TEST(TerminalCapabilities, NoQuestionWhereTheCursorCannotBeKept) {
   }
 }
 
-// The PC key of each key capability of the common entries, written out
-// here as the keyboard has them.
-std::map<std::string, std::pair<unsigned, unsigned>> ExpectedKeys() {
-  std::map<std::string, std::pair<unsigned, unsigned>> keys;
-  const unsigned x = KEY_CHAR_EXTENDED;
-  struct Cursor {
-    const char* plain;
-    const char* extended;
-    unsigned scan, ctrl, alt;
-  };
-  const Cursor cursor[] = {
-      {"kcuu1", "kUP", SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},
-      {"kcud1", "kDN", SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
-      {"kcuf1", "kRIT", SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT},
-      {"kcub1", "kLFT", SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
-      {"khome", "kHOM", SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},
-      {"kend", "kEND", SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
-      {"kpp", "kPRV", SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},
-      {"knp", "kNXT", SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
-      {"kich1", "kIC", SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},
-      {"kdch1", "kDC", SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
-  };
-  for (const Cursor& c : cursor) {
-    keys[c.plain] = {x, c.scan};
-    keys[c.extended] = {x, c.scan};  // Shift alone changes nothing
-    // The modifier parameter: 3 Alt, 4 Shift+Alt, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt.
-    keys[std::string(c.extended) + "3"] = {x, c.alt};
-    keys[std::string(c.extended) + "4"] = {x, c.alt};
-    keys[std::string(c.extended) + "5"] = {x, c.ctrl};
-    keys[std::string(c.extended) + "6"] = {x, c.ctrl};
-    keys[std::string(c.extended) + "7"] = {x, c.alt};
-  }
-  for (unsigned n = 1; n <= 10; ++n) keys["kf" + std::to_string(n)] = {x, SCAN_F1 + n - 1};
-  keys["kf11"] = {x, SCAN_F11};
-  keys["kf12"] = {x, SCAN_F12};
-  keys["kcbt"] = {x, SCAN_TAB};  // Shift+Tab
-  return keys;
-}
-
+// The key capabilities of the common entries give the PC keys written out
+// apart from the code, and two capabilities with one sequence the same key.
 TEST(TerminalCapabilities, KeyCapabilitiesGiveTheirPcKeysWithoutColliding) {
-  const auto expected = ExpectedKeys();
   int entries = 0;
   for (const char* type : {"xterm", "xterm-256color", "screen", "tmux", "rxvt-unicode", "linux",
                            "vt220", "vt100", "st-256color"}) {
@@ -155,21 +119,26 @@ TEST(TerminalCapabilities, KeyCapabilitiesGiveTheirPcKeysWithoutColliding) {
     ++entries;
     KeyDecoder decoder;
     decoder.UseTerminalKeys(caps->Keys());
-    std::map<std::string, std::string> bySequence;  // sequence -> capability
-    for (const auto& [name, sequence] : caps->Keys()) {
-      SCOPED_TRACE(name + " " + testing::PrintToString(sequence));
-      const auto key = expected.find(name);
-      ASSERT_NE(key, expected.end()) << "a capability the test does not know";
+    std::map<std::string, std::string_view> bySequence;  // sequence -> capability
+    for (const TerminalKeySequence& entryKey : caps->Keys()) {
+      const std::string_view name = entryKey.capability.name;
+      const std::string& sequence = entryKey.bytes;
+      SCOPED_TRACE(std::string(name) + " " + testing::PrintToString(sequence));
+      const std::optional<test::CapabilityKey> key = test::CapabilityKeyOf(name);
+      ASSERT_TRUE(key) << "a capability the test does not know";
       const auto [other, fresh] = bySequence.emplace(sequence, name);
       if (!fresh) {
-        EXPECT_EQ(expected.at(other->second), key->second) << "collides with " << other->second;
+        const std::optional<test::CapabilityKey> first = test::CapabilityKeyOf(other->second);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->chChar, key->chChar) << "collides with " << other->second;
+        EXPECT_EQ(first->chScan, key->chScan) << "collides with " << other->second;
       }
-      decoder.Feed(reinterpret_cast<const std::uint8_t*>(sequence.data()), sequence.size());
+      decoder.Feed(test::TypedBytes(sequence));
       if (decoder.Pending()) decoder.Timeout();
       const std::optional<KBDKEYINFO> decoded = decoder.Next();
       ASSERT_TRUE(decoded);
-      EXPECT_EQ(decoded->chChar, key->second.first);
-      EXPECT_EQ(decoded->chScan, key->second.second);
+      EXPECT_EQ(decoded->chChar, key->chChar);
+      EXPECT_EQ(decoded->chScan, key->chScan);
       EXPECT_FALSE(decoder.Next()) << "one key";
     }
     // No sequence is the start of another: each is a whole key.

@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <utility>
+#include <span>
 #include <vector>
 
 #include "platform/os2/KeyCodes.h"
@@ -25,15 +24,14 @@ class KeyDecoder {
   // from 128 up arrives as that character.
   explicit KeyDecoder(bool utf8 = true) : reader_(utf8) {}
 
-  // The key capabilities of the terminal's entry (name and sequence); those
-  // of the terminal key table are decoded as their key before the common
-  // families.
-  void UseTerminalKeys(const std::vector<std::pair<std::string, std::string>>& capabilities) {
-    reader_.UseTerminalKeys(capabilities);
+  // The terminal's own key sequences, each with its key: decoded as that
+  // key before the common families.
+  void UseTerminalKeys(const std::vector<TerminalKeySequence>& sequences) {
+    reader_.UseTerminalKeys(sequences);
   }
 
   // Bytes read from the terminal, in the order they came.
-  void Feed(const std::uint8_t* bytes, std::size_t count) { reader_.Feed(bytes, count); }
+  void Feed(std::span<const std::uint8_t> bytes) { reader_.Feed(bytes); }
   // The next complete key record, if the bytes fed so far hold one.
   std::optional<KBDKEYINFO> Next();
   // True when bytes are held that may still begin a longer sequence (a lone

@@ -1,6 +1,7 @@
 #include "platform/terminal/KeySequenceReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace valscope {
@@ -198,18 +199,19 @@ Step ReadUtf8(std::string_view s, bool atTimeout) {
 
 // The longest of the terminal's own key sequences at the front of the held
 // bytes; NeedMore when the bytes may still become one.
-Step ReadTerminalKey(const std::vector<std::pair<std::string, TerminalKey>>& keys,
-                     std::string_view held, bool atTimeout) {
+Step ReadTerminalKey(const std::vector<TerminalKeySequence>& keys, std::string_view held,
+                     bool atTimeout) {
   Step best;
   bool prefix = false;
-  for (const auto& [sequence, key] : keys) {
+  for (const TerminalKeySequence& key : keys) {
+    const std::string_view sequence = key.bytes;
     if (held.starts_with(sequence)) {
       if (sequence.size() > best.used) {
         KeyToken token = Token(Kind::kTerminalKey, 0);
-        token.key = key;
+        token.key = key.capability.key;
         best = Done(sequence.size(), token);
       }
-    } else if (std::string_view(sequence).starts_with(held)) {
+    } else if (sequence.starts_with(held)) {
       prefix = true;
     }
   }
@@ -219,19 +221,15 @@ Step ReadTerminalKey(const std::vector<std::pair<std::string, TerminalKey>>& key
 
 }  // namespace
 
-void KeySequenceReader::UseTerminalKeys(
-    const std::vector<std::pair<std::string, std::string>>& capabilities) {
+void KeySequenceReader::UseTerminalKeys(const std::vector<TerminalKeySequence>& sequences) {
   terminalKeys_.clear();
-  for (const auto& [name, sequence] : capabilities) {
-    if (sequence.size() < 2 || sequence[0] != kEscapeByte) continue;
-    if (const std::optional<TerminalKey> key = KeyOfCapability(name))
-      terminalKeys_.emplace_back(sequence, *key);
-  }
+  std::copy_if(sequences.begin(), sequences.end(), std::back_inserter(terminalKeys_),
+               [](const TerminalKeySequence& key) { return IsKeySequence(key.bytes); });
 }
 
-void KeySequenceReader::Feed(const std::uint8_t* bytes, std::size_t count) {
-  if (count == 0) return;
-  held_.append(reinterpret_cast<const char*>(bytes), count);
+void KeySequenceReader::Feed(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  held_.append(bytes.begin(), bytes.end());
   Read(false);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,11 +22,6 @@
 #include "platform/terminal/TerminalKeys.h"
 
 namespace valscope {
-
-// The terminal's bytes that begin a sequence (ESC) and that the Backspace
-// key sends on most terminals (DEL).
-constexpr std::uint8_t kEscapeByte = 0x1B;
-constexpr std::uint8_t kDeleteByte = 0x7F;
 
 // The terminal's answers found among the typed bytes.
 struct TerminalAnswers {
@@ -79,13 +75,13 @@ class KeySequenceReader {
   // UTF-8 characters (malformed ones are dropped). Otherwise each is a byte.
   explicit KeySequenceReader(bool utf8) : utf8_(utf8) {}
 
-  // The key capabilities of the terminal's entry (name and sequence); those
-  // of the terminal key table are read whole, as their key, before the
-  // common families.
-  void UseTerminalKeys(const std::vector<std::pair<std::string, std::string>>& capabilities);
+  // The terminal's own key sequences, each with its key: they are read
+  // whole, as that key, before the common families. Bytes that are no key
+  // sequence (not ESC and more) are left to the common families.
+  void UseTerminalKeys(const std::vector<TerminalKeySequence>& sequences);
 
   // Bytes read from the terminal, in the order they came.
-  void Feed(const std::uint8_t* bytes, std::size_t count);
+  void Feed(std::span<const std::uint8_t> bytes);
   // The next complete unit, if the bytes fed so far hold one.
   std::optional<KeyToken> Next();
   // True when bytes are held that may still begin a longer sequence (a lone
@@ -124,7 +120,7 @@ class KeySequenceReader {
   TerminalAnswers answers_;
   int cursorReportsOutstanding_ = 0;
   std::optional<CursorPosition> cursorReport_;
-  std::vector<std::pair<std::string, TerminalKey>> terminalKeys_;
+  std::vector<TerminalKeySequence> terminalKeys_;
 };
 
 }  // namespace valscope

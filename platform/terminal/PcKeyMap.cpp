@@ -1,6 +1,6 @@
 #include "platform/terminal/PcKeyMap.h"
 
-#include <string_view>
+#include <iterator>
 
 #include "platform/os2/KeyCodes.h"
 #include "platform/terminal/Cp437.h"
@@ -22,7 +22,7 @@ unsigned ModsOf(unsigned parameter) {
 
 // The scan code of the US keyboard key that types a printable ASCII character.
 ScanCode ScanOfPrintable(unsigned c) {
-  static constexpr ScanCode kScans[95] = {
+  static constexpr ScanCode kScans[] = {
       SCAN_SPACE,      SCAN_1,
       SCAN_APOSTROPHE, SCAN_3,  // space ! " #
       SCAN_4,          SCAN_5,
@@ -72,7 +72,8 @@ ScanCode ScanOfPrintable(unsigned c) {
       SCAN_BACKSLASH,  SCAN_RIGHT_BRACKET,
       SCAN_GRAVE,  // | } ~
   };
-  return kScans[c - 0x20];
+  static_assert(std::size(kScans) == '~' - ' ' + 1, "a scan code for each printable character");
+  return kScans[c - ' '];
 }
 
 // The key of one byte below 128 as a PC keyboard gives it.
@@ -138,44 +139,97 @@ std::optional<KBDKEYINFO> CtrlPrintable(unsigned c) {
   }
 }
 
-// The cursor and editing keys, plain, with Ctrl and with Alt; Shift alone
-// changes nothing. Function keys: Alt before Ctrl before Shift. All are
-// extended keys: chChar 0 and the key's scan code.
-KBDKEYINFO NamedKeyRecord(unsigned key, unsigned mods) {
-  if (key == kBackTab) return Key(KEY_CHAR_EXTENDED, SCAN_TAB);
-  static constexpr ScanCode kCursorScans[10][3] = {
-      // plain, Ctrl, Alt
-      {SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},          {SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
-      {SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT}, {SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
-      {SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},    {SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
-      {SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},    {SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
-      {SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},       {SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
-  };
-  if (key < kF1) {
-    const ScanCode* scans = kCursorScans[key];
-    return Key(KEY_CHAR_EXTENDED, scans[(mods & kAlt) ? 2 : (mods & kCtrl) ? 1 : 0]);
+// The scan codes of a key that terminals send as a sequence, plain and with
+// each modifier alone. Shift alone changes no cursor or editing key, and
+// Shift+Tab is one key whatever else is held.
+struct NamedKeyScans {
+  NamedKey key;
+  ScanCode plain, shift, ctrl, alt;
+};
+
+// A row for each key, in the order of the keys, which index it.
+constexpr NamedKeyScans kNamedKeyScans[] = {
+    {kUp, SCAN_UP, SCAN_UP, SCAN_CTRL_UP, SCAN_ALT_UP},
+    {kDown, SCAN_DOWN, SCAN_DOWN, SCAN_CTRL_DOWN, SCAN_ALT_DOWN},
+    {kRight, SCAN_RIGHT, SCAN_RIGHT, SCAN_CTRL_RIGHT, SCAN_ALT_RIGHT},
+    {kLeft, SCAN_LEFT, SCAN_LEFT, SCAN_CTRL_LEFT, SCAN_ALT_LEFT},
+    {kHome, SCAN_HOME, SCAN_HOME, SCAN_CTRL_HOME, SCAN_ALT_HOME},
+    {kEnd, SCAN_END, SCAN_END, SCAN_CTRL_END, SCAN_ALT_END},
+    {kPgUp, SCAN_PGUP, SCAN_PGUP, SCAN_CTRL_PGUP, SCAN_ALT_PGUP},
+    {kPgDn, SCAN_PGDN, SCAN_PGDN, SCAN_CTRL_PGDN, SCAN_ALT_PGDN},
+    {kIns, SCAN_INS, SCAN_INS, SCAN_CTRL_INS, SCAN_ALT_INS},
+    {kDel, SCAN_DEL, SCAN_DEL, SCAN_CTRL_DEL, SCAN_ALT_DEL},
+    {kBackTab, SCAN_TAB, SCAN_TAB, SCAN_TAB, SCAN_TAB},
+    {kF1, SCAN_F1, SCAN_SHIFT_F1, SCAN_CTRL_F1, SCAN_ALT_F1},
+    {kF2, SCAN_F2, SCAN_SHIFT_F2, SCAN_CTRL_F2, SCAN_ALT_F2},
+    {kF3, SCAN_F3, SCAN_SHIFT_F3, SCAN_CTRL_F3, SCAN_ALT_F3},
+    {kF4, SCAN_F4, SCAN_SHIFT_F4, SCAN_CTRL_F4, SCAN_ALT_F4},
+    {kF5, SCAN_F5, SCAN_SHIFT_F5, SCAN_CTRL_F5, SCAN_ALT_F5},
+    {kF6, SCAN_F6, SCAN_SHIFT_F6, SCAN_CTRL_F6, SCAN_ALT_F6},
+    {kF7, SCAN_F7, SCAN_SHIFT_F7, SCAN_CTRL_F7, SCAN_ALT_F7},
+    {kF8, SCAN_F8, SCAN_SHIFT_F8, SCAN_CTRL_F8, SCAN_ALT_F8},
+    {kF9, SCAN_F9, SCAN_SHIFT_F9, SCAN_CTRL_F9, SCAN_ALT_F9},
+    {kF10, SCAN_F10, SCAN_SHIFT_F10, SCAN_CTRL_F10, SCAN_ALT_F10},
+    {kF11, SCAN_F11, SCAN_SHIFT_F11, SCAN_CTRL_F11, SCAN_ALT_F11},
+    {kF12, SCAN_F12, SCAN_SHIFT_F12, SCAN_CTRL_F12, SCAN_ALT_F12},
+};
+
+constexpr bool EachRowAtItsKey() {
+  for (std::size_t i = 0; i < std::size(kNamedKeyScans); ++i) {
+    if (kNamedKeyScans[i].key != i) return false;
   }
-  const unsigned n = key - kF1;  // 0 for F1
-  const unsigned row = (mods & kAlt) ? 3 : (mods & kCtrl) ? 2 : (mods & kShift) ? 1 : 0;
-  if (n < 10) {
-    static constexpr ScanCode kBase[4] = {SCAN_F1, SCAN_SHIFT_F1, SCAN_CTRL_F1, SCAN_ALT_F1};
-    return Key(KEY_CHAR_EXTENDED, kBase[row] + n);
-  }
-  // F11 and F12 with each modifier follow one another: F11, F12, Shift+F11, ...
-  return Key(KEY_CHAR_EXTENDED, SCAN_F11 + 2 * row + (n - 10));
+  return std::size(kNamedKeyScans) == kNamedKeyCount;
+}
+static_assert(EachRowAtItsKey(), "one row for each key, at the key's place");
+
+// A key that terminals send as a sequence: an extended key, chChar 0 and the
+// key's scan code. A PC key has one modifier: Alt counts before Ctrl, Ctrl
+// before Shift.
+KBDKEYINFO NamedKeyRecord(NamedKey key, unsigned mods) {
+  const NamedKeyScans& scans = kNamedKeyScans[key];
+  const ScanCode scan = (mods & kAlt)     ? scans.alt
+                        : (mods & kCtrl)  ? scans.ctrl
+                        : (mods & kShift) ? scans.shift
+                                          : scans.plain;
+  return Key(KEY_CHAR_EXTENDED, scan);
 }
 
 std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods);
 
-// The keypad keys of the enhancement (private-use code points), as the keys
-// they stand for.
+// The keypad keys of the enhancement that type a character, and the
+// character; the others are cursor and editing keys.
+struct KeypadText {
+  KeypadCode code;
+  char text;
+};
+constexpr KeypadText kKeypadTexts[] = {
+    {kKeypad0, '0'},        {kKeypad1, '1'},         {kKeypad2, '2'},       {kKeypad3, '3'},
+    {kKeypad4, '4'},        {kKeypad5, '5'},         {kKeypad6, '6'},       {kKeypad7, '7'},
+    {kKeypad8, '8'},        {kKeypad9, '9'},         {kKeypadDecimal, '.'}, {kKeypadDivide, '/'},
+    {kKeypadMultiply, '*'}, {kKeypadSubtract, '-'},  {kKeypadAdd, '+'},     {kKeypadEnter, '\r'},
+    {kKeypadEqual, '='},    {kKeypadSeparator, ','},
+};
+struct KeypadNamedKey {
+  KeypadCode code;
+  NamedKey key;
+};
+constexpr KeypadNamedKey kKeypadNamedKeys[] = {
+    {kKeypadLeft, kLeft},   {kKeypadRight, kRight},   {kKeypadUp, kUp},     {kKeypadDown, kDown},
+    {kKeypadPageUp, kPgUp}, {kKeypadPageDown, kPgDn}, {kKeypadHome, kHome}, {kKeypadEnd, kEnd},
+    {kKeypadInsert, kIns},  {kKeypadDelete, kDel},
+};
+static_assert(std::size(kKeypadTexts) + std::size(kKeypadNamedKeys) == kKeypadDelete - kKeypad0 + 1,
+              "every keypad key is in one of the two tables");
+
+// A keypad key of the enhancement, as the key it stands for.
 std::optional<KBDKEYINFO> KeypadKey(unsigned code, unsigned mods) {
-  static const char kText[] = "0123456789./*-+\r=,";  // 57399 .. 57416
-  static const unsigned kKeys[] = {kLeft, kRight, kUp,  kDown, kPgUp,
-                                   kPgDn, kHome,  kEnd, kIns,  kDel};  // 57417 .. 57426
-  const unsigned index = code - 57399;
-  if (index < sizeof kText - 1) return TextKey(static_cast<unsigned char>(kText[index]), mods);
-  return NamedKeyRecord(kKeys[index - (sizeof kText - 1)], mods);
+  for (const KeypadText& row : kKeypadTexts) {
+    if (row.code == code) return TextKey(static_cast<unsigned char>(row.text), mods);
+  }
+  for (const KeypadNamedKey& row : kKeypadNamedKeys) {
+    if (row.code == code) return NamedKeyRecord(row.key, mods);
+  }
+  return std::nullopt;
 }
 
 // A typed character: its character of the code page, if it has one.
@@ -187,7 +241,7 @@ std::optional<KBDKEYINFO> CharacterKey(char32_t code) {
 // A key named by its Unicode code point with modifiers, as the enhancement
 // and modifyOtherKeys send it.
 std::optional<KBDKEYINFO> TextKey(unsigned code, unsigned mods) {
-  if (code >= 57399 && code <= 57426) return KeypadKey(code, mods);
+  if (IsKeypadCode(code)) return KeypadKey(code, mods);
   const bool alt = mods & kAlt;
   const bool ctrl = mods & kCtrl;
   switch (code) {
@@ -229,13 +283,33 @@ std::optional<unsigned> LetterMods(const SequenceParams& p) {
   return std::nullopt;
 }
 
-std::optional<unsigned> LetterKey(char final) {
-  static const std::string_view kFinals = "ABCDFHPQRS";
-  static const unsigned kKeys[] = {kUp,   kDown, kRight,  kLeft,   kEnd,
-                                   kHome, kF1,   kF1 + 1, kF1 + 2, kF1 + 3};
-  const std::size_t at = kFinals.find(final);
-  if (at == std::string_view::npos) return std::nullopt;
-  return kKeys[at];
+// The key of a final byte, as a table of the finals and their keys.
+struct FinalKey {
+  char final;
+  NamedKey key;
+};
+
+template <std::size_t kCount>
+std::optional<NamedKey> KeyOfFinal(const FinalKey (&table)[kCount], char32_t final) {
+  for (const FinalKey& row : table) {
+    if (static_cast<char32_t>(row.final) == final) return row.key;
+  }
+  return std::nullopt;
+}
+
+// The letter finals of the cursor keys and F1 to F4 (CSI and SS3).
+std::optional<NamedKey> LetterKey(char final) {
+  static constexpr FinalKey kLetters[] = {
+      {'A', kUp},   {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'F', kEnd},
+      {'H', kHome}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
+  };
+  return KeyOfFinal(kLetters, final);
+}
+
+// rxvt's arrows with a modifier: the arrows' finals in lower case.
+std::optional<NamedKey> RxvtArrow(char final) {
+  static constexpr FinalKey kArrows[] = {{'a', kUp}, {'b', kDown}, {'c', kRight}, {'d', kLeft}};
+  return KeyOfFinal(kArrows, final);
 }
 
 // "CSI n ~": VT220 numbering, with rxvt's Home 7 and End 8; F13..F20 are the
@@ -243,17 +317,17 @@ std::optional<unsigned> LetterKey(char final) {
 std::optional<KBDKEYINFO> TildeKey(unsigned n, unsigned mods) {
   struct Entry {
     std::uint8_t n;
-    std::uint8_t key;
+    NamedKey key;
     std::uint8_t mods;
   };
-  static const Entry kTable[] = {
-      {1, kHome, 0},         {2, kIns, 0},          {3, kDel, 0},          {4, kEnd, 0},
-      {5, kPgUp, 0},         {6, kPgDn, 0},         {7, kHome, 0},         {8, kEnd, 0},
-      {11, kF1, 0},          {12, kF1 + 1, 0},      {13, kF1 + 2, 0},      {14, kF1 + 3, 0},
-      {15, kF1 + 4, 0},      {17, kF1 + 5, 0},      {18, kF1 + 6, 0},      {19, kF1 + 7, 0},
-      {20, kF1 + 8, 0},      {21, kF1 + 9, 0},      {23, kF1 + 10, 0},     {24, kF1 + 11, 0},
-      {25, kF1 + 2, kShift}, {26, kF1 + 3, kShift}, {28, kF1 + 4, kShift}, {29, kF1 + 5, kShift},
-      {31, kF1 + 6, kShift}, {32, kF1 + 7, kShift}, {33, kF1 + 8, kShift}, {34, kF1 + 9, kShift},
+  static constexpr Entry kTable[] = {
+      {1, kHome, 0},     {2, kIns, 0},      {3, kDel, 0},      {4, kEnd, 0},
+      {5, kPgUp, 0},     {6, kPgDn, 0},     {7, kHome, 0},     {8, kEnd, 0},
+      {11, kF1, 0},      {12, kF2, 0},      {13, kF3, 0},      {14, kF4, 0},
+      {15, kF5, 0},      {17, kF6, 0},      {18, kF7, 0},      {19, kF8, 0},
+      {20, kF9, 0},      {21, kF10, 0},     {23, kF11, 0},     {24, kF12, 0},
+      {25, kF3, kShift}, {26, kF4, kShift}, {28, kF5, kShift}, {29, kF6, kShift},
+      {31, kF7, kShift}, {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
   };
   for (const Entry& entry : kTable) {
     if (entry.n == n) return NamedKeyRecord(entry.key, mods | entry.mods);
@@ -297,8 +371,9 @@ std::optional<KBDKEYINFO> CsiKey(const SequenceParams& p, char final, unsigned e
     case 'b':
     case 'c':
     case 'd':
-      if (p.count != 0) return std::nullopt;
-      return NamedKeyRecord(kUp + static_cast<unsigned>(final - 'a'), kShift | extra);
+      if (const auto arrow = RxvtArrow(final); arrow && p.count == 0)
+        return NamedKeyRecord(*arrow, kShift | extra);
+      return std::nullopt;
     default:
       break;
   }
@@ -315,16 +390,16 @@ std::optional<KBDKEYINFO> Ss3Key(const SequenceParams& p, char final, unsigned e
   const auto mods = LetterMods(p);
   if (!p.valid || !mods) return std::nullopt;
   if (const auto key = LetterKey(final)) return NamedKeyRecord(*key, *mods | extra);
-  if (final >= 'a' && final <= 'd') {
-    return NamedKeyRecord(kUp + static_cast<unsigned>(final - 'a'), kCtrl | extra);
-  }
+  if (const auto arrow = RxvtArrow(final)) return NamedKeyRecord(*arrow, kCtrl | extra);
   return std::nullopt;
 }
 
 // The Linux console's F1 to F5: CSI [ A to E.
 std::optional<KBDKEYINFO> ConsoleFunctionKey(char32_t final, unsigned extra) {
-  if (final < 'A' || final > 'E') return std::nullopt;
-  return NamedKeyRecord(kF1 + (final - 'A'), extra);
+  static constexpr FinalKey kFunctions[] = {
+      {'A', kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5}};
+  if (const auto key = KeyOfFinal(kFunctions, final)) return NamedKeyRecord(*key, extra);
+  return std::nullopt;
 }
 
 // Alt with a key that sends one byte below 128.

@@ -100,10 +100,10 @@ void Terminal::CountTypeahead() {
     typedAhead_ = static_cast<std::size_t>(queued);
 }
 
-void Terminal::RestoreTypedEnters(std::uint8_t* bytes, std::size_t count) {
-  const std::size_t early = std::min(count, typedAhead_);
-  for (std::size_t i = 0; i < early; ++i) {
-    if (bytes[i] == '\n') bytes[i] = '\r';
+void Terminal::RestoreTypedEnters(std::span<std::uint8_t> bytes) {
+  const std::size_t early = std::min(bytes.size(), typedAhead_);
+  for (std::uint8_t& byte : bytes.first(early)) {
+    if (byte == '\n') byte = '\r';
   }
   typedAhead_ -= early;
 }
@@ -201,8 +201,7 @@ void Terminal::Wake() const {
   errno = savedErrno;
 }
 
-std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadline& deadline,
-                           bool& hungUp) {
+std::size_t Terminal::Read(std::span<std::uint8_t> buffer, const Deadline& deadline, bool& hungUp) {
   hungUp = false;
   for (;;) {
     pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -218,10 +217,11 @@ std::size_t Terminal::Read(std::uint8_t* buffer, std::size_t size, const Deadlin
       }
       return 0;
     }
-    const ssize_t n = read(fd_, buffer, size);
+    const ssize_t n = read(fd_, buffer.data(), buffer.size());
     if (n > 0) {
-      RestoreTypedEnters(buffer, static_cast<std::size_t>(n));
-      return static_cast<std::size_t>(n);
+      const auto count = static_cast<std::size_t>(n);
+      RestoreTypedEnters(buffer.first(count));
+      return count;
     }
     // Another reader of the terminal may have taken the bytes that poll saw:
     // the wait goes on until the deadline.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/terminal/Deadline.h"
@@ -94,7 +95,7 @@ class Terminal {
   // bytes typed ahead, before this program took the terminal, are given as
   // the keys typed: where the found settings turned CR into LF, an LF among
   // them is the CR of Enter.
-  std::size_t Read(std::uint8_t* buffer, std::size_t size, const Deadline& deadline, bool& hungUp);
+  std::size_t Read(std::span<std::uint8_t> buffer, const Deadline& deadline, bool& hungUp);
   // Waits until the descriptor (none when negative) can be read or the
   // deadline passes: true then; false when a stop, a continue or a change of
   // the window's size ended the wait early.
@@ -111,7 +112,7 @@ class Terminal {
   void CountTypeahead();
   // The LF bytes among the first of the bytes read that were queued before
   // the terminal was taken, as the CR that was typed.
-  void RestoreTypedEnters(std::uint8_t* bytes, std::size_t count);
+  void RestoreTypedEnters(std::span<std::uint8_t> bytes);
   const termios& SettingsOf(Mode mode) const;
   void WriteSequence(std::string_view sequence) const;
   void Wake() const;

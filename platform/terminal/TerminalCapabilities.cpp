@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/os2/Os2Services.h"
 #include "platform/terminal/TerminalKeys.h"
@@ -76,12 +77,12 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
       if (type.starts_with(family)) c.keyboardQuestions_ = true;
     }
     for (const KeyCapability& capability : kKeyCapabilities) {
-      const std::optional<std::string> sequence = entry.String(capability.name);
-      if (sequence && sequence->size() > 1 && (*sequence)[0] == '\x1b')
-        c.keys_.emplace_back(capability.name, *sequence);
+      std::optional<std::string> sequence = entry.String(capability.name);
+      if (sequence && IsKeySequence(*sequence))
+        c.keys_.push_back({std::move(*sequence), capability});
     }
     for (const FamilyKeySequence& row : kFamilyKeySequences) {
-      if (IsOfFamily(type, row.family)) c.keys_.emplace_back(row.capability, row.sequence);
+      if (IsOfFamily(type, row.family)) c.keys_.push_back({std::string(row.bytes), row.capability});
     }
   });
   if (!found) return std::nullopt;

@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "platform/terminal/TerminalKeys.h"
 
 namespace valscope {
 
@@ -83,10 +84,11 @@ class TerminalCapabilities {
   // empty when the entry has none.
   std::string CursorPositionQuery() const;
 
-  // The sequences the terminal's keys send, by capability name (kcuu1,
-  // kf1, kLFT5, ...): those of the terminal key table that begin with ESC,
-  // and those that the terminal's family sends beside its entry.
-  const std::vector<std::pair<std::string, std::string>>& Keys() const { return keys_; }
+  // The sequences the terminal's keys send, each with the capability of the
+  // terminal key table that it is sent for (kcuu1, kf1, kLFT5, ...) and so
+  // with its key: those of the entry that are key sequences, and those that
+  // the terminal's family sends beside its entry.
+  const std::vector<TerminalKeySequence>& Keys() const { return keys_; }
 
  private:
   // A capability string in terminfo's syntax; absent when not set.
@@ -105,7 +107,7 @@ class TerminalCapabilities {
   bool autoMargins_ = false;
   bool delayedWrap_ = false;
   bool keyboardQuestions_ = false;
-  std::vector<std::pair<std::string, std::string>> keys_;
+  std::vector<TerminalKeySequence> keys_;
 };
 
 }  // namespace valscope

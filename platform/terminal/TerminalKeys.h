@@ -2,17 +2,24 @@
 // capabilities of a terminfo entry that name them. The table is both the
 // list of capabilities read from the entry and what each of them is: a key
 // added here is read from the entry and decoded as its key, with no second
-// list to keep in step.
+// list to keep in step. Each sequence read carries its capability, and so its
+// key, from the loading to the decoding. Also the keypad's code points of
+// the keyboard enhancement.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <string_view>
 
 namespace valscope {
 
-// The keys that terminals send as sequences. The function keys follow kF1
-// in their order.
+// The terminal's bytes that begin a sequence (ESC) and that the Backspace
+// key sends on most terminals (DEL).
+constexpr std::uint8_t kEscapeByte = 0x1B;
+constexpr std::uint8_t kDeleteByte = 0x7F;
+
+// The keys that terminals send as sequences; kF12 stays the last.
 enum NamedKey : std::uint8_t {
   kUp,
   kDown,
@@ -38,6 +45,7 @@ enum NamedKey : std::uint8_t {
   kF11,
   kF12,
 };
+inline constexpr std::size_t kNamedKeyCount = kF12 + 1;
 
 // Modifier bits; terminals send 1 + these bits as the modifier parameter.
 enum KeyModifier : std::uint8_t {
@@ -46,6 +54,45 @@ enum KeyModifier : std::uint8_t {
   kAlt = 2,
   kCtrl = 4,
 };
+
+// The keypad's keys as the keyboard enhancement (the kitty keyboard
+// protocol) sends them: code points of the private use area, in one run
+// from kKeypad0 to kKeypadDelete.
+enum KeypadCode : unsigned {
+  kKeypad0 = 57399,
+  kKeypad1 = 57400,
+  kKeypad2 = 57401,
+  kKeypad3 = 57402,
+  kKeypad4 = 57403,
+  kKeypad5 = 57404,
+  kKeypad6 = 57405,
+  kKeypad7 = 57406,
+  kKeypad8 = 57407,
+  kKeypad9 = 57408,
+  kKeypadDecimal = 57409,
+  kKeypadDivide = 57410,
+  kKeypadMultiply = 57411,
+  kKeypadSubtract = 57412,
+  kKeypadAdd = 57413,
+  kKeypadEnter = 57414,
+  kKeypadEqual = 57415,
+  kKeypadSeparator = 57416,
+  kKeypadLeft = 57417,
+  kKeypadRight = 57418,
+  kKeypadUp = 57419,
+  kKeypadDown = 57420,
+  kKeypadPageUp = 57421,
+  kKeypadPageDown = 57422,
+  kKeypadHome = 57423,
+  kKeypadEnd = 57424,
+  kKeypadInsert = 57425,
+  kKeypadDelete = 57426,
+};
+
+// Whether a code point of the enhancement is one of the keypad's keys.
+constexpr bool IsKeypadCode(unsigned code) {
+  return code >= kKeypad0 && code <= kKeypadDelete;
+}
 
 // A key with the modifiers held.
 struct TerminalKey {
@@ -151,32 +198,47 @@ inline constexpr KeyCapability kKeyCapabilities[] = {
     {"kDC7", {kDel, kAlt | kCtrl}},
 };
 
+// The capability of the table above by its name, for the tables that name a
+// key by its capability; a name that the table does not have fails to build.
+consteval KeyCapability TableCapability(std::string_view name) {
+  for (const KeyCapability& capability : kKeyCapabilities) {
+    if (name == capability.name) return capability;
+  }
+  throw "no key capability of that name";
+}
+
+// Whether bytes can be a key sequence of a terminal's own: ESC and at least
+// one byte more (the sequences are looked for where an ESC comes, and ESC
+// alone is the Esc key).
+constexpr bool IsKeySequence(std::string_view bytes) {
+  return bytes.size() > 1 && static_cast<std::uint8_t>(bytes.front()) == kEscapeByte;
+}
+
+// One key sequence of a terminal: its bytes, and the capability of the table
+// that it is sent for, with the key.
+struct TerminalKeySequence {
+  std::string bytes;
+  KeyCapability capability;
+};
+
 // The keys that the terminals of a family send in their default keypad mode
 // as sequences that their entries do not name (the entries name those of the
 // application keypad mode, which this program never turns on): a row a key,
-// by the capability of the table above that names the key.
+// with the capability of the table above that names the key.
 struct FamilyKeySequence {
   std::string_view family;  // the types named so, or so and a "-" suffix
-  const char* capability;
-  std::string_view sequence;
+  KeyCapability capability;
+  std::string_view bytes;
 };
 
 inline constexpr FamilyKeySequence kFamilyKeySequences[] = {
-    {"st", "kdch1", "\x1b[P"},   // st's Delete
-    {"st", "kich1", "\x1b[4h"},  // st's Insert
+    {"st", TableCapability("kdch1"), "\x1b[P"},   // st's Delete
+    {"st", TableCapability("kich1"), "\x1b[4h"},  // st's Insert
 };
 
 // Whether a terminal type belongs to a family of the table above.
 constexpr bool IsOfFamily(std::string_view type, std::string_view family) {
   return type.starts_with(family) && (type.size() == family.size() || type[family.size()] == '-');
-}
-
-// The key that a capability of the table names; nothing for any other name.
-constexpr std::optional<TerminalKey> KeyOfCapability(std::string_view name) {
-  for (const KeyCapability& capability : kKeyCapabilities) {
-    if (name == capability.name) return capability.key;
-  }
-  return std::nullopt;
 }
 
 }  // namespace valscope

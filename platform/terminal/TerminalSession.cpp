@@ -348,11 +348,11 @@ void TerminalSession::DiscardKeys() {
 }
 
 bool TerminalSession::ReadKeys(const Deadline& deadline) {
-  std::uint8_t bytes[64];
+  std::array<std::uint8_t, 64> bytes;
   bool hungUp = false;
-  const std::size_t count = terminal_.Read(bytes, sizeof bytes, deadline, hungUp);
+  const std::size_t count = terminal_.Read(bytes, deadline, hungUp);
   if (hungUp) hungUp_ = true;
-  keys_.Feed(bytes, count);
+  keys_.Feed(std::span(bytes).first(count));
   return count > 0;
 }
 

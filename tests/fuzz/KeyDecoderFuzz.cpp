@@ -7,6 +7,7 @@
 // give one key each.
 #include <algorithm>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "platform/terminal/KeyDecoder.h"
@@ -35,7 +36,7 @@ std::vector<Key> Decode(bool utf8, const std::uint8_t* bytes, std::size_t size, 
   std::vector<Key> keys;
   for (std::size_t at = 0; at < size;) {
     const std::size_t count = std::min(piece(), size - at);
-    decoder.Feed(bytes + at, count);
+    decoder.Feed(std::span(bytes + at, count));
     Drain(decoder, keys);
     at += count;
   }

@@ -17,6 +17,7 @@
 #include "platform/terminal/KeySequenceReader.h"
 #include "platform/terminal/TerminalKeys.h"
 #include "tests/fuzz/FuzzTargets.h"
+#include "tests/support/TypedBytes.h"
 
 namespace valscope::fuzz {
 namespace {
@@ -24,8 +25,8 @@ namespace {
 // The settings that the first byte picks.
 struct Settings {
   bool utf8 = false;
-  int cursorQuestions = 0;                                        // 0 to 3
-  std::vector<std::pair<std::string, std::string>> terminalKeys;  // a terminal's own, or none
+  int cursorQuestions = 0;                        // 0 to 3
+  std::vector<TerminalKeySequence> terminalKeys;  // a terminal's own, or none
 };
 
 Settings SettingsOf(std::uint8_t first) {
@@ -35,12 +36,14 @@ Settings SettingsOf(std::uint8_t first) {
   // Sequences of the entries that differ from the common families: vt100's
   // F5 to F7, the Linux console's function keys and Shift+Tab, a sequence
   // that the common families read as another key (the entry comes first),
-  // and one that names no PC key. As in the entries the program meets, each
-  // ends in a final byte and none begins another.
+  // and one that they read as no key. As in the entries the program meets,
+  // each ends in a final byte and none begins another.
   if ((first & 0x08) != 0) {
-    settings.terminalKeys = {{"kf5", "\x1bOt"},   {"kf6", "\x1bOu"},  {"kf7", "\x1bOv"},
-                             {"kf1", "\x1b[[A"},  {"kcbt", "\x1b\t"}, {"kf2", "\x1b[11~"},
-                             {"kf13", "\x1b[25~"}};
+    settings.terminalKeys = {
+        {"\x1bOt", TableCapability("kf5")},   {"\x1bOu", TableCapability("kf6")},
+        {"\x1bOv", TableCapability("kf7")},   {"\x1b[[A", TableCapability("kf1")},
+        {"\x1b\t", TableCapability("kcbt")},  {"\x1b[11~", TableCapability("kf2")},
+        {"\x1b[99~", TableCapability("kDC5")}};
   }
   return settings;
 }
@@ -69,7 +72,7 @@ Reading Read(const Settings& settings, std::string_view bytes, PieceSize piece) 
   Reading reading;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t count = std::min(piece(), bytes.size() - at);
-    reader.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data() + at), count);
+    reader.Feed(test::TypedBytes(bytes.substr(at, count)));
     Take(reader, reading);
     at += count;
   }
@@ -111,9 +114,10 @@ void ExpectWellFormed(const Settings& settings, const KeyToken& token, std::size
       Expect(IsFinal(token.code), "the Linux console's function key ends in its final byte");
       break;
     case Kind::kTerminalKey:
-      Expect(std::any_of(
-                 settings.terminalKeys.begin(), settings.terminalKeys.end(),
-                 [&token](const auto& key) { return KeyOfCapability(key.first) == token.key; }),
+      Expect(std::any_of(settings.terminalKeys.begin(), settings.terminalKeys.end(),
+                         [&token](const TerminalKeySequence& key) {
+                           return key.capability.key == token.key;
+                         }),
              "a terminal key is one of the entry's");
       break;
   }
