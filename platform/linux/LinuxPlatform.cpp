@@ -204,8 +204,9 @@ std::uint16_t LinuxPlatform::FaultHandler(FaultVector vector) const {
   return slot ? faultHandlers_[*slot] : 0;
 }
 
-std::uint16_t LinuxPlatform::DosError(std::uint16_t flag) {
-  errorPopupFlag_ = flag;
+// Device errors always come back as return codes here: there are no
+// hard-error pop-ups to turn off or on.
+std::uint16_t LinuxPlatform::DosError(std::uint16_t) {
   return NO_ERROR;
 }
 

@@ -90,8 +90,7 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   std::uint16_t VioPopUp(std::uint16_t& wait, std::uint16_t hvio) override;
   std::uint16_t VioEndPopUp(std::uint16_t hvio) override;
 
-  // What DosError and DosSetVec were last given (they have no effect here).
-  std::uint16_t ErrorPopupFlag() const { return errorPopupFlag_; }
+  // What DosSetVec was last given for the vector (it has no effect here).
   std::uint16_t FaultHandler(FaultVector vector) const;
 
  private:
@@ -178,7 +177,6 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   std::vector<int> keyboardHandles_;
   std::uint8_t modeType_ = FBTYPE_NOT_MONO;
   std::uint8_t modeColours_ = COLOURS_16;
-  std::uint16_t errorPopupFlag_ = HARD_ERROR_POP_UPS_ON;
   std::array<std::uint16_t, 3> faultHandlers_{};
 };
 
