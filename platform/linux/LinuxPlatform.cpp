@@ -38,6 +38,12 @@ constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
 constexpr int kReaderWaitMs = 200;
 constexpr std::uint32_t kReaderSettleMs = 10;
 
+// The resolution that VioGetMode reports for the terminal's window: each
+// character cell counted as the 8 x 16 pixels of a VGA text mode's cell, so
+// that 25 rows give the 400 lines of the colour text mode.
+constexpr int kCellWidthPixels = 8;
+constexpr int kCellHeightLines = 16;
+
 // A sleep is waited for in pieces that a deadline's millisecond count holds.
 constexpr std::uint32_t kLongestSleepMs = 1U << 30;
 
@@ -211,7 +217,7 @@ std::uint16_t LinuxPlatform::DosError(std::uint16_t) {
 }
 
 std::uint16_t LinuxPlatform::DosGetHugeShift(std::uint16_t& shift) {
-  shift = 3;
+  shift = HUGE_SHIFT_COUNT;
   return NO_ERROR;
 }
 
@@ -451,8 +457,8 @@ std::uint16_t LinuxPlatform::VioGetMode(VIOMODEINFO& mode, std::uint16_t) {
     mode.color = modeColours_;
     mode.col = screen.Columns();
     mode.row = screen.Rows();
-    mode.hres = static_cast<std::uint16_t>(screen.Columns() * 8);
-    mode.vres = static_cast<std::uint16_t>(screen.Rows() * 16);
+    mode.hres = static_cast<std::uint16_t>(screen.Columns() * kCellWidthPixels);
+    mode.vres = static_cast<std::uint16_t>(screen.Rows() * kCellHeightLines);
     return NO_ERROR;
   });
 }
