@@ -185,29 +185,18 @@ std::uint16_t LinuxPlatform::DosDevConfig(std::uint8_t& value, std::uint16_t ite
   return NO_ERROR;
 }
 
-std::optional<std::size_t> LinuxPlatform::FaultSlot(std::uint16_t vector) {
+// The integer and coprocessor faults are found where they would arise and
+// raised as run-time errors, so a handler for one of the three vectors is
+// taken and not kept.
+std::uint16_t LinuxPlatform::DosSetVec(std::uint16_t vector, std::uint16_t) {
   switch (vector) {
     case VECTOR_DIVIDE:
-      return 0;
     case VECTOR_OVERFLOW:
-      return 1;
     case VECTOR_COPROCESSOR:
-      return 2;
+      return NO_ERROR;
     default:
-      return std::nullopt;
+      return ERROR_INVALID_PARAMETER;
   }
-}
-
-std::uint16_t LinuxPlatform::DosSetVec(std::uint16_t vector, std::uint16_t handler) {
-  const std::optional<std::size_t> slot = FaultSlot(vector);
-  if (!slot) return ERROR_INVALID_PARAMETER;
-  faultHandlers_[*slot] = handler;
-  return NO_ERROR;
-}
-
-std::uint16_t LinuxPlatform::FaultHandler(FaultVector vector) const {
-  const std::optional<std::size_t> slot = FaultSlot(vector);
-  return slot ? faultHandlers_[*slot] : 0;
 }
 
 // Device errors always come back as return codes here: there are no
