@@ -206,15 +206,12 @@ const std::vector<RunCase>& RunCases() {
   return cases;
 }
 
-std::vector<Call> CallsOf(const std::vector<Observed>& observed) {
+// The calls of the observed or the expected steps.
+template <class Item>
+std::vector<Call> CallsOf(const std::vector<Item>& items) {
   std::vector<Call> calls;
-  for (const Observed& o : observed) calls.push_back(o.call);
-  return calls;
-}
-
-std::vector<Call> CallsOf(const Steps& steps) {
-  std::vector<Call> calls;
-  for (const Step& step : steps) calls.push_back(step.call);
+  calls.reserve(items.size());
+  for (const Item& item : items) calls.push_back(item.call);
   return calls;
 }
 
