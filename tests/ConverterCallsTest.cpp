@@ -9,12 +9,14 @@
 // the place of the call, and the offsets grow in the order of the calls.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/ConverterLoop.h"
