@@ -75,6 +75,9 @@ fuzz:
 # clang-format and clang-tidy over the program's sources, the tests and the
 # benchmarks, with the compile commands of $(LINT_BUILD) (configured only,
 # with the benchmarks, which need Google Benchmark's headers; not built).
+# clang-tidy also reports what it finds in the headers of these folders that
+# a unit includes (.clang-tidy's HeaderFilterRegex names the same folders):
+# base/, which holds only headers, is checked that way.
 LINT_BUILD ?= build-lint
 LINT_SOURCES = $(shell find base runtime platform converter tests bench -name '*.cpp' -o -name '*.h') \
 	main.cpp

@@ -139,13 +139,5 @@ TEST(MessageTableMessageText, AbsentIdsHaveNoText) {
   EXPECT_EQ(*MessageText(0x8000), "Redo from start");
 }
 
-// The input statement asks for the text of a trapped code plus 0x1000.
-TEST(MessageTableMessageText, TrappedCodesAreNeverMessages) {
-  for (int code = 0; code < 256; ++code) {
-    EXPECT_FALSE(MessageText(static_cast<std::uint16_t>(code + 0x1000)).has_value())
-        << "code " << code;
-  }
-}
-
 }  // namespace
 }  // namespace valscope

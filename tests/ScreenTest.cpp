@@ -2,6 +2,7 @@
 // the cursor, the mode chosen at start-up, the key line and the reports.
 #include <gtest/gtest.h>
 
+#include "base/PaddedText.h"
 #include "platform/os2/KeyCodes.h"
 #include "runtime/input/EditCodes.h"
 #include "tests/support/ConverterSource.h"
@@ -12,6 +13,11 @@ namespace {
 
 const char* const kBanner1 = kBannerLine1;
 const char* const kBanner2 = kBannerLine2;
+
+// The prompt as the converter holds it: in whole padded words, which the
+// console's string write may read a word at a time.
+constexpr PaddedText kPrompt("Value ");
+constexpr StringDescriptor kPromptText{static_cast<std::uint16_t>(kPrompt.kLength), kPrompt.bytes};
 
 VirtualPlatform& AtTerminal(VirtualPlatform& vp, std::uint16_t columns = 80,
                             std::uint16_t rows = 25) {
@@ -224,7 +230,7 @@ TEST(Screen, KeyLineOnAndOff) {
     StartedRuntime rt(vp);
     // Read the line up to the key line's toggle.
     vp.Key(EDIT_ENTER, SCAN_ENTER);
-    rt->console.WriteString(StringDescriptor{6, reinterpret_cast<const std::uint8_t*>("Value ")});
+    rt->console.WriteString(kPromptText);
     rt->editor.ReadLine();
     const std::string on80 =
         "1       2       3       4       5       6       7       8       9       10      ";

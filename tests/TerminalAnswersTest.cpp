@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/support/PtySession.h"
+#include "tests/support/AnsweringPty.h"
 #include "tests/support/TerminalBytes.h"
 
 namespace valscope::test {
@@ -36,11 +36,10 @@ class TerminalAnswers : public ::testing::TestWithParam<AnswerCase> {};
 // holds just the 7, nothing rings, and the run ends as usual.
 TEST_P(TerminalAnswers, AnswersAreNeverKeys) {
   const AnswerCase& c = GetParam();
-  PtySession pty(80, 25);
+  AnsweringPty pty(
+      QuestionAnswers{kOffersEnhancement, kReportLikeCtrlF3, c.keyboardDelay, c.cursorDelay});
   ASSERT_TRUE(pty.IsOpen());
   const termios before = pty.Settings();
-  pty.AnswerWith({kCursorQuestion, kReportLikeCtrlF3, c.cursorDelay});
-  pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement, c.keyboardDelay});
   ASSERT_TRUE(pty.Start(OnTheTerminal(pty, "xterm-256color")));
   ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
   ASSERT_TRUE(pty.WaitForAnswers());
@@ -96,13 +95,11 @@ TEST_P(TerminalBatch, LeavesTheTerminalAlone) {
   detached.environment = TerminalEnvironment("xterm-256color");
   const RunResult expected = RunChild(kProgram, detached);
 
-  PtySession pty(80, 25);
+  AnsweringPty pty(c.answerDelay ? QuestionAnswers{kNoEnhancement, CursorReport(kWindowRows),
+                                                   *c.answerDelay, *c.answerDelay}
+                                 : kNoAnswers);
   ASSERT_TRUE(pty.IsOpen());
   const termios before = pty.Settings();
-  if (c.answerDelay) {
-    pty.AnswerWith({kCursorQuestion, CursorReport(25), *c.answerDelay});
-    pty.AnswerWith({kKeyboardQuestion, kNoEnhancement, *c.answerDelay});
-  }
   const std::string typedAhead = "typed ahead\n";
   pty.Type(typedAhead);
   ASSERT_TRUE(pty.WaitForText("typed ahead\r\n")) << "the terminal's echo";

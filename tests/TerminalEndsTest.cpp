@@ -14,7 +14,7 @@
 #include <csignal>
 #include <string>
 
-#include "tests/support/PtySession.h"
+#include "tests/support/AnsweringPty.h"
 #include "tests/support/TerminalBytes.h"
 
 namespace valscope::test {
@@ -42,11 +42,9 @@ class TerminalSignal : public ::testing::TestWithParam<SignalCase> {};
 // scroll region set; then the signal comes.
 TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
   const SignalCase& c = GetParam();
-  PtySession pty(80, 25);
+  AnsweringPty pty;
   ASSERT_TRUE(pty.IsOpen());
   const termios before = pty.Settings();
-  pty.AnswerWith({kCursorQuestion, CursorReport(25)});
-  pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement});
   ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
   if (c.startedIgnored) {
     setup.ignoredSignals = {c.signal};
@@ -178,10 +176,8 @@ bool RunToTerminalWrite(PtySession& pty, pid_t pid, const std::function<bool()>&
 // A signal that comes the moment a write to the terminal has returned, before
 // the program has noted it as written: what that write sent is not sent again.
 TEST(TerminalSignalAfterAWrite, SendsNothingTwice) {
-  PtySession pty(80, 25);
+  AnsweringPty pty(QuestionAnswers{kNoEnhancement});
   ASSERT_TRUE(pty.IsOpen());
-  pty.AnswerWith({kCursorQuestion, CursorReport(25)});
-  pty.AnswerWith({kKeyboardQuestion, kNoEnhancement});
   ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
   setup.traced = true;
   ASSERT_TRUE(pty.Start(setup));
@@ -224,11 +220,9 @@ class TerminalWriteError : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(TerminalWriteError, IsReportedAndTheTerminalGivenBack) {
   const WriteCase& c = GetParam();
-  PtySession pty(80, 25);
+  AnsweringPty pty;
   ASSERT_TRUE(pty.IsOpen());
   const termios before = pty.Settings();
-  pty.AnswerWith({kCursorQuestion, CursorReport(25)});
-  pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement});
   const Fd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
   Pipe errors = MakePipe();
   ChildSetup setup{kProgram,
@@ -276,12 +270,8 @@ class TerminalHangUp : public ::testing::TestWithParam<HangUpCase> {};
 
 TEST_P(TerminalHangUp, EndsTheRunByItsSignalOrAsAFailedRead) {
   const HangUpCase& c = GetParam();
-  PtySession pty(80, 25);
+  AnsweringPty pty(c.atStart ? kNoAnswers : QuestionAnswers{});
   ASSERT_TRUE(pty.IsOpen());
-  if (!c.atStart) {
-    pty.AnswerWith({kCursorQuestion, CursorReport(25)});
-    pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement});
-  }
   Pipe output = MakePipe();
   Pipe errors = MakePipe();
   ChildSetup setup{kProgram,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PtySession.h"
+#include "tests/support/AnsweringPty.h"
 #include "tests/support/TerminalBytes.h"
 
 namespace valscope::test {
@@ -40,11 +40,9 @@ class TerminalTypes : public ::testing::TestWithParam<TypeCase> {};
 // Ctrl+C breaks, and a key ends the run.
 TEST_P(TerminalTypes, EachTypeGetsOnlyItsOwnSequences) {
   const TypeCase& c = GetParam();
-  PtySession pty(80, 25);
+  AnsweringPty pty;
   ASSERT_TRUE(pty.IsOpen());
   const termios before = pty.Settings();
-  pty.AnswerWith({kCursorQuestion, CursorReport(25)});
-  pty.AnswerWith({kKeyboardQuestion, kOffersEnhancement});
   ASSERT_TRUE(pty.Start(OnTheTerminal(pty, c.term)));
   ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
   const std::string startup = pty.Output();
@@ -199,7 +197,7 @@ struct Observed {
 
 Observed RunOnTerminal(const DumbCase& c, bool dumbTerminal) {
   Observed seen;
-  PtySession pty(80, 25);
+  AnsweringPty pty(kNoAnswers);
   if (!pty.IsOpen()) return seen;
   const termios before = pty.Settings();
   Pipe input = MakePipe();

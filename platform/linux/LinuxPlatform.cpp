@@ -38,6 +38,12 @@ constexpr std::size_t kStandardOutputBlock = std::size_t{512} * 1024;
 constexpr int kReaderWaitMs = 200;
 constexpr std::uint32_t kReaderSettleMs = 10;
 
+// The resolution that VioGetMode reports for the terminal's window: each
+// character cell counted as the 8 x 16 pixels of a VGA text mode's cell, so
+// that 25 rows give the 400 lines of the colour text mode.
+constexpr int kCellWidthPixels = 8;
+constexpr int kCellHeightLines = 16;
+
 // A sleep is waited for in pieces that a deadline's millisecond count holds.
 constexpr std::uint32_t kLongestSleepMs = 1U << 30;
 
@@ -179,38 +185,28 @@ std::uint16_t LinuxPlatform::DosDevConfig(std::uint8_t& value, std::uint16_t ite
   return NO_ERROR;
 }
 
-std::optional<std::size_t> LinuxPlatform::FaultSlot(std::uint16_t vector) {
+// The integer and coprocessor faults are found where they would arise and
+// raised as run-time errors, so a handler for one of the three vectors is
+// taken and not kept.
+std::uint16_t LinuxPlatform::DosSetVec(std::uint16_t vector, std::uint16_t) {
   switch (vector) {
     case VECTOR_DIVIDE:
-      return 0;
     case VECTOR_OVERFLOW:
-      return 1;
     case VECTOR_COPROCESSOR:
-      return 2;
+      return NO_ERROR;
     default:
-      return std::nullopt;
+      return ERROR_INVALID_PARAMETER;
   }
 }
 
-std::uint16_t LinuxPlatform::DosSetVec(std::uint16_t vector, std::uint16_t handler) {
-  const std::optional<std::size_t> slot = FaultSlot(vector);
-  if (!slot) return ERROR_INVALID_PARAMETER;
-  faultHandlers_[*slot] = handler;
-  return NO_ERROR;
-}
-
-std::uint16_t LinuxPlatform::FaultHandler(FaultVector vector) const {
-  const std::optional<std::size_t> slot = FaultSlot(vector);
-  return slot ? faultHandlers_[*slot] : 0;
-}
-
-std::uint16_t LinuxPlatform::DosError(std::uint16_t flag) {
-  errorPopupFlag_ = flag;
+// Device errors always come back as return codes here: there are no
+// hard-error pop-ups to turn off or on.
+std::uint16_t LinuxPlatform::DosError(std::uint16_t) {
   return NO_ERROR;
 }
 
 std::uint16_t LinuxPlatform::DosGetHugeShift(std::uint16_t& shift) {
-  shift = 3;
+  shift = HUGE_SHIFT_COUNT;
   return NO_ERROR;
 }
 
@@ -450,8 +446,8 @@ std::uint16_t LinuxPlatform::VioGetMode(VIOMODEINFO& mode, std::uint16_t) {
     mode.color = modeColours_;
     mode.col = screen.Columns();
     mode.row = screen.Rows();
-    mode.hres = static_cast<std::uint16_t>(screen.Columns() * 8);
-    mode.vres = static_cast<std::uint16_t>(screen.Rows() * 16);
+    mode.hres = static_cast<std::uint16_t>(screen.Columns() * kCellWidthPixels);
+    mode.vres = static_cast<std::uint16_t>(screen.Rows() * kCellHeightLines);
     return NO_ERROR;
   });
 }

@@ -6,8 +6,6 @@
 // session, the standard handles and the signals each have their own.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -90,10 +88,6 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   std::uint16_t VioPopUp(std::uint16_t& wait, std::uint16_t hvio) override;
   std::uint16_t VioEndPopUp(std::uint16_t hvio) override;
 
-  // What DosError and DosSetVec were last given (they have no effect here).
-  std::uint16_t ErrorPopupFlag() const { return errorPopupFlag_; }
-  std::uint16_t FaultHandler(FaultVector vector) const;
-
  private:
   LinuxPlatform(const LinuxPlatformOptions& options, const TerminalSessionOptions& session);
 
@@ -114,8 +108,6 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   // drew handed to the terminal's output after.
   template <class Service>
   std::uint16_t DrawOnScreen(Service&& service);
-  // The slot of a fault vector's handler, if it is one of the three.
-  static std::optional<std::size_t> FaultSlot(std::uint16_t vector);
 
   // DosWrite's work: a run for redirected standard output that needs the
   // block written first, and every write to the terminal or another handle.
@@ -178,8 +170,6 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   std::vector<int> keyboardHandles_;
   std::uint8_t modeType_ = FBTYPE_NOT_MONO;
   std::uint8_t modeColours_ = COLOURS_16;
-  std::uint16_t errorPopupFlag_ = HARD_ERROR_POP_UPS_ON;
-  std::array<std::uint16_t, 3> faultHandlers_{};
 };
 
 }  // namespace valscope

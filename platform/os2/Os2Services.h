@@ -56,6 +56,9 @@ constexpr std::uint16_t SEGMENT_SIZE_64K = 0;
 constexpr std::uint8_t MACHINE_MODE_PROTECTED = 1;
 // DosDevConfig: the item that tells whether a numeric coprocessor is present.
 constexpr std::uint16_t DEVCONFIG_COPROCESSOR = 3;
+// DosGetHugeShift: in protected mode the selectors of a huge segment's 64 KB
+// pieces lie 8 apart, a shift count of 3.
+constexpr std::uint16_t HUGE_SHIFT_COUNT = 3;
 // DosError: device errors come back as return codes, or the system's
 // hard-error pop-ups show them.
 constexpr std::uint16_t HARD_ERROR_POP_UPS_OFF = 0;

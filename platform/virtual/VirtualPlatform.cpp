@@ -105,7 +105,7 @@ std::uint16_t VirtualPlatform::DosError(std::uint16_t flag) {
 }
 
 std::uint16_t VirtualPlatform::DosGetHugeShift(std::uint16_t& shift) {
-  shift = 3;
+  shift = HUGE_SHIFT_COUNT;
   return NO_ERROR;
 }
 
