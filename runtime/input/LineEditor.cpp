@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/ByteSearch.h"
+#include "platform/os2/TabWidth.h"
 #include "runtime/Types.h"
 #include "runtime/input/EditCodes.h"
 #include "runtime/output/ScreenControl.h"
@@ -360,7 +361,7 @@ void LineEditor::DeleteUnderCursor() {
 
 void LineEditor::Tab() {
   const std::uint8_t blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  Insert(blanks, static_cast<std::uint16_t>(8 - position_ % 8));
+  Insert(blanks, static_cast<std::uint16_t>(TAB_WIDTH - position_ % TAB_WIDTH));
 }
 
 void LineEditor::EraseToEnd() {

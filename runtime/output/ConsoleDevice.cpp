@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/os2/TabWidth.h"
+
 namespace valscope {
 namespace {
 
@@ -116,7 +118,7 @@ void ConsoleDevice::WriteExpandedRun(const std::uint8_t* p, std::size_t n) {
     if (c >= SCREEN_LINE_FEED && c <= SCREEN_CARRIAGE_RETURN)
       column = 1;
     else if (c == SCREEN_TAB)
-      column = static_cast<std::uint8_t>((column + 7) / 8 * 8 + 1);
+      column = static_cast<std::uint8_t>((column + TAB_WIDTH - 1) / TAB_WIDTH * TAB_WIDTH + 1);
     else
       column = static_cast<std::uint8_t>(column + 1);
   }
@@ -142,7 +144,7 @@ void ConsoleDevice::ControlFunction(std::uint8_t code) {
       break;
     case SCREEN_TAB:
       do WriteGlyph(' ');
-      while ((st.column - 1) % 8 != 0);
+      while ((st.column - 1) % TAB_WIDTH != 0);
       break;
     case SCREEN_LINE_FEED:
     case SCREEN_CARRIAGE_RETURN:

@@ -118,7 +118,6 @@ class ConsoleDevice {
   void ShowInsertCursor() { SetCursor({state_.insertCursor.start, state_.insertCursor.end, true}); }
   void RefreshCursor();
   void Beep();
-  bool IsTextMode() const { return true; }
   // The first operation that changes the screen calls this.
   void EnsureScreen();
 
