@@ -63,7 +63,17 @@ class OutputBlock {
   ~OutputBlock() = default;
   // From now on runs are collected without the owner's way.
   void Open() { room_ = capacity_; }
+  std::size_t Capacity() const { return capacity_; }
+  // The collected bytes: [Bytes(), Bytes() + Collected()).
+  const char* Bytes() const { return data_.get(); }
+  std::size_t Collected(std::memory_order order) const { return used_.load(order); }
+  // What the block still takes, once it is open.
+  std::size_t Room() const { return capacity_ - used_.load(std::memory_order_relaxed); }
+  // Forgets the collected bytes, the owner having taken them. Release: a
+  // signal handler that sees the count 0 sees no byte of the old ones.
+  void Empty() { used_.store(0, std::memory_order_release); }
 
+ private:
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;
   // The bytes [0, used_) are collected.
