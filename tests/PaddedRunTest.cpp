@@ -240,7 +240,7 @@ TEST(PaddedRunConsole, ControlFreeTextIsWrittenAsTheString) {
       StartedRuntime free(freeVp), string(stringVp);
       const auto length = static_cast<std::uint16_t>(n);
       for (int repeat = 0; repeat < 3; ++repeat) {
-        free->console.WriteControlFreeText(buffer, length);
+        free->console.WriteText(buffer, length);
         string->console.WriteString(StringDescriptor{length, buffer});
       }
       const std::string where = redirected ? "redirected" : "screen";

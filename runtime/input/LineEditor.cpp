@@ -423,7 +423,7 @@ void LineEditor::EndWholeLine(bool rawPrefix) {
   const ConsolePosition at = console_.Position();
   position_ = length_;
   static_assert(sizeof line_ >= kPaddedRunMax, "a short line is read as one padded run");
-  if (length_ != 0) console_.WriteControlFreeText(line_, length_);
+  if (length_ != 0) console_.WriteText(line_, length_);
   ShowWrapPosition();
   done_ = true;
   console_.SetPosition(at);

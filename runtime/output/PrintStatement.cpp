@@ -9,9 +9,7 @@ OutputDeviceOps ConsoleDeviceOps() {
       &ConsoleNewLine,
       [](ConsoleDevice& c, std::uint8_t ch) { c.WriteChar(ch); },
       &ConsoleWriteString,
-      [](ConsoleDevice& c, const StringDescriptor& s, std::uint16_t n) {
-        c.WriteStringPrefix(s, n);
-      },
+      [](ConsoleDevice& c, const StringDescriptor& s, std::uint16_t n) { c.WriteString(s, n); },
       [](ConsoleDevice& c, const std::uint8_t* p, std::uint16_t n) { c.WriteBytes(p, n); },
       &FitItem,
   };

@@ -156,8 +156,7 @@ class PrintStatement {
     if (current.WriteString == &ConsoleWriteString) {
       // The text from the buffer itself rather than through the descriptor,
       // so that the compiler can take it from the register that stored it.
-      console_.WriteShortControlFreeText(reinterpret_cast<const std::uint8_t*>(numberText_),
-                                         length);
+      console_.WriteText(reinterpret_cast<const std::uint8_t*>(numberText_), length);
     } else {
       DescribeNumberText(length);
       current.WriteString(console_, scratch_);
