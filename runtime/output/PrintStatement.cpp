@@ -25,10 +25,10 @@ void PrintStatement::WriteNumberText(std::size_t length) {
 }
 
 void PrintStatement::NextPrintZone() {
-  const std::uint8_t column = current.GetColumn(console_);
+  const std::uint8_t column = current->GetColumn(console_);
   const auto blanks = static_cast<std::uint16_t>(PRINT_ZONE_WIDTH - column % PRINT_ZONE_WIDTH);
-  if (!current.FitItem(console_, static_cast<std::uint16_t>(blanks + PRINT_ZONE_WIDTH))) return;
-  for (std::uint16_t i = 0; i < blanks; ++i) current.WriteChar(console_, ' ');
+  if (!current->FitItem(console_, static_cast<std::uint16_t>(blanks + PRINT_ZONE_WIDTH))) return;
+  for (std::uint16_t i = 0; i < blanks; ++i) current->WriteChar(console_, ' ');
 }
 
 }  // namespace valscope

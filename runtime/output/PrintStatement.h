@@ -30,6 +30,7 @@ struct OutputDeviceOps {
   void (*WriteStringPrefix)(ConsoleDevice&, const StringDescriptor&, std::uint16_t);
   void (*WriteBytes)(ConsoleDevice&, const std::uint8_t*, std::uint16_t);
   bool (*FitItem)(ConsoleDevice&, std::uint16_t);
+  bool operator==(const OutputDeviceOps&) const = default;
 };
 
 // The console's list of device operations: the console device's seven and
@@ -37,7 +38,7 @@ struct OutputDeviceOps {
 OutputDeviceOps ConsoleDeviceOps();
 
 // The console's operations for the slots that every item uses.
-inline void ConsoleNewLine(ConsoleDevice& console) {
+[[gnu::always_inline]] inline void ConsoleNewLine(ConsoleDevice& console) {
   console.NewLine();
 }
 inline void ConsoleWriteString(ConsoleDevice& console, const StringDescriptor& s) {
@@ -57,7 +58,7 @@ constexpr bool ItemFitsLine(std::uint8_t column, std::uint8_t width, std::uint16
 
 // True when an item of the given length fits in the rest of the console's
 // line; otherwise starts a new line unless the line is empty.
-inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
+[[gnu::always_inline]] inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
   const std::uint8_t column = console.GetColumn();
   if (!ItemFitsLine(column, console.GetWidth(), length)) {
     if (column != 0) console.NewLine();
@@ -66,14 +67,31 @@ inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
   return true;
 }
 
-// Calls the function in a device operation slot; when that is the given one,
-// the call is made directly, so that it can be inlined: the console's
-// operations are the slots' usual contents.
-template <auto Known, typename Slot, typename... Args>
-inline auto CallSlot(Slot slot, Args&... args) {
-  if (slot == Known) return Known(args...);
-  return slot(args...);
-}
+// The current device's operation slots, and whether every one of them holds
+// the console's own operation (ConsoleDeviceOps): the items then call the
+// console directly, which is what the slots would call, and inline, without
+// a look at each slot. The mark is taken where the slots are given, from all
+// of them at once; a change of single slots (Edit) clears it, so that those
+// slots are called.
+class CurrentDevice {
+ public:
+  CurrentDevice& operator=(const OutputDeviceOps& ops) {
+    ops_ = ops;
+    console_ = ops == ConsoleDeviceOps();
+    return *this;
+  }
+  const OutputDeviceOps* operator->() const { return &ops_; }
+  const OutputDeviceOps& Ops() const { return ops_; }
+  OutputDeviceOps& Edit() {
+    console_ = false;
+    return ops_;
+  }
+  bool IsConsole() const { return console_; }
+
+ private:
+  OutputDeviceOps ops_{};
+  bool console_ = false;
+};
 
 // A print item: a number, or a string by its descriptor.
 struct PrintArg {
@@ -107,7 +125,11 @@ class PrintStatement {
     }
     switch (static_cast<Separator>(code >> 8)) {
       case SEP_END:
-        CallSlot<&ConsoleNewLine>(current.NewLine, console_);
+        if (current.IsConsole()) {
+          ConsoleNewLine(console_);
+        } else {
+          current->NewLine(console_);
+        }
         EndPrintStatement();
         break;
       case SEP_SEMICOLON:
@@ -125,7 +147,7 @@ class PrintStatement {
   // The operation slots, filled by the initialisers at start-up: the
   // console's list and the current device, a copy of it.
   OutputDeviceOps consoleDeviceOps{};
-  OutputDeviceOps current{};
+  CurrentDevice current;
   std::uint8_t modeFlags = 0;
   PrintEntryCode currentCode = 0;
 
@@ -136,9 +158,14 @@ class PrintStatement {
     temps_.Release(s);
   }
   // The item's text on a new line unless it fits in the current one.
-  void WriteItem(const StringDescriptor& s) {
-    CallSlot<&FitItem>(current.FitItem, console_, s.length);
-    CallSlot<&ConsoleWriteString>(current.WriteString, console_, s);
+  [[gnu::always_inline]] void WriteItem(const StringDescriptor& s) {
+    if (current.IsConsole()) {
+      FitItem(console_, s.length);
+      console_.WriteString(s);
+    } else {
+      current->FitItem(console_, s.length);
+      current->WriteString(console_, s);
+    }
   }
   // The number's text and the blank after it, written as one string; the
   // integer types' own way, chosen where the item's type is known.
@@ -152,14 +179,15 @@ class PrintStatement {
   [[gnu::always_inline]] void PrintWholeNumber(std::int32_t value) {
     static_assert(NUMBER_TEXT_BUFFER_SIZE >= kPaddedRunMax);
     const auto length = static_cast<std::uint16_t>(LayOutWholeNumberItem(value, numberText_));
-    CallSlot<&FitItem>(current.FitItem, console_, length);
-    if (current.WriteString == &ConsoleWriteString) {
+    if (current.IsConsole()) {
+      FitItem(console_, length);
       // The text from the buffer itself rather than through the descriptor,
       // so that the compiler can take it from the register that stored it.
       console_.WriteText(reinterpret_cast<const std::uint8_t*>(numberText_), length);
     } else {
+      current->FitItem(console_, length);
       DescribeNumberText(length);
-      current.WriteString(console_, scratch_);
+      current->WriteString(console_, scratch_);
     }
   }
   void WriteNumberText(std::size_t length);
