@@ -25,12 +25,14 @@ class OutputBlock {
   OutputBlock(const OutputBlock&) = delete;
   OutputBlock& operator=(const OutputBlock&) = delete;
 
-  // Collects a run of at most kShortCopyMax bytes when it fits in the block
-  // as it is, without a write or a call; false, and nothing collected,
-  // otherwise.
+  // Collects a run of 1 to kShortCopyMax bytes when it fits in the block as
+  // it is, without a write or a call; false, and nothing collected,
+  // otherwise. An empty run is left to the owner's way, as a block that is
+  // not open leaves every run (size - 1 wraps for 0, so one test makes both
+  // bounds).
   bool TryAppendShort(const char* bytes, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (size > kShortCopyMax || size > room_ - used) return false;
+    if (size - 1 >= kShortCopyMax || size > room_ - used) return false;
     CopyShort(data_.get() + used, bytes, size);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
