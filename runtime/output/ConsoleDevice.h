@@ -3,8 +3,10 @@
 // output position.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "base/ByteSearch.h"
 #include "platform/os2/Os2Services.h"
@@ -86,10 +88,14 @@ class ConsoleDevice {
   // least kPaddedRunMax bytes (a number item's sign, digits and blank, a
   // finished input line): the same as WriteString, and on redirected output
   // with no test, since the text's making rules out what the test looks
-  // for; a text of at most kPaddedRunMax bytes is one padded store.
+  // for; a text of at most kPaddedRunMax bytes is one padded store. A caller
+  // whose text is never longer than kLongest bytes says so, and a bound
+  // within a padded run leaves the length untested.
+  template <std::size_t kLongest = std::numeric_limits<std::uint16_t>::max()>
   [[gnu::always_inline]] void WriteText(const std::uint8_t* p, std::uint16_t n) {
+    assert(n <= kLongest);
     if (BoundForStandardOutput()) {
-      if (n <= kPaddedRunMax) {
+      if (kLongest <= kPaddedRunMax || n <= kPaddedRunMax) {
         EmitPadded(LoadPaddedRun(p), p, n);
         return;
       }

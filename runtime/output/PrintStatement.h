@@ -183,7 +183,8 @@ class PrintStatement {
       FitItem(console_, length);
       // The text from the buffer itself rather than through the descriptor,
       // so that the compiler can take it from the register that stored it.
-      console_.WriteText(reinterpret_cast<const std::uint8_t*>(numberText_), length);
+      console_.WriteText<kWholeNumberItemMax>(reinterpret_cast<const std::uint8_t*>(numberText_),
+                                              length);
     } else {
       current->FitItem(console_, length);
       DescribeNumberText(length);
