@@ -15,8 +15,9 @@ OutputDeviceOps ConsoleDeviceOps() {
   };
 }
 
-void PrintStatement::PrintNumber(const NumericValue& value) {
-  WriteNumberText(LayOutNumberItem(value, numberText_));
+void PrintStatement::PrintNumber(const NumericValue& number) {
+  const auto type = static_cast<TypeCode>(currentCode & 0xFF);
+  WriteNumberText(LayOutNumberItem(NumericValue::OfType(type, number), numberText_));
 }
 
 void PrintStatement::WriteNumberText(std::size_t length) {

@@ -112,7 +112,6 @@ class PrintStatement {
   // The item, then its separator. Inline, so that a call with a constant
   // code keeps only the branches of its own item type and separator.
   [[gnu::always_inline]] void PrintItem(PrintEntryCode code, const PrintArg& item) {
-    currentCode = code;
     const auto type = static_cast<TypeCode>(code & 0xFF);
     if (type == TYPE_STRING) {
       PrintString(item.string);
@@ -121,7 +120,8 @@ class PrintStatement {
     } else if (type == TYPE_INTEGER) {
       PrintWholeNumber(item.number.integer);
     } else {
-      PrintNumber(NumericValue::OfType(type, item.number));
+      currentCode = code;
+      PrintNumber(item.number);
     }
     switch (static_cast<Separator>(code >> 8)) {
       case SEP_END:
@@ -149,6 +149,10 @@ class PrintStatement {
   OutputDeviceOps consoleDeviceOps{};
   CurrentDevice current;
   std::uint8_t modeFlags = 0;
+  // The current item code, held while a number of a floating type is laid
+  // out, which takes the type from it. A string's and a whole number's ways
+  // know their type where the call is made, and nothing reads the code for
+  // them, so that they leave it alone.
   PrintEntryCode currentCode = 0;
 
  private:
@@ -167,9 +171,10 @@ class PrintStatement {
       current->WriteString(console_, s);
     }
   }
-  // The number's text and the blank after it, written as one string; the
-  // integer types' own way, chosen where the item's type is known.
-  void PrintNumber(const NumericValue& value);
+  // The number's text and the blank after it, written as one string, for
+  // the type of the current item code; the integer types have their own
+  // way, chosen where the item's type is known.
+  void PrintNumber(const NumericValue& number);
   // A whole number's item is its sign, at most ten digits and the blank: at
   // most 12 bytes, none of them a control character, at the start of the
   // 32-byte buffer. The console writes such a text without looking for
