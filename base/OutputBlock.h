@@ -45,7 +45,7 @@ class OutputBlock {
   // collected, when the room is short.
   [[gnu::always_inline]] bool TryAppendPadded(PaddedRun run, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (kPaddedRunMax > room_ - used) return false;
+    if (used >= paddedLimit_) return false;
     StorePaddedRun(data_.get() + used, run);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
@@ -64,7 +64,10 @@ class OutputBlock {
  protected:
   ~OutputBlock() = default;
   // From now on runs are collected without the owner's way.
-  void Open() { room_ = capacity_; }
+  void Open() {
+    room_ = capacity_;
+    paddedLimit_ = capacity_ >= kPaddedRunMax ? capacity_ - kPaddedRunMax + 1 : 0;
+  }
   std::size_t Capacity() const { return capacity_; }
   // The collected bytes: [Bytes(), Bytes() + Collected()).
   const char* Bytes() const { return data_.get(); }
@@ -83,6 +86,11 @@ class OutputBlock {
   // capacity_ once the owner has taken its first bytes, 0 before, so that
   // the first bytes take the owner's way, which notes them.
   std::size_t room_ = 0;
+  // A padded run's whole word fits while fewer than paddedLimit_ bytes are
+  // collected: room_ - kPaddedRunMax + 1 once the block is open and that
+  // much room, 0 (no run fits) otherwise. Kept with room_, so that the
+  // padded way's test is one comparison.
+  std::size_t paddedLimit_ = 0;
 };
 
 }  // namespace valscope
