@@ -32,7 +32,8 @@ class OutputBlock {
   // bounds).
   bool TryAppendShort(const char* bytes, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (size - 1 >= kShortCopyMax || size > room_ - used) return false;
+    if (size - 1 >= kShortCopyMax || size > room_ - used) [[unlikely]]
+      return false;
     CopyShort(data_.get() + used, bytes, size);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
@@ -45,7 +46,10 @@ class OutputBlock {
   // collected, when the room is short.
   [[gnu::always_inline]] bool TryAppendPadded(PaddedRun run, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (used >= paddedLimit_) return false;
+    // The block is full once in its capacity's worth of runs: a short room
+    // is the rare case, laid out of the way.
+    if (used >= paddedLimit_) [[unlikely]]
+      return false;
     StorePaddedRun(data_.get() + used, run);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
