@@ -375,8 +375,8 @@ TEST(PrintStatementSlots, DirectCallsWriteWhatTheSlotsWrite) {
   }
   std::mt19937 random(24);
   for (int run = 0; run < 40; ++run) {
-    std::vector<Item> items;
-    for (int i = 0; i < 30; ++i) items.push_back(edges[random() % edges.size()]);
+    std::vector<Item> items(30);
+    for (Item& item : items) item = edges[random() % edges.size()];
     ExpectDirectCallsAsSlots(items, "run " + std::to_string(run));
   }
 }
