@@ -15,6 +15,10 @@ OutputDeviceOps ConsoleDeviceOps() {
   };
 }
 
+void BreakLineForItem(ConsoleDevice& console) {
+  console.NewLine();
+}
+
 void PrintStatement::PrintNumber(const NumericValue& number) {
   const auto type = static_cast<TypeCode>(currentCode & 0xFF);
   WriteNumberText(LayOutNumberItem(NumericValue::OfType(type, number), numberText_));

@@ -56,12 +56,16 @@ constexpr bool ItemFitsLine(std::uint8_t column, std::uint8_t width, std::uint16
   return std::uint32_t{column} + length <= width;
 }
 
+// The new line before an item that does not fit: the rare case, kept out of
+// every item's inline way.
+[[gnu::noinline, gnu::cold]] void BreakLineForItem(ConsoleDevice& console);
+
 // True when an item of the given length fits in the rest of the console's
 // line; otherwise starts a new line unless the line is empty.
 [[gnu::always_inline]] inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
   const std::uint8_t column = console.GetColumn();
-  if (!ItemFitsLine(column, console.GetWidth(), length)) {
-    if (column != 0) console.NewLine();
+  if (!ItemFitsLine(column, console.GetWidth(), length)) [[unlikely]] {
+    if (column != 0) BreakLineForItem(console);
     return false;
   }
   return true;
