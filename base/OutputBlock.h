@@ -25,12 +25,15 @@ class OutputBlock {
   OutputBlock(const OutputBlock&) = delete;
   OutputBlock& operator=(const OutputBlock&) = delete;
 
-  // Collects a run of at most kShortCopyMax bytes when it fits in the block
-  // as it is, without a write or a call; false, and nothing collected,
-  // otherwise.
+  // Collects a run of 1 to kShortCopyMax bytes when it fits in the block as
+  // it is, without a write or a call; false, and nothing collected,
+  // otherwise. An empty run is left to the owner's way, as a block that is
+  // not open leaves every run (size - 1 wraps for 0, so one test makes both
+  // bounds).
   bool TryAppendShort(const char* bytes, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (size > kShortCopyMax || size > room_ - used) return false;
+    if (size - 1 >= kShortCopyMax || size > room_ - used) [[unlikely]]
+      return false;
     CopyShort(data_.get() + used, bytes, size);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
@@ -43,7 +46,10 @@ class OutputBlock {
   // collected, when the room is short.
   [[gnu::always_inline]] bool TryAppendPadded(PaddedRun run, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
-    if (kPaddedRunMax > room_ - used) return false;
+    // The block is full once in its capacity's worth of runs: a short room
+    // is the rare case, laid out of the way.
+    if (used >= paddedLimit_) [[unlikely]]
+      return false;
     StorePaddedRun(data_.get() + used, run);
     // Release: the bytes are stored before a signal handler can count them.
     used_.store(used + size, std::memory_order_release);
@@ -62,8 +68,21 @@ class OutputBlock {
  protected:
   ~OutputBlock() = default;
   // From now on runs are collected without the owner's way.
-  void Open() { room_ = capacity_; }
+  void Open() {
+    room_ = capacity_;
+    paddedLimit_ = capacity_ >= kPaddedRunMax ? capacity_ - kPaddedRunMax + 1 : 0;
+  }
+  std::size_t Capacity() const { return capacity_; }
+  // The collected bytes: [Bytes(), Bytes() + Collected()).
+  const char* Bytes() const { return data_.get(); }
+  std::size_t Collected(std::memory_order order) const { return used_.load(order); }
+  // What the block still takes, once it is open.
+  std::size_t Room() const { return capacity_ - used_.load(std::memory_order_relaxed); }
+  // Forgets the collected bytes, the owner having taken them. Release: a
+  // signal handler that sees the count 0 sees no byte of the old ones.
+  void Empty() { used_.store(0, std::memory_order_release); }
 
+ private:
   std::size_t capacity_;
   std::unique_ptr<char[]> data_;
   // The bytes [0, used_) are collected.
@@ -71,6 +90,11 @@ class OutputBlock {
   // capacity_ once the owner has taken its first bytes, 0 before, so that
   // the first bytes take the owner's way, which notes them.
   std::size_t room_ = 0;
+  // A padded run's whole word fits while fewer than paddedLimit_ bytes are
+  // collected: room_ - kPaddedRunMax + 1 once the block is open and that
+  // much room, 0 (no run fits) otherwise. Kept with room_, so that the
+  // padded way's test is one comparison.
+  std::size_t paddedLimit_ = 0;
 };
 
 }  // namespace valscope

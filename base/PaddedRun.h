@@ -45,7 +45,7 @@ constexpr std::uintptr_t kPageWindow = 4096;
 
 // True when the 16 bytes from p, the start of a run of at least one byte,
 // stay in the page of p.
-inline bool PaddedReadStaysInPage(const void* p) {
+[[gnu::always_inline]] inline bool PaddedReadStaysInPage(const void* p) {
   return kPaddedReadPastEnd &&
          (reinterpret_cast<std::uintptr_t>(p) & (kPageWindow - 1)) <= kPageWindow - kPaddedRunMax;
 }
@@ -57,11 +57,11 @@ struct PaddedRun {
 
 // The 16 bytes from p: p owns them all (a buffer of at least 16), or
 // PaddedReadStaysInPage(p) holds.
-inline PaddedRun LoadPaddedRun(const void* p) {
+[[gnu::always_inline]] inline PaddedRun LoadPaddedRun(const void* p) {
   return {_mm_loadu_si128(static_cast<const __m128i*>(p))};
 }
 
-inline void StorePaddedRun(void* to, PaddedRun run) {
+[[gnu::always_inline]] inline void StorePaddedRun(void* to, PaddedRun run) {
   _mm_storeu_si128(static_cast<__m128i*>(to), run.bytes);
 }
 
@@ -71,7 +71,7 @@ inline void StorePaddedRun(void* to, PaddedRun run) {
 // unsigned minimum with 31 and a comparison with the bytes), and for a run
 // whose bytes the compiler knows (a string constant) it works the whole test
 // out, which it does not do through the intrinsics' comparison.
-inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
+[[gnu::always_inline]] inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
   using Bytes = unsigned char __attribute__((vector_size(kPaddedRunMax)));
   const auto low = std::bit_cast<__m128i>(std::bit_cast<Bytes>(run.bytes) < 32);
   const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(low));
@@ -94,17 +94,17 @@ struct PaddedRun {
   unsigned char bytes[kPaddedRunMax];
 };
 
-inline PaddedRun LoadPaddedRun(const void* p) {
+[[gnu::always_inline]] inline PaddedRun LoadPaddedRun(const void* p) {
   PaddedRun run;
   std::memcpy(run.bytes, p, sizeof run.bytes);
   return run;
 }
 
-inline void StorePaddedRun(void* to, PaddedRun run) {
+[[gnu::always_inline]] inline void StorePaddedRun(void* to, PaddedRun run) {
   std::memcpy(to, run.bytes, sizeof run.bytes);
 }
 
-inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
+[[gnu::always_inline]] inline bool PaddedRunHasControl(PaddedRun run, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (run.bytes[i] < 32) return true;
   return false;

@@ -123,7 +123,7 @@ TEST(ConsoleOutputString, WritesAllOrTheFirstCharacters) {
         rt->console.WriteString(s);
         break;
       case Op::Prefix:
-        rt->console.WriteStringPrefix(s, c.count);
+        rt->console.WriteString(s, c.count);
         break;
       case Op::Bytes:
         rt->console.WriteBytes(s.text, c.count);

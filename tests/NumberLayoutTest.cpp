@@ -128,8 +128,18 @@ TEST(LayOutNumberItem, IsTheTextAndOneBlank) {
       char wholeBuffer[NUMBER_TEXT_BUFFER_SIZE];
       const std::size_t wholeLength = LayOutWholeNumberItem(whole, wholeBuffer);
       ASSERT_EQ(std::string(wholeBuffer, wholeLength), Printed(value) + " ");
+      ASSERT_LE(wholeLength, kWholeNumberItemMax) << Printed(value);
     }
   }
+}
+
+// The bound that the print statement gives the console for a whole number's
+// item is reached, by the lowest long, and by no 16-bit integer.
+TEST(LayOutNumberItem, TheLongestWholeNumberItemIsTheLowestLongs) {
+  char buffer[NUMBER_TEXT_BUFFER_SIZE];
+  EXPECT_EQ(LayOutWholeNumberItem(std::numeric_limits<Long>::min(), buffer), kWholeNumberItemMax);
+  EXPECT_EQ(std::string(buffer, kWholeNumberItemMax), "-2147483648 ");
+  EXPECT_EQ(LayOutWholeNumberItem(std::numeric_limits<std::int16_t>::min(), buffer), 7u);
 }
 
 // The printed text read back as a number, with D read as E.

@@ -72,7 +72,8 @@ TEST(OutputChannel, CollectsUntilFlushed) {
 
 // The ways that collect without a write: every length is copied exactly,
 // short ones by words that overlap, and a run that does not fit, or is too
-// long for the short way, is refused with nothing collected.
+// long for the short way, is refused with nothing collected; the short way
+// leaves an empty run to the owner's way too.
 TEST(OutputChannel, TryAppendCollectsEveryLengthOrNothing) {
   const std::string bytes = Pattern(40);
   for (const bool shortWay : {true, false}) {
@@ -84,7 +85,7 @@ TEST(OutputChannel, TryAppendCollectsEveryLengthOrNothing) {
         return shortWay ? output.TryAppendShort(bytes.data(), n)
                         : output.TryAppend(bytes.data(), n);
       };
-      const bool fits = size + 1 <= 48 && (!shortWay || size <= kShortCopyMax);
+      const bool fits = size + 1 <= 48 && (!shortWay || (size >= 1 && size <= kShortCopyMax));
       ASSERT_EQ(attempt(size), fits) << size;
       output.Append(">");
       output.Flush();

@@ -145,29 +145,34 @@ TEST(PaddedRun, ReadStaysInThePageOfItsFirstByte) {
   EXPECT_EQ(PaddedReadStaysInPage(page.Begin()), kPaddedReadPastEnd);
 }
 
+// For blocks smaller than one padded run, of just one, and larger.
 TEST(PaddedRun, OutputBlockCollectsTheRunsLengthOrNothing) {
-  constexpr std::size_t kCapacity = 48;
   alignas(16) std::uint8_t word[kPaddedRunMax];
   for (std::size_t i = 0; i < sizeof word; ++i) word[i] = static_cast<std::uint8_t>('a' + i);
   const PaddedRun run = LoadPaddedRun(word);
-  for (std::size_t before = 0; before < kCapacity; ++before) {
-    for (std::size_t n = 0; n <= kPaddedRunMax; ++n) {
-      std::FILE* file = std::tmpfile();
-      ASSERT_NE(file, nullptr);
-      OutputChannel output(fileno(file), kCapacity);
-      const std::string head(before + 1, '<');  // the first append notes the channel's use
-      output.Append(head);
-      const bool fits = head.size() + kPaddedRunMax <= kCapacity;
-      ASSERT_EQ(output.TryAppendPadded(run, n), fits) << before << " before, length " << n;
-      output.Append(">");
-      output.Flush();
-      std::string written(kCapacity + 1, '\0');
-      written.resize(
-          static_cast<std::size_t>(pread(fileno(file), written.data(), written.size(), 0)));
-      std::fclose(file);
-      const std::string expected =
-          head + (fits ? std::string(reinterpret_cast<const char*>(word), n) : "") + ">";
-      ASSERT_EQ(written, expected) << before << " before, length " << n;
+  for (const std::size_t capacity :
+       {std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{48}}) {
+    for (std::size_t before = 0; before < capacity; ++before) {
+      for (std::size_t n = 0; n <= kPaddedRunMax; ++n) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        OutputChannel output(fileno(file), capacity);
+        const std::string head(before + 1, '<');  // the first append notes the channel's use
+        output.Append(head);
+        const bool fits = head.size() + kPaddedRunMax <= capacity;
+        ASSERT_EQ(output.TryAppendPadded(run, n), fits)
+            << before << " before, length " << n << ", capacity " << capacity;
+        output.Append(">");
+        output.Flush();
+        std::string written(capacity + 1, '\0');
+        written.resize(
+            static_cast<std::size_t>(pread(fileno(file), written.data(), written.size(), 0)));
+        std::fclose(file);
+        const std::string expected =
+            head + (fits ? std::string(reinterpret_cast<const char*>(word), n) : "") + ">";
+        ASSERT_EQ(written, expected)
+            << before << " before, length " << n << ", capacity " << capacity;
+      }
     }
   }
 }
@@ -240,7 +245,7 @@ TEST(PaddedRunConsole, ControlFreeTextIsWrittenAsTheString) {
       StartedRuntime free(freeVp), string(stringVp);
       const auto length = static_cast<std::uint16_t>(n);
       for (int repeat = 0; repeat < 3; ++repeat) {
-        free->console.WriteControlFreeText(buffer, length);
+        free->console.WriteText(buffer, length);
         string->console.WriteString(StringDescriptor{length, buffer});
       }
       const std::string where = redirected ? "redirected" : "screen";

@@ -3,7 +3,9 @@
 // and the end of the statement.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -224,12 +226,12 @@ TEST(PrintStatementEnd, ClearsTheModeFlagsAndReloadsTheDeviceWhenAsked) {
     VirtualPlatform vp;
     vp.RedirectBoth();
     StartedRuntime rt(vp);
-    rt->print.current.GetWidth = [](ConsoleDevice&) -> std::uint8_t { return 200; };
+    rt->print.current.Edit().GetWidth = [](ConsoleDevice&) -> std::uint8_t { return 200; };
     rt->print.modeFlags = c.flags;
     const std::string text = "x";
     rt->print.PrintItem(MakePrintCode(TYPE_STRING, SEP_END), Text(text));
     EXPECT_EQ(rt->print.modeFlags, 0);
-    EXPECT_EQ(rt->print.current.GetWidth == rt->print.consoleDeviceOps.GetWidth, c.reloaded)
+    EXPECT_EQ(rt->print.current->GetWidth == rt->print.consoleDeviceOps.GetWidth, c.reloaded)
         << "flags " << int{c.flags};
   }
 }
@@ -259,7 +261,7 @@ TEST(PrintStatementSlots, AnOperationPutInASlotIsTheOneCalled) {
   VirtualPlatform vp;
   vp.RedirectBoth();
   StartedRuntime rt(vp);
-  OutputDeviceOps& ops = rt->print.current;
+  OutputDeviceOps& ops = rt->print.current.Edit();
   ops.FitItem = [](ConsoleDevice&, std::uint16_t) { return true; };
   ops.WriteString = [](ConsoleDevice& console, const StringDescriptor& s) {
     const std::string marked = "<" + std::string(s.text, s.text + s.length) + ">";
@@ -272,6 +274,111 @@ TEST(PrintStatementSlots, AnOperationPutInASlotIsTheOneCalled) {
   rt->print.PrintItem(MakePrintCode(TYPE_LONG, SEP_SEMICOLON), NumericValue::OfLong(-7));
   rt->print.PrintItem(MakePrintCode(TYPE_INTEGER, SEP_END), NumericValue::OfInteger(12));
   EXPECT_EQ(vp.Output(), "<ab><-7 >< 12 >/");
+}
+
+// Each slot changed alone, as a foreign device would hold it.
+using SlotChange = void (*)(OutputDeviceOps&);
+constexpr SlotChange kSlotChanges[] = {
+    [](OutputDeviceOps& o) { o.GetColumn = [](ConsoleDevice&) -> std::uint8_t { return 0; }; },
+    [](OutputDeviceOps& o) { o.GetWidth = [](ConsoleDevice&) -> std::uint8_t { return 0; }; },
+    [](OutputDeviceOps& o) { o.NewLine = [](ConsoleDevice&) {}; },
+    [](OutputDeviceOps& o) { o.WriteChar = [](ConsoleDevice&, std::uint8_t) {}; },
+    [](OutputDeviceOps& o) { o.WriteString = [](ConsoleDevice&, const StringDescriptor&) {}; },
+    [](OutputDeviceOps& o) {
+      o.WriteStringPrefix = [](ConsoleDevice&, const StringDescriptor&, std::uint16_t) {};
+    },
+    [](OutputDeviceOps& o) {
+      o.WriteBytes = [](ConsoleDevice&, const std::uint8_t*, std::uint16_t) {};
+    },
+    [](OutputDeviceOps& o) { o.FitItem = [](ConsoleDevice&, std::uint16_t) { return false; }; },
+};
+static_assert(std::size(kSlotChanges) * sizeof(void (*)()) == sizeof(OutputDeviceOps),
+              "one change for every slot");
+
+// The items call the console directly only while every slot holds the
+// console's own operation: a table with any one slot changed, or a change
+// made through Edit, takes the slots' way.
+TEST(PrintStatementSlots, TheConsoleMarkHoldsOnlyForTheConsolesWholeTable) {
+  CurrentDevice current;
+  EXPECT_FALSE(current.IsConsole());
+  current = ConsoleDeviceOps();
+  EXPECT_TRUE(current.IsConsole());
+  for (std::size_t slot = 0; slot < std::size(kSlotChanges); ++slot) {
+    OutputDeviceOps ops = ConsoleDeviceOps();
+    kSlotChanges[slot](ops);
+    current = ops;
+    EXPECT_FALSE(current.IsConsole()) << "slot " << slot;
+    current = ConsoleDeviceOps();
+    EXPECT_TRUE(current.IsConsole()) << "slot " << slot;
+  }
+  current.Edit();
+  EXPECT_FALSE(current.IsConsole());
+}
+
+// The direct calls against the slots' way over the same console operations:
+// the same bytes, screen and column for every kind of item and separator, on
+// redirected output and on the screen, for a table of edge items and for
+// random runs of them.
+std::vector<Item> EdgeItems() {
+  std::vector<Item> items;
+  for (const Separator separator : {SEP_SEMICOLON, SEP_COMMA, SEP_END}) {
+    for (const std::string& text :
+         {std::string(), std::string("ab"), std::string("a\tb"), std::string("cr\r"),
+          std::string("nul\0x", 5), std::string(16, 'q'), std::string(17, 'r'),
+          std::string(79, 's'), std::string(300, 't')}) {
+      items.push_back(Str(text, separator));
+    }
+    for (const Long value :
+         {Long{0}, Long{-1}, Long{9}, Long{-10}, Long{2147483647}, Long{-2147483647 - 1}}) {
+      items.push_back(Num(NumericValue::OfLong(value), separator));
+    }
+    for (const std::int16_t value : {std::int16_t{0}, std::int16_t{-32768}, std::int16_t{99}}) {
+      items.push_back(Num(NumericValue::OfInteger(value), separator));
+    }
+    items.push_back(Num(NumericValue::OfDouble(1.5e300), separator));
+  }
+  return items;
+}
+
+void ExpectDirectCallsAsSlots(const std::vector<Item>& items, const std::string& where) {
+  for (const bool redirected : {true, false}) {
+    VirtualPlatform directVp, slotsVp;
+    for (VirtualPlatform* vp : {&directVp, &slotsVp}) {
+      if (redirected) {
+        vp->RedirectBoth();
+      } else {
+        vp->ConsoleBoth();
+      }
+    }
+    StartedRuntime direct(directVp), slots(slotsVp);
+    ASSERT_TRUE(direct->print.current.IsConsole());
+    slots->print.current.Edit();
+    for (const Item& item : items) {
+      Print(direct.rt(), item);
+      Print(slots.rt(), item);
+    }
+    const std::string at = where + (redirected ? ", redirected" : ", screen");
+    ASSERT_EQ(directVp.Output(), slotsVp.Output()) << at;
+    ASSERT_EQ(directVp.ScreenLines(), slotsVp.ScreenLines()) << at;
+    ASSERT_EQ(direct->console.GetColumn(), slots->console.GetColumn()) << at;
+    ASSERT_EQ(direct->console.Position().row, slots->console.Position().row) << at;
+  }
+}
+
+TEST(PrintStatementSlots, DirectCallsWriteWhatTheSlotsWrite) {
+  const std::vector<Item> edges = EdgeItems();
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    // Each item from a fresh line and after a part of a line.
+    ExpectDirectCallsAsSlots({edges[i]}, "item " + std::to_string(i));
+    ExpectDirectCallsAsSlots({Str("0123456789", SEP_SEMICOLON), edges[i]},
+                             "item " + std::to_string(i) + " after ten");
+  }
+  std::mt19937 random(24);
+  for (int run = 0; run < 40; ++run) {
+    std::vector<Item> items(30);
+    for (Item& item : items) item = edges[random() % edges.size()];
+    ExpectDirectCallsAsSlots(items, "run " + std::to_string(run));
+  }
 }
 
 }  // namespace

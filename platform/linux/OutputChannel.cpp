@@ -70,20 +70,20 @@ OutputChannel::OutputChannel(int fd, std::size_t capacity) : OutputBlock(capacit
 
 WriteStatus OutputChannel::Flush() {
   WriteStatus status = WriteStatus::Ok;
-  const std::size_t used = used_.load(std::memory_order_relaxed);
+  const std::size_t used = Collected(std::memory_order_relaxed);
   std::size_t sent = sent_.load(std::memory_order_relaxed);
   std::size_t limit = writeLimit_.load(std::memory_order_relaxed);
   while (sent < used && status == WriteStatus::Ok) {
     // A signal between the write's return and the new sent mark must not
     // write the same bytes again: it counts the bytes in flight as written.
-    sent += WriteOnce(fd_, data_.get() + sent, used - sent, limit, status, lastError_,
-                      &inFlightEnd_, sent);
+    sent +=
+        WriteOnce(fd_, Bytes() + sent, used - sent, limit, status, lastError_, &inFlightEnd_, sent);
     writeLimit_.store(limit, std::memory_order_relaxed);
     sent_.store(sent, std::memory_order_release);
     inFlightEnd_.store(0, std::memory_order_release);
   }
   // The used mark goes first: a signal arriving in between then sees nothing.
-  used_.store(0, std::memory_order_release);
+  Empty();
   sent_.store(0, std::memory_order_release);
   return status;
 }
@@ -91,7 +91,7 @@ WriteStatus OutputChannel::Flush() {
 void OutputChannel::FlushFromSignal() const {
   WriteStatus status = WriteStatus::Ok;
   int error = 0;
-  const std::size_t used = used_.load(std::memory_order_acquire);
+  const std::size_t used = Collected(std::memory_order_acquire);
   std::size_t sent = sent_.load(std::memory_order_acquire);
   // A write that the signal came in the middle of (or right after) is the
   // kernel's: what it took cannot be known here, and sending it twice would
@@ -99,7 +99,7 @@ void OutputChannel::FlushFromSignal() const {
   sent = std::max(sent, inFlightEnd_.load(std::memory_order_acquire));
   std::size_t limit = writeLimit_.load(std::memory_order_relaxed);
   while (sent < used && status == WriteStatus::Ok) {
-    sent += WriteOnce(fd_, data_.get() + sent, used - sent, limit, status, error);
+    sent += WriteOnce(fd_, Bytes() + sent, used - sent, limit, status, error);
   }
 }
 
@@ -108,9 +108,9 @@ WriteStatus OutputChannel::AppendSlow(const char* bytes, std::size_t size) {
   everUsed_.store(true, std::memory_order_relaxed);
   Open();
   WriteStatus status = WriteStatus::Ok;
-  if (size > capacity_ - used_.load(std::memory_order_relaxed)) status = Flush();
+  if (size > Room()) status = Flush();
   if (status != WriteStatus::Ok) return status;
-  if (size > capacity_) {
+  if (size > Capacity()) {
     std::size_t limit = writeLimit_.load(std::memory_order_relaxed);
     status = WriteAll(fd_, bytes, size, limit, lastError_);
     writeLimit_.store(limit, std::memory_order_relaxed);

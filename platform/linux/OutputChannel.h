@@ -38,7 +38,7 @@ class OutputChannel : public OutputBlock {
   // The bytes collected and not yet handed to write(2); a signal handler may
   // ask too.
   std::size_t Pending() const {
-    const std::size_t used = used_.load(std::memory_order_acquire);
+    const std::size_t used = Collected(std::memory_order_acquire);
     const std::size_t sent = std::max(sent_.load(std::memory_order_acquire),
                                       inFlightEnd_.load(std::memory_order_acquire));
     return used > sent ? used - sent : 0;
@@ -63,7 +63,7 @@ class OutputChannel : public OutputBlock {
  private:
   WriteStatus AppendSlow(const char* bytes, std::size_t size);
   int fd_;
-  // Bytes [sent_, used_) are collected and not yet written.
+  // The collected bytes from sent_ on are not yet written.
   std::atomic<std::size_t> sent_{0};
   // While Flush writes: the end of the bytes handed to write(2), else 0.
   std::atomic<std::size_t> inFlightEnd_{0};

@@ -240,7 +240,7 @@ class Os2Services {
   // short run's way needs no frame.
   std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t length,
                          std::uint16_t& written) {
-    if (handle == STDOUT_HANDLE && standardOutput_ != nullptr &&
+    if (handle == STDOUT_HANDLE &&
         standardOutput_->TryAppendShort(static_cast<const char*>(buffer), length)) {
       written = length;
       return NO_ERROR;
@@ -253,8 +253,7 @@ class Os2Services {
   [[gnu::always_inline]] std::uint16_t DosWrite(std::uint16_t handle, PaddedRun run,
                                                 const void* buffer, std::uint16_t length,
                                                 std::uint16_t& written) {
-    if (handle == STDOUT_HANDLE && standardOutput_ != nullptr &&
-        standardOutput_->TryAppendPadded(run, length)) {
+    if (handle == STDOUT_HANDLE && standardOutput_->TryAppendPadded(run, length)) {
       written = length;
       return NO_ERROR;
     }
@@ -308,7 +307,9 @@ class Os2Services {
   virtual std::uint16_t WriteHandle(std::uint16_t handle, const void* buffer, std::uint16_t length,
                                     std::uint16_t& written) = 0;
   // The block that collects redirected standard output; null: none.
-  void CollectStandardOutput(OutputBlock* block) { standardOutput_ = block; }
+  void CollectStandardOutput(OutputBlock* block) {
+    standardOutput_ = block != nullptr ? block : &noBlock_;
+  }
   // DosRead's work, for the reads that are not taken from the block at once.
   virtual std::uint16_t ReadHandle(std::uint16_t handle, void* buffer, std::uint16_t length,
                                    std::uint16_t& read) = 0;
@@ -322,7 +323,16 @@ class Os2Services {
   std::uint16_t DosWriteOnward(std::uint16_t handle, const void* buffer, std::uint16_t length,
                                std::uint16_t& written);
 
-  OutputBlock* standardOutput_ = nullptr;
+  // The block of a platform that collects none: never opened, so that it
+  // takes no run and every write goes on to DosWriteOnward, as when there was
+  // no block. The inline front offers every run to a block without asking
+  // whether there is one.
+  class NoOutputBlock final : public OutputBlock {
+   public:
+    NoOutputBlock() : OutputBlock(0) {}
+  };
+  NoOutputBlock noBlock_;
+  OutputBlock* standardOutput_ = &noBlock_;
   InputBlock* standardInput_ = nullptr;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/os2/TabWidth.h"
+
 namespace valscope {
 namespace {
 
@@ -46,7 +48,8 @@ void WriteToConsole(ScreenModel& screen, const std::uint8_t* bytes, std::size_t 
         break;
       case '\t':
         screen.SetCursorPosition(
-            row, static_cast<std::uint16_t>(std::min((column / 8 + 1) * 8, screen.Columns() - 1)));
+            row, static_cast<std::uint16_t>(
+                     std::min((column / TAB_WIDTH + 1) * TAB_WIDTH, screen.Columns() - 1)));
         break;
       case '\a':
         drawing.Ring();

@@ -26,9 +26,8 @@ VirtualPlatform::VirtualPlatform() : screen(80, 25) {
 }
 
 void CollectedOutput::MoveTo(std::string& text) {
-  const std::size_t used = used_.load(std::memory_order_relaxed);
-  text.append(data_.get(), used);
-  used_.store(0, std::memory_order_relaxed);
+  text.append(Bytes(), Collected(std::memory_order_relaxed));
+  Empty();
 }
 
 const std::string& VirtualPlatform::Output() {

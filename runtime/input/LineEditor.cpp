@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/ByteSearch.h"
+#include "platform/os2/TabWidth.h"
 #include "runtime/Types.h"
 #include "runtime/input/EditCodes.h"
 #include "runtime/output/ScreenControl.h"
@@ -360,7 +361,7 @@ void LineEditor::DeleteUnderCursor() {
 
 void LineEditor::Tab() {
   const std::uint8_t blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  Insert(blanks, static_cast<std::uint16_t>(8 - position_ % 8));
+  Insert(blanks, static_cast<std::uint16_t>(TAB_WIDTH - position_ % TAB_WIDTH));
 }
 
 void LineEditor::EraseToEnd() {
@@ -422,7 +423,7 @@ void LineEditor::EndWholeLine(bool rawPrefix) {
   const ConsolePosition at = console_.Position();
   position_ = length_;
   static_assert(sizeof line_ >= kPaddedRunMax, "a short line is read as one padded run");
-  if (length_ != 0) console_.WriteControlFreeText(line_, length_);
+  if (length_ != 0) console_.WriteText(line_, length_);
   ShowWrapPosition();
   done_ = true;
   console_.SetPosition(at);

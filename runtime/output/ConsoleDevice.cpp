@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/os2/TabWidth.h"
+
 namespace valscope {
 namespace {
 
@@ -72,7 +74,11 @@ void ConsoleDevice::WriteChar(std::uint8_t c) {
     case Destination::Nowhere:
       return;
     case Destination::StandardOutput:
-      WriteToStandardOutput(c);
+      if (c == SCREEN_LINE_FEED || c == SCREEN_CARRIAGE_RETURN) {
+        EmitLineEnd();
+      } else {
+        EmitRun(&c, 1);
+      }
       return;
     case Destination::Screen:
       break;
@@ -83,23 +89,15 @@ void ConsoleDevice::WriteChar(std::uint8_t c) {
   if (control || acts) {
     ControlFunction(c);
   } else if (c < 32 && state_.Has(KeyLineBusy)) {
-    WriteGlyph(KeyLineSubstitute(c));
+    DrawGlyph(KeyLineSubstitute(c));
   } else {
-    WriteGlyph(c);
+    DrawGlyph(c);
   }
-}
-
-void ConsoleDevice::WriteToStandardOutput(std::uint8_t c) {
-  if (c == SCREEN_LINE_FEED || c == SCREEN_CARRIAGE_RETURN) {
-    WriteLineEndToStandardOutput();
-    return;
-  }
-  WriteRunToStandardOutput(&c, 1);
 }
 
 // A run with control characters: the text between them goes as it is, each
 // line feed or carriage return as CR LF, and 0 not at all.
-void ConsoleDevice::WriteExpandedRun(const std::uint8_t* p, std::size_t n) {
+void ConsoleDevice::EmitExpandedRun(const std::uint8_t* p, std::size_t n) {
   std::uint16_t written = 0;
   std::uint8_t column = state_.stdoutColumn;
   std::size_t text = 0;  // the start of the text not yet written
@@ -110,13 +108,13 @@ void ConsoleDevice::WriteExpandedRun(const std::uint8_t* p, std::size_t n) {
       if (i > text)
         os_.DosWrite(STDOUT_HANDLE, p + text, static_cast<std::uint16_t>(i - text), written);
       text = lineEnd || c == 0 ? i + 1 : i;
-      if (lineEnd) WriteLineEndToStandardOutput();
+      if (lineEnd) EmitLineEnd();
       if (c == 0) continue;
     }
     if (c >= SCREEN_LINE_FEED && c <= SCREEN_CARRIAGE_RETURN)
       column = 1;
     else if (c == SCREEN_TAB)
-      column = static_cast<std::uint8_t>((column + 7) / 8 * 8 + 1);
+      column = static_cast<std::uint8_t>((column + TAB_WIDTH - 1) / TAB_WIDTH * TAB_WIDTH + 1);
     else
       column = static_cast<std::uint8_t>(column + 1);
   }
@@ -141,8 +139,8 @@ void ConsoleDevice::ControlFunction(std::uint8_t code) {
       }
       break;
     case SCREEN_TAB:
-      do WriteGlyph(' ');
-      while ((st.column - 1) % 8 != 0);
+      do DrawGlyph(' ');
+      while ((st.column - 1) % TAB_WIDTH != 0);
       break;
     case SCREEN_LINE_FEED:
     case SCREEN_CARRIAGE_RETURN:
@@ -195,7 +193,7 @@ void ConsoleDevice::ControlFunction(std::uint8_t code) {
   PlaceCursor(st.row, st.column);
 }
 
-void ConsoleDevice::WriteGlyph(std::uint8_t c) {
+void ConsoleDevice::DrawGlyph(std::uint8_t c) {
   if (state_.column > state_.width) ScreenNewLine();
   EnsureScreen();
   os_.VioWrtCharStrAtt(&c, 1, state_.row - 1, state_.column - 1, state_.textAttr, VIO_HANDLE);
@@ -204,10 +202,10 @@ void ConsoleDevice::WriteGlyph(std::uint8_t c) {
   RefreshCursor();
 }
 
-void ConsoleDevice::WriteStringPrefixElsewhere(const StringDescriptor& s, std::uint16_t n) {
+void ConsoleDevice::WriteStringOnward(const StringDescriptor& s, std::uint16_t n) {
   if (n == 0) return;
   if (BoundForStandardOutput()) {
-    WriteRunToStandardOutput(s.text, n);
+    EmitRun(s.text, n);
     return;
   }
   const bool fits = !state_.Has(OutputRedirected) && !state_.Has(EditorRaw) &&
@@ -231,7 +229,7 @@ void ConsoleDevice::WriteBytes(const std::uint8_t* p, std::uint16_t n) {
   const Destination destination = DestinationOf();
   if (destination != Destination::Screen &&
       (!state_.Has(EditorRaw) || (!state_.prefixPending && !HasByte(p, n, RAW_PREFIX)))) {
-    if (destination == Destination::StandardOutput) WriteRunToStandardOutput(p, n);
+    if (destination == Destination::StandardOutput) EmitRun(p, n);
     return;
   }
   for (std::uint16_t i = 0; i < n; ++i) WriteChar(p[i]);

@@ -3,8 +3,10 @@
 // output position.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "base/ByteSearch.h"
 #include "platform/os2/Os2Services.h"
@@ -50,58 +52,62 @@ class ConsoleDevice {
   std::uint8_t GetWidth() const { return state_.width; }
   void NewLine() {
     if (BoundForStandardOutput()) {
-      WriteLineEndToStandardOutput();
+      EmitLineEnd();
     } else {
       WriteChar(SCREEN_CARRIAGE_RETURN);
     }
   }
+
+  // The doors for writing, by what the caller has. Each decides its own fast
+  // cases: the common one of a batch run, redirected standard output, is the
+  // bytes stored and the column moved by their count, inline.
+  //
+  // A character: shown, or acted on as a control character.
   void WriteChar(std::uint8_t c);
-  [[gnu::always_inline]] void WriteString(const StringDescriptor& s) {
-    WriteStringPrefix(s, s.length);
-  }
-  [[gnu::always_inline]] void WriteStringPrefix(const StringDescriptor& s, std::uint16_t n) {
-    // The common case of a batch run, text without control characters for
-    // redirected output, is its bytes and the column moved by their count. A
-    // short text whose page allows it is read as one padded run: one vector
-    // test and one store, inline (for a string constant in whole aligned
-    // words, base/PaddedText.h, the compiler works both tests out, and the
-    // store is all that is left); any other text goes on out of line. No
-    // text writes nothing anywhere.
+  // A string, or the first n bytes of it: the same as each of its
+  // characters by WriteChar, and on the screen one write when the text fits
+  // in the line and holds no control character.
+  [[gnu::always_inline]] void WriteString(const StringDescriptor& s) { WriteString(s, s.length); }
+  [[gnu::always_inline]] void WriteString(const StringDescriptor& s, std::uint16_t n) {
+    // A short text whose page allows it is read as one padded run: one
+    // vector test and one store, inline (for a string constant in whole
+    // aligned words, base/PaddedText.h, the compiler works both tests out,
+    // and the store is all that is left); any other text goes on out of
+    // line. No text writes nothing anywhere.
     if (n == 0) return;
     if (BoundForStandardOutput() && n <= kPaddedRunMax && PaddedReadStaysInPage(s.text)) {
       const PaddedRun run = LoadPaddedRun(s.text);
       if (!PaddedRunHasControl(run, n)) {
-        WritePaddedToStandardOutput(run, s.text, n);
+        EmitPadded(run, s.text, n);
         return;
       }
     }
-    WriteStringPrefixElsewhere(s, n);
+    WriteStringOnward(s, n);
   }
   // A text that holds no control character, at the start of a buffer of at
   // least kPaddedRunMax bytes (a number item's sign, digits and blank, a
-  // batch line): the same as WriteString, and on redirected output with no
-  // test, since the text's making rules out what the test looks for; a text
-  // of at most kPaddedRunMax bytes is one padded store.
-  [[gnu::always_inline]] void WriteControlFreeText(const std::uint8_t* p, std::uint16_t n) {
-    if (n <= kPaddedRunMax) {
-      WriteShortControlFreeText(p, n);
-      return;
-    }
-    if (BoundForStandardOutput() && n <= kStandardOutputRun) {
-      WriteTextToStandardOutput(p, n);
-      return;
-    }
-    WriteStringPrefixElsewhere(StringDescriptor{n, p}, n);
-  }
-  // The same for a text of at most kPaddedRunMax bytes: on redirected
-  // output one padded store.
-  [[gnu::always_inline]] void WriteShortControlFreeText(const std::uint8_t* p, std::uint16_t n) {
+  // finished input line): the same as WriteString, and on redirected output
+  // with no test, since the text's making rules out what the test looks
+  // for; a text of at most kPaddedRunMax bytes is one padded store. A caller
+  // whose text is never longer than kLongest bytes says so, and a bound
+  // within a padded run leaves the length untested.
+  template <std::size_t kLongest = std::numeric_limits<std::uint16_t>::max()>
+  [[gnu::always_inline]] void WriteText(const std::uint8_t* p, std::uint16_t n) {
+    assert(n <= kLongest);
     if (BoundForStandardOutput()) {
-      WritePaddedToStandardOutput(LoadPaddedRun(p), p, n);
-      return;
+      if (kLongest <= kPaddedRunMax || n <= kPaddedRunMax) {
+        EmitPadded(LoadPaddedRun(p), p, n);
+        return;
+      }
+      if (n <= kStandardOutputRun) {
+        EmitText(p, n);
+        return;
+      }
     }
-    WriteStringPrefixElsewhere(StringDescriptor{n, p}, n);
+    WriteStringOnward(StringDescriptor{n, p}, n);
   }
+  // A run of bytes: each as WriteChar would take it, in one piece where the
+  // raw prefix plays no part.
   void WriteBytes(const std::uint8_t* p, std::uint16_t n);
 
   void ConsoleEndInputLine();
@@ -118,7 +124,6 @@ class ConsoleDevice {
   void ShowInsertCursor() { SetCursor({state_.insertCursor.start, state_.insertCursor.end, true}); }
   void RefreshCursor();
   void Beep();
-  bool IsTextMode() const { return true; }
   // The first operation that changes the screen calls this.
   void EnsureScreen();
 
@@ -161,51 +166,54 @@ class ConsoleDevice {
     return (state_.flags & (OutputRedirected | EditorEcho | KeyLineBusy | EditorRaw)) ==
            OutputRedirected;
   }
-  void WriteStringPrefixElsewhere(const StringDescriptor& s, std::uint16_t n);
-  void WriteToStandardOutput(std::uint8_t c);
-  // A run of characters bound for standard output goes in one DosWrite: each
-  // character as its byte, except that 0 writes nothing and a line feed and a
-  // carriage return are both written as the two bytes CR LF. The stdout
-  // column follows each character as if it had been written alone.
-  void WriteRunToStandardOutput(const std::uint8_t* p, std::size_t n) {
-    if (n <= kStandardOutputRun && !HasControlCharacter(p, n)) {
-      WriteTextToStandardOutput(p, n);
-    } else {
-      WriteExpandedRun(p, n);
-    }
-  }
-  // The writes to standard output move the column first and end with the
-  // DosWrite, so that nothing waits for the write: its fast path is a few
+  // WriteString's other cases: a long text, one with control characters,
+  // and every destination but standard output.
+  void WriteStringOnward(const StringDescriptor& s, std::uint16_t n);
+
+  // The bytes for standard output. They move the column first and end with
+  // the DosWrite, so that nothing waits for the write: its fast path is a few
   // stores. The column moves whether the write succeeds or not, as it always
   // did; on Linux a failed write to standard output ends the program. The
   // count that DosWrite reports is not used: it is a local of each write,
   // left for DosWrite to set, so that neither the inline front's store of it
   // nor a store before the call is left in the code.
   //
-  // What a line feed or a carriage return writes to standard output: CR LF,
-  // and the column back to the first.
-  void WriteLineEndToStandardOutput() {
+  // A line feed or a carriage return: CR LF, and the column back to the
+  // first.
+  void EmitLineEnd() {
     static constexpr std::uint8_t kLineEnd[2] = {SCREEN_CARRIAGE_RETURN, SCREEN_LINE_FEED};
     state_.stdoutColumn = 1;
     std::uint16_t written;
     os_.DosWrite(STDOUT_HANDLE, kLineEnd, sizeof kLineEnd, written);
   }
   // Text without control characters: its own bytes.
-  void WriteTextToStandardOutput(const std::uint8_t* p, std::size_t n) {
+  void EmitText(const std::uint8_t* p, std::size_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
     std::uint16_t written;
     os_.DosWrite(STDOUT_HANDLE, p, static_cast<std::uint16_t>(n), written);
   }
   // The same for a padded run of n bytes that are also at p.
-  [[gnu::always_inline]] void WritePaddedToStandardOutput(PaddedRun run, const std::uint8_t* p,
-                                                          std::uint16_t n) {
+  [[gnu::always_inline]] void EmitPadded(PaddedRun run, const std::uint8_t* p, std::uint16_t n) {
     state_.stdoutColumn = static_cast<std::uint8_t>(state_.stdoutColumn + n);
     std::uint16_t written;
     os_.DosWrite(STDOUT_HANDLE, run, p, n, written);
   }
-  [[gnu::noinline]] void WriteExpandedRun(const std::uint8_t* p, std::size_t n);
+  // Any run of characters, in one DosWrite: each character as its byte,
+  // except that 0 writes nothing and a line feed and a carriage return are
+  // both written as the two bytes CR LF. The column follows each character
+  // as if it had been written alone.
+  void EmitRun(const std::uint8_t* p, std::size_t n) {
+    if (n <= kStandardOutputRun && !HasControlCharacter(p, n)) {
+      EmitText(p, n);
+    } else {
+      EmitExpandedRun(p, n);
+    }
+  }
+  [[gnu::noinline]] void EmitExpandedRun(const std::uint8_t* p, std::size_t n);
+
+  // The screen.
   void ControlFunction(std::uint8_t code);
-  void WriteGlyph(std::uint8_t c);
+  void DrawGlyph(std::uint8_t c);
   void ScreenNewLine();
   void ScrollView();
 

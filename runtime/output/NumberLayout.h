@@ -48,6 +48,10 @@ inline std::size_t LayOutWholeNumber(std::int32_t whole, bool blank,
   return blank ? length + 1 : length;
 }
 
+// The longest item of a 16-bit or 32-bit integer: the sign, ten digits and
+// the blank.
+constexpr std::size_t kWholeNumberItemMax = 12;
+
 // The item of a 16-bit or 32-bit integer; inline, so that the print
 // statement's integer items keep the text in registers up to its store.
 inline std::size_t LayOutWholeNumberItem(std::int32_t value,

@@ -30,6 +30,7 @@ struct OutputDeviceOps {
   void (*WriteStringPrefix)(ConsoleDevice&, const StringDescriptor&, std::uint16_t);
   void (*WriteBytes)(ConsoleDevice&, const std::uint8_t*, std::uint16_t);
   bool (*FitItem)(ConsoleDevice&, std::uint16_t);
+  bool operator==(const OutputDeviceOps&) const = default;
 };
 
 // The console's list of device operations: the console device's seven and
@@ -37,7 +38,7 @@ struct OutputDeviceOps {
 OutputDeviceOps ConsoleDeviceOps();
 
 // The console's operations for the slots that every item uses.
-inline void ConsoleNewLine(ConsoleDevice& console) {
+[[gnu::always_inline]] inline void ConsoleNewLine(ConsoleDevice& console) {
   console.NewLine();
 }
 inline void ConsoleWriteString(ConsoleDevice& console, const StringDescriptor& s) {
@@ -55,25 +56,46 @@ constexpr bool ItemFitsLine(std::uint8_t column, std::uint8_t width, std::uint16
   return std::uint32_t{column} + length <= width;
 }
 
+// The new line before an item that does not fit: the rare case, kept out of
+// every item's inline way.
+[[gnu::noinline, gnu::cold]] void BreakLineForItem(ConsoleDevice& console);
+
 // True when an item of the given length fits in the rest of the console's
 // line; otherwise starts a new line unless the line is empty.
-inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
+[[gnu::always_inline]] inline bool FitItem(ConsoleDevice& console, std::uint16_t length) {
   const std::uint8_t column = console.GetColumn();
-  if (!ItemFitsLine(column, console.GetWidth(), length)) {
-    if (column != 0) console.NewLine();
+  if (!ItemFitsLine(column, console.GetWidth(), length)) [[unlikely]] {
+    if (column != 0) BreakLineForItem(console);
     return false;
   }
   return true;
 }
 
-// Calls the function in a device operation slot; when that is the given one,
-// the call is made directly, so that it can be inlined: the console's
-// operations are the slots' usual contents.
-template <auto Known, typename Slot, typename... Args>
-inline auto CallSlot(Slot slot, Args&... args) {
-  if (slot == Known) return Known(args...);
-  return slot(args...);
-}
+// The current device's operation slots, and whether every one of them holds
+// the console's own operation (ConsoleDeviceOps): the items then call the
+// console directly, which is what the slots would call, and inline, without
+// a look at each slot. The mark is taken where the slots are given, from all
+// of them at once; a change of single slots (Edit) clears it, so that those
+// slots are called.
+class CurrentDevice {
+ public:
+  CurrentDevice& operator=(const OutputDeviceOps& ops) {
+    ops_ = ops;
+    console_ = ops == ConsoleDeviceOps();
+    return *this;
+  }
+  const OutputDeviceOps* operator->() const { return &ops_; }
+  const OutputDeviceOps& Ops() const { return ops_; }
+  OutputDeviceOps& Edit() {
+    console_ = false;
+    return ops_;
+  }
+  bool IsConsole() const { return console_; }
+
+ private:
+  OutputDeviceOps ops_{};
+  bool console_ = false;
+};
 
 // A print item: a number, or a string by its descriptor.
 struct PrintArg {
@@ -94,7 +116,6 @@ class PrintStatement {
   // The item, then its separator. Inline, so that a call with a constant
   // code keeps only the branches of its own item type and separator.
   [[gnu::always_inline]] void PrintItem(PrintEntryCode code, const PrintArg& item) {
-    currentCode = code;
     const auto type = static_cast<TypeCode>(code & 0xFF);
     if (type == TYPE_STRING) {
       PrintString(item.string);
@@ -103,11 +124,16 @@ class PrintStatement {
     } else if (type == TYPE_INTEGER) {
       PrintWholeNumber(item.number.integer);
     } else {
-      PrintNumber(NumericValue::OfType(type, item.number));
+      currentCode = code;
+      PrintNumber(item.number);
     }
     switch (static_cast<Separator>(code >> 8)) {
       case SEP_END:
-        CallSlot<&ConsoleNewLine>(current.NewLine, console_);
+        if (current.IsConsole()) {
+          ConsoleNewLine(console_);
+        } else {
+          current->NewLine(console_);
+        }
         EndPrintStatement();
         break;
       case SEP_SEMICOLON:
@@ -125,8 +151,12 @@ class PrintStatement {
   // The operation slots, filled by the initialisers at start-up: the
   // console's list and the current device, a copy of it.
   OutputDeviceOps consoleDeviceOps{};
-  OutputDeviceOps current{};
+  CurrentDevice current;
   std::uint8_t modeFlags = 0;
+  // The current item code, held while a number of a floating type is laid
+  // out, which takes the type from it. A string's and a whole number's ways
+  // know their type where the call is made, and nothing reads the code for
+  // them, so that they leave it alone.
   PrintEntryCode currentCode = 0;
 
  private:
@@ -136,13 +166,19 @@ class PrintStatement {
     temps_.Release(s);
   }
   // The item's text on a new line unless it fits in the current one.
-  void WriteItem(const StringDescriptor& s) {
-    CallSlot<&FitItem>(current.FitItem, console_, s.length);
-    CallSlot<&ConsoleWriteString>(current.WriteString, console_, s);
+  [[gnu::always_inline]] void WriteItem(const StringDescriptor& s) {
+    if (current.IsConsole()) {
+      FitItem(console_, s.length);
+      console_.WriteString(s);
+    } else {
+      current->FitItem(console_, s.length);
+      current->WriteString(console_, s);
+    }
   }
-  // The number's text and the blank after it, written as one string; the
-  // integer types' own way, chosen where the item's type is known.
-  void PrintNumber(const NumericValue& value);
+  // The number's text and the blank after it, written as one string, for
+  // the type of the current item code; the integer types have their own
+  // way, chosen where the item's type is known.
+  void PrintNumber(const NumericValue& number);
   // A whole number's item is its sign, at most ten digits and the blank: at
   // most 12 bytes, none of them a control character, at the start of the
   // 32-byte buffer. The console writes such a text without looking for
@@ -152,15 +188,16 @@ class PrintStatement {
   [[gnu::always_inline]] void PrintWholeNumber(std::int32_t value) {
     static_assert(NUMBER_TEXT_BUFFER_SIZE >= kPaddedRunMax);
     const auto length = static_cast<std::uint16_t>(LayOutWholeNumberItem(value, numberText_));
-    CallSlot<&FitItem>(current.FitItem, console_, length);
-    if (current.WriteString == &ConsoleWriteString) {
+    if (current.IsConsole()) {
+      FitItem(console_, length);
       // The text from the buffer itself rather than through the descriptor,
       // so that the compiler can take it from the register that stored it.
-      console_.WriteShortControlFreeText(reinterpret_cast<const std::uint8_t*>(numberText_),
-                                         length);
+      console_.WriteText<kWholeNumberItemMax>(reinterpret_cast<const std::uint8_t*>(numberText_),
+                                              length);
     } else {
+      current->FitItem(console_, length);
       DescribeNumberText(length);
-      current.WriteString(console_, scratch_);
+      current->WriteString(console_, scratch_);
     }
   }
   void WriteNumberText(std::size_t length);
