@@ -117,9 +117,23 @@ bool StringSpace::Walk(OnFree&& onFree) const {
   owners_.push_back(&owner);
 }
 
+// The usual reference is the lowest that may be free, found free at once
+// (the first one, for the one temporary of an empty space); any other is
+// looked for after it out of line.
 std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
+  const std::uint32_t ref = lowestFreeRef_;
+  if (ref < owners_.size() && owners_[ref] == &noOwner_) [[likely]] {
+    ++ownerCount_;
+    owners_[ref] = &owner;
+    lowestFreeRef_ = ref + 1;
+    return static_cast<std::uint16_t>(ref);
+  }
+  return RegisterOwnerAfter(owner, ref);
+}
+
+[[gnu::noinline]] std::uint16_t StringSpace::RegisterOwnerAfter(StringDescriptor& owner,
+                                                                std::uint32_t ref) {
   ++ownerCount_;
-  std::uint32_t ref = lowestFreeRef_;
   while (ref < owners_.size() && owners_[ref] != &noOwner_) ++ref;
   if (ref == owners_.size()) [[unlikely]] {
     AddReference(owner);

@@ -84,6 +84,9 @@ class StringSpace {
   void MergeFreeBlocks();
   void Compact(const std::uint8_t*& source);
   std::uint16_t RegisterOwner(StringDescriptor& owner);
+  // RegisterOwner's look for a free reference from ref on, the one at ref
+  // not being free, or a new reference.
+  std::uint16_t RegisterOwnerAfter(StringDescriptor& owner, std::uint32_t ref);
   // A new reference, after all others, for the owner.
   void AddReference(StringDescriptor& owner);
 
