@@ -120,7 +120,7 @@ bool StringSpace::Walk(OnFree&& onFree) const {
 // The usual reference is the lowest that may be free, found free at once
 // (the first one, for the one temporary of an empty space); any other is
 // looked for after it out of line.
-std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
+[[gnu::always_inline]] inline std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
   const std::uint32_t ref = lowestFreeRef_;
   if (ref < owners_.size() && owners_[ref] == &noOwner_) [[likely]] {
     ++ownerCount_;
