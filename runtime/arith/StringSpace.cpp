@@ -271,12 +271,29 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
     MakeEmpty(owner);
     return true;
   }
-  if (!Reserve(owner, length, text)) return false;
-  // The descriptor hands out read-only text; the room behind it is ours.
-  // The new room does not overlap the text; most texts (hexadecimal digits,
-  // input fields) are short and copied without a library call.
-  CopyBytes(const_cast<std::uint8_t*>(owner.text), text, length);
+  // The shortcut's room takes the text where it is; only the walk's
+  // compaction may move it, so only the way after the walk follows it.
+  if (ReserveInEmptySpace(owner, length, BlockSizeFor(length))) {
+    CopyText(owner, text, length);
+    return true;
+  }
+  return AllocateCopyAfterWalk(owner, text, length);
+}
+
+[[gnu::noinline]] bool StringSpace::AllocateCopyAfterWalk(StringDescriptor& owner,
+                                                          const std::uint8_t* text,
+                                                          std::uint16_t length) {
+  if (!ReserveAfterWalk(owner, length, BlockSizeFor(length), text)) return false;
+  CopyText(owner, text, length);
   return true;
+}
+
+// The descriptor hands out read-only text; the room behind it is ours. The
+// new room does not overlap the text; most texts (hexadecimal digits, input
+// fields) are short and copied without a library call.
+void StringSpace::CopyText(const StringDescriptor& owner, const std::uint8_t* text,
+                           std::uint16_t length) {
+  CopyBytes(const_cast<std::uint8_t*>(owner.text), text, length);
 }
 
 // The shortcut of a release: the freed block starts the space and is its only

@@ -65,6 +65,12 @@ class StringSpace {
   // Room for length characters; source follows its text when compaction
   // moves it.
   bool Reserve(StringDescriptor& owner, std::uint16_t length, const std::uint8_t*& source);
+  // AllocateCopy for a space that is not one free block, out of line: its
+  // source, which compaction may move, needs a place in memory, which the
+  // shortcut's callers then need not make.
+  bool AllocateCopyAfterWalk(StringDescriptor& owner, const std::uint8_t* text,
+                             std::uint16_t length);
+  void CopyText(const StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length);
   // Reserve in a space that is one free block without the walk; false, with
   // nothing changed, for any other space.
   bool ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t length, std::uint32_t size);
