@@ -321,8 +321,7 @@ bool StringSpace::FreeFirstOfTwo(const StringDescriptor& owner, std::uint32_t of
   return true;
 }
 
-// Out of line, so that Free keeps a short prologue.
-[[gnu::noinline]] void StringSpace::FreeAfterWalk(std::uint32_t offset) {
+void StringSpace::FreeAfterWalk(std::uint32_t offset) {
   // The freed block joins the free blocks on either side, so that the
   // blocks stay few and the walks short; the walk finds them.
   const std::uint32_t next = offset + (Word(offset) & ~USED_FLAG);
@@ -347,11 +346,29 @@ void StringSpace::Free(StringDescriptor& owner) {
     const std::uint32_t offset = textOffset - USED_OVERHEAD;
     const std::uint16_t ref = Word(offset + HEADER_SIZE);
     if (ref >= owners_.size() || owners_[ref] != &owner) RaiseInconsistent(errors_);
-    if (!FreeFirstOfTwo(owner, offset)) FreeAfterWalk(offset);
-    owners_[ref] = &noOwner_;
-    --ownerCount_;
-    if (ref < lowestFreeRef_) lowestFreeRef_ = ref;
+    if (!FreeFirstOfTwo(owner, offset)) {
+      // Last, so that the usual release keeps nothing across a call.
+      FreeOwnedAfterWalk(owner, offset, ref);
+      return;
+    }
+    Disown(owner, ref);
+    return;
   }
+  MakeEmpty(owner);
+}
+
+// Out of line, so that Free keeps a short prologue.
+[[gnu::noinline]] void StringSpace::FreeOwnedAfterWalk(StringDescriptor& owner,
+                                                       std::uint32_t offset, std::uint16_t ref) {
+  FreeAfterWalk(offset);
+  Disown(owner, ref);
+}
+
+// The reference freed and the descriptor emptied, once its block is free.
+void StringSpace::Disown(StringDescriptor& owner, std::uint16_t ref) {
+  owners_[ref] = &noOwner_;
+  --ownerCount_;
+  if (ref < lowestFreeRef_) lowestFreeRef_ = ref;
   MakeEmpty(owner);
 }
 

@@ -81,6 +81,8 @@ class StringSpace {
   // nothing changed, for any other space.
   bool FreeFirstOfTwo(const StringDescriptor& owner, std::uint32_t offset);
   void FreeAfterWalk(std::uint32_t offset);
+  void FreeOwnedAfterWalk(StringDescriptor& owner, std::uint32_t offset, std::uint16_t ref);
+  void Disown(StringDescriptor& owner, std::uint16_t ref);
   // The first free block of at least size bytes after merging the free
   // blocks and, failing that, compacting, or end_.
   std::uint32_t FitAfterTidying(std::uint32_t size, const std::uint8_t*& source);
