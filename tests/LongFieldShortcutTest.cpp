@@ -101,8 +101,9 @@ TEST_F(LongFieldShortcutTest, EdgeTextsReadAsInGeneral) {
   };
   for (const std::string& number : numbers) {
     for (const std::string& tail : tails) {
-      ExpectAsInGeneral(number + tail);
-      ExpectAsInGeneral(" \t" + number + tail);
+      const std::string text = number + tail;
+      ExpectAsInGeneral(text);
+      ExpectAsInGeneral(std::string(" \t").append(text));
       if (HasFailure()) return;
     }
   }
