@@ -48,18 +48,18 @@ std::uint8_t FieldScanner::ScanField(const std::uint8_t*& position, TypeCode typ
 
 std::uint8_t FieldScanner::ScanField(const std::uint8_t*& position, const std::uint8_t* end,
                                      TypeCode type, FieldValue& value) {
-  SkipBlanks(position);
   std::uint8_t next = 0;
   if (type == TYPE_LONG && TakePlainLong(position, end, value, next)) return next;
   return ScanFieldInGeneral(position, end, type, value);
 }
 
-// The shortcut for the usual field of a TYPE_LONG, its blanks before it
-// skipped: a whole number followed by nothing but an optional "&" and then
-// the end of the line (its zero byte) or a ",". The number is either a sign
-// and one to ten decimal digits of a value from -2147483648 to 2147483647,
-// or "&H" and one to eight hexadecimal digits up to 7FFFFFFF. The general
-// way makes of such a field, step by step:
+// The shortcut for the usual field of a TYPE_LONG, with no blank before it
+// (a field after blanks goes the general way): a whole number followed by
+// nothing but an optional "&" and then the end of the line (its zero byte)
+// or a ",". The number is either a sign and one to ten decimal digits of a
+// value from -2147483648 to 2147483647, or "&H" and one to eight
+// hexadecimal digits up to 7FFFFFFF. The general way makes of such a field,
+// step by step:
 // - the number: for a decimal one ReadNumber's own shortcut takes the sign
 //   and the digits, since a "&", a "," or a zero byte is nothing a decimal
 //   number goes on with; its integer reading is the value, a 32-bit whole
