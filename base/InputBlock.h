@@ -24,10 +24,11 @@ class InputBlock {
 
   // Uses up to size available bytes, up to the end of their run (see
   // InputRunLength), and returns how many. The bytes of buffer after them
-  // may be written as well, up to size (see CopyInputRun). Out of line: the
-  // copy's loop inside each reader's loop keeps the compiler from inlining
-  // the input statement's own steps, which costs more than the call.
-  [[gnu::noinline]] std::size_t Take(std::uint8_t* buffer, std::size_t size) {
+  // may be written as well, up to size (see CopyInputRun). Inline: with the
+  // input statement's field conversion mostly a short shortcut, the copy
+  // inside the reader's loop no longer keeps the compiler from inlining the
+  // statement's own steps, and the call's prologue is saved.
+  std::size_t Take(std::uint8_t* buffer, std::size_t size) {
     const std::size_t used = used_.load(std::memory_order_relaxed);
     std::size_t n = end_ - used;
     if (n > size) n = size;

@@ -55,8 +55,13 @@ inline std::size_t InputRunLength(const std::uint8_t* bytes, std::size_t count) 
 inline std::size_t CopyInputRun(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
   std::size_t at = 0;
   for (; at + 8 <= count; at += 8) {
-    std::memcpy(to + at, from + at, 8);
-    if (const std::uint64_t marks = InputControlMarks(from + at)) return RunEndAt(at, marks);
+    // Loaded once: the store to `to` might alias `from` for the compiler,
+    // which would then load the same bytes again for their marks.
+    std::uint64_t word;
+    std::memcpy(&word, from + at, sizeof word);
+    std::memcpy(to + at, &word, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    if (const std::uint64_t marks = ControlCharacterMarks(word)) return RunEndAt(at, marks);
   }
   for (; at < count; ++at) {
     to[at] = from[at];

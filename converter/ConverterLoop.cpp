@@ -57,25 +57,25 @@ void RunConverter(Calls& rt) {
     rt.InputStatement(kPrompt, kValueFields, At(CALL_INPUT_STATEMENT));
     rt.InputStore(TYPE_LONG, kValue, At(CALL_INPUT_STORE));
     rt.InputClose(At(CALL_INPUT_CLOSE));
-    if (rt.LongCompare(rt.Value(kValue), 0, At(CALL_COMPARE_WITH_ZERO)))
-      rt.EndProgram(At(CALL_END_PROGRAM));
-    rt.PrintItem(PRINT_LONG_SEMICOLON, rt.Value(kValue), At(CALL_PRINT_VALUE));
+    // The variable is read once a pass: nothing between its store and the
+    // pass's end writes it.
+    const Long value = rt.Value(kValue);
+    if (rt.LongCompare(value, 0, At(CALL_COMPARE_WITH_ZERO))) rt.EndProgram(At(CALL_END_PROGRAM));
+    rt.PrintItem(PRINT_LONG_SEMICOLON, value, At(CALL_PRINT_VALUE));
     rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, At(CALL_PRINT_KILO_GAP));
-    const Long kilo = rt.LongDivide(rt.Value(kValue), KILO_DIVISOR, At(CALL_DIVIDE_BY_KILO));
+    const Long kilo = rt.LongDivide(value, KILO_DIVISOR, At(CALL_DIVIDE_BY_KILO));
     rt.PrintItem(PRINT_LONG_SEMICOLON, kilo, At(CALL_PRINT_KILO_QUOTIENT));
     rt.PrintItem(PRINT_STRING_SEMICOLON, kKilo, At(CALL_PRINT_KILO_LABEL));
-    const Long kiloRest =
-        rt.LongRemainder(rt.Value(kValue), KILO_DIVISOR, At(CALL_REMAINDER_BY_KILO));
+    const Long kiloRest = rt.LongRemainder(value, KILO_DIVISOR, At(CALL_REMAINDER_BY_KILO));
     rt.PrintItem(PRINT_LONG_SEMICOLON, kiloRest, At(CALL_PRINT_KILO_REMAINDER));
     rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, At(CALL_PRINT_MEGA_GAP));
-    const Long mega = rt.LongDivide(rt.Value(kValue), MEGA_DIVISOR, At(CALL_DIVIDE_BY_MEGA));
+    const Long mega = rt.LongDivide(value, MEGA_DIVISOR, At(CALL_DIVIDE_BY_MEGA));
     rt.PrintItem(PRINT_LONG_SEMICOLON, mega, At(CALL_PRINT_MEGA_QUOTIENT));
     rt.PrintItem(PRINT_STRING_SEMICOLON, kMega, At(CALL_PRINT_MEGA_LABEL));
-    const Long megaRest =
-        rt.LongRemainder(rt.Value(kValue), MEGA_DIVISOR, At(CALL_REMAINDER_BY_MEGA));
+    const Long megaRest = rt.LongRemainder(value, MEGA_DIVISOR, At(CALL_REMAINDER_BY_MEGA));
     rt.PrintItem(PRINT_LONG_SEMICOLON, megaRest, At(CALL_PRINT_MEGA_REMAINDER));
     rt.PrintItem(PRINT_STRING_SEMICOLON, kGap, At(CALL_PRINT_HEX_GAP));
-    const StringDescriptor* hex = rt.HexText(rt.Value(kValue), At(CALL_HEX_TEXT));
+    const StringDescriptor* hex = rt.HexText(value, At(CALL_HEX_TEXT));
     rt.PrintItem(PRINT_STRING_END, hex, At(CALL_PRINT_HEX_TEXT));
     rt.PrintItem(PRINT_STRING_END, kEmpty, At(CALL_PRINT_EMPTY_LINE));
   }

@@ -117,9 +117,23 @@ bool StringSpace::Walk(OnFree&& onFree) const {
   owners_.push_back(&owner);
 }
 
-std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
+// The usual reference is the lowest that may be free, found free at once
+// (the first one, for the one temporary of an empty space); any other is
+// looked for after it out of line.
+[[gnu::always_inline]] inline std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
+  const std::uint32_t ref = lowestFreeRef_;
+  if (ref < owners_.size() && owners_[ref] == &noOwner_) [[likely]] {
+    ++ownerCount_;
+    owners_[ref] = &owner;
+    lowestFreeRef_ = ref + 1;
+    return static_cast<std::uint16_t>(ref);
+  }
+  return RegisterOwnerAfter(owner, ref);
+}
+
+[[gnu::noinline]] std::uint16_t StringSpace::RegisterOwnerAfter(StringDescriptor& owner,
+                                                                std::uint32_t ref) {
   ++ownerCount_;
-  std::uint32_t ref = lowestFreeRef_;
   while (ref < owners_.size() && owners_[ref] != &noOwner_) ++ref;
   if (ref == owners_.size()) [[unlikely]] {
     AddReference(owner);
@@ -257,12 +271,29 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
     MakeEmpty(owner);
     return true;
   }
-  if (!Reserve(owner, length, text)) return false;
-  // The descriptor hands out read-only text; the room behind it is ours.
-  // The new room does not overlap the text; most texts (hexadecimal digits,
-  // input fields) are short and copied without a library call.
-  CopyBytes(const_cast<std::uint8_t*>(owner.text), text, length);
+  // The shortcut's room takes the text where it is; only the walk's
+  // compaction may move it, so only the way after the walk follows it.
+  if (ReserveInEmptySpace(owner, length, BlockSizeFor(length))) {
+    CopyText(owner, text, length);
+    return true;
+  }
+  return AllocateCopyAfterWalk(owner, text, length);
+}
+
+[[gnu::noinline]] bool StringSpace::AllocateCopyAfterWalk(StringDescriptor& owner,
+                                                          const std::uint8_t* text,
+                                                          std::uint16_t length) {
+  if (!ReserveAfterWalk(owner, length, BlockSizeFor(length), text)) return false;
+  CopyText(owner, text, length);
   return true;
+}
+
+// The descriptor hands out read-only text; the room behind it is ours. The
+// new room does not overlap the text; most texts (hexadecimal digits, input
+// fields) are short and copied without a library call.
+void StringSpace::CopyText(const StringDescriptor& owner, const std::uint8_t* text,
+                           std::uint16_t length) {
+  CopyBytes(const_cast<std::uint8_t*>(owner.text), text, length);
 }
 
 // The shortcut of a release: the freed block starts the space and is its only
@@ -290,8 +321,7 @@ bool StringSpace::FreeFirstOfTwo(const StringDescriptor& owner, std::uint32_t of
   return true;
 }
 
-// Out of line, so that Free keeps a short prologue.
-[[gnu::noinline]] void StringSpace::FreeAfterWalk(std::uint32_t offset) {
+void StringSpace::FreeAfterWalk(std::uint32_t offset) {
   // The freed block joins the free blocks on either side, so that the
   // blocks stay few and the walks short; the walk finds them.
   const std::uint32_t next = offset + (Word(offset) & ~USED_FLAG);
@@ -316,11 +346,29 @@ void StringSpace::Free(StringDescriptor& owner) {
     const std::uint32_t offset = textOffset - USED_OVERHEAD;
     const std::uint16_t ref = Word(offset + HEADER_SIZE);
     if (ref >= owners_.size() || owners_[ref] != &owner) RaiseInconsistent(errors_);
-    if (!FreeFirstOfTwo(owner, offset)) FreeAfterWalk(offset);
-    owners_[ref] = &noOwner_;
-    --ownerCount_;
-    if (ref < lowestFreeRef_) lowestFreeRef_ = ref;
+    if (!FreeFirstOfTwo(owner, offset)) {
+      // Last, so that the usual release keeps nothing across a call.
+      FreeOwnedAfterWalk(owner, offset, ref);
+      return;
+    }
+    Disown(owner, ref);
+    return;
   }
+  MakeEmpty(owner);
+}
+
+// Out of line, so that Free keeps a short prologue.
+[[gnu::noinline]] void StringSpace::FreeOwnedAfterWalk(StringDescriptor& owner,
+                                                       std::uint32_t offset, std::uint16_t ref) {
+  FreeAfterWalk(offset);
+  Disown(owner, ref);
+}
+
+// The reference freed and the descriptor emptied, once its block is free.
+void StringSpace::Disown(StringDescriptor& owner, std::uint16_t ref) {
+  owners_[ref] = &noOwner_;
+  --ownerCount_;
+  if (ref < lowestFreeRef_) lowestFreeRef_ = ref;
   MakeEmpty(owner);
 }
 

@@ -65,6 +65,12 @@ class StringSpace {
   // Room for length characters; source follows its text when compaction
   // moves it.
   bool Reserve(StringDescriptor& owner, std::uint16_t length, const std::uint8_t*& source);
+  // AllocateCopy for a space that is not one free block, out of line: its
+  // source, which compaction may move, needs a place in memory, which the
+  // shortcut's callers then need not make.
+  bool AllocateCopyAfterWalk(StringDescriptor& owner, const std::uint8_t* text,
+                             std::uint16_t length);
+  void CopyText(const StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length);
   // Reserve in a space that is one free block without the walk; false, with
   // nothing changed, for any other space.
   bool ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t length, std::uint32_t size);
@@ -75,6 +81,8 @@ class StringSpace {
   // nothing changed, for any other space.
   bool FreeFirstOfTwo(const StringDescriptor& owner, std::uint32_t offset);
   void FreeAfterWalk(std::uint32_t offset);
+  void FreeOwnedAfterWalk(StringDescriptor& owner, std::uint32_t offset, std::uint16_t ref);
+  void Disown(StringDescriptor& owner, std::uint16_t ref);
   // The first free block of at least size bytes after merging the free
   // blocks and, failing that, compacting, or end_.
   std::uint32_t FitAfterTidying(std::uint32_t size, const std::uint8_t*& source);
@@ -84,6 +92,9 @@ class StringSpace {
   void MergeFreeBlocks();
   void Compact(const std::uint8_t*& source);
   std::uint16_t RegisterOwner(StringDescriptor& owner);
+  // RegisterOwner's look for a free reference from ref on, the one at ref
+  // not being free, or a new reference.
+  std::uint16_t RegisterOwnerAfter(StringDescriptor& owner, std::uint32_t ref);
   // A new reference, after all others, for the owner.
   void AddReference(StringDescriptor& owner);
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/input/DigitWords.h"
+
 namespace valscope {
 namespace {
 
@@ -46,6 +48,94 @@ std::uint8_t FieldScanner::ScanField(const std::uint8_t*& position, TypeCode typ
 
 std::uint8_t FieldScanner::ScanField(const std::uint8_t*& position, const std::uint8_t* end,
                                      TypeCode type, FieldValue& value) {
+  std::uint8_t next = 0;
+  if (type == TYPE_LONG && TakePlainLong(position, end, value, next)) return next;
+  return ScanFieldInGeneral(position, end, type, value);
+}
+
+// The shortcut for the usual field of a TYPE_LONG, with no blank before it
+// (a field after blanks goes the general way): a whole number followed by
+// nothing but an optional "&" and then the end of the line (its zero byte)
+// or a ",". The number is either a sign and one to ten decimal digits of a
+// value from -2147483648 to 2147483647, or "&H" and one to eight
+// hexadecimal digits up to 7FFFFFFF. The general way makes of such a field,
+// step by step:
+// - the number: for a decimal one ReadNumber's own shortcut takes the sign
+//   and the digits, since a "&", a "," or a zero byte is nothing a decimal
+//   number goes on with; its integer reading is the value, a 32-bit whole
+//   number (SCAN_REAL clear), its real reading the value's double (+0.0 for
+//   a zero with either sign). A hexadecimal one has no sign, all its digits
+//   are read (no hexadecimal digit follows) and fit 31 bits: the integer
+//   reading is the value, SCAN_REAL clear, the real reading the same value;
+// - SCAN_WIDE from the value's range; for a hexadecimal number without the
+//   "&" the sixteen-bit rule then makes a value up to FFFF its 16-bit
+//   pattern in both readings and clears SCAN_WIDE;
+// - the "&" is consumed and sets SCAN_WIDE, with SCAN_REAL clear no error;
+// - TYPE_LONG with SCAN_REAL clear takes the integer reading;
+// - no blank follows, so the next character is the zero byte, which is not
+//   consumed, or the ",", which is.
+// These are the results set here. The general number reading looks at no
+// more than 255 characters, and these fields are shorter; eight bytes are
+// read at once only when they lie before the line's end. Any other field
+// is left to the general way: false then, with nothing read.
+bool FieldScanner::TakePlainLong(const std::uint8_t*& position, const std::uint8_t* end,
+                                 FieldValue& value, std::uint8_t& next) {
+  constexpr std::uint32_t kLongTypeMax = 0x7FFFFFFF;
+  constexpr int kMostDecimalDigits = 10;
+  constexpr int kMostHexDigits = 8;
+  const std::uint8_t* p = position;
+  const bool hex = *p == '&';
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  if (hex) {
+    // *p is no zero byte, so p[1] lies in the line.
+    if (Uppercase(p[1]) != 'H') return false;
+    p += 2;
+    std::uint32_t digits = 0;
+    int count = 0;
+    if (end - p >= kMostHexDigits) {
+      count = ReadHexDigitWord(p, digits);
+    } else {
+      for (unsigned digit; count < kMostHexDigits && (digit = HexDigitValue(p[count])) < 16;
+           ++count)
+        digits = digits << 4 | digit;
+    }
+    p += count;
+    if (count == 0 || HexDigitValue(*p) < 16 || digits > kLongTypeMax) return false;
+    magnitude = digits;
+  } else {
+    negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    const std::uint8_t* const start = p;
+    if (end - p >= 8 && ReadEightDigits(p, magnitude)) p += 8;
+    for (unsigned digit; p - start < kMostDecimalDigits && (digit = *p - unsigned{'0'}) < 10; ++p)
+      magnitude = magnitude * 10 + digit;
+    if (p == start || *p - unsigned{'0'} < 10) return false;
+    if (magnitude > kLongTypeMax + std::uint64_t{negative}) return false;
+  }
+  std::uint8_t c = *p;
+  const bool suffix = c == '&';
+  if (suffix) c = *++p;
+  if (c != 0 && c != ',') return false;
+  const auto pattern = static_cast<std::uint32_t>(magnitude);
+  auto integer = static_cast<Long>(negative ? 0u - pattern : pattern);
+  if (hex && !suffix && pattern <= UNSIGNED_16_TYPE_MAX) integer = static_cast<Integer>(pattern);
+  result_ = ScanResult{};
+  result_.integer = integer;
+  result_.real = integer;
+  result_.radix = hex ? 16 : 0;
+  if (suffix || integer < INTEGER_TYPE_MIN || integer > INTEGER_TYPE_MAX) result_.flags = SCAN_WIDE;
+  value.number.type = TYPE_LONG;
+  value.number.longValue = integer;
+  value.string = nullptr;
+  position = c == ',' ? p + 1 : p;
+  next = c;
+  return true;
+}
+
+std::uint8_t FieldScanner::ScanFieldInGeneral(const std::uint8_t*& position,
+                                              const std::uint8_t* end, TypeCode type,
+                                              FieldValue& value) {
   value = FieldValue{};
   SkipBlanks(position);
   if (type == TYPE_STRING) {

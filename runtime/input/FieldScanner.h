@@ -31,6 +31,13 @@ class FieldScanner {
   // looking for it.
   std::uint8_t ScanField(const std::uint8_t*& position, const std::uint8_t* end, TypeCode type,
                          FieldValue& value);
+  // The same without the shortcut that ScanField takes for the usual whole
+  // number of a TYPE_LONG field: the general way for every text, for the
+  // tests that hold the shortcut to it. Out of line, so that the shortcut's
+  // callers keep a short prologue.
+  [[gnu::noinline]] std::uint8_t ScanFieldInGeneral(const std::uint8_t*& position,
+                                                    const std::uint8_t* end, TypeCode type,
+                                                    FieldValue& value);
 
   // The number engine: reads the number at position (radix 0, 8 or 16) and
   // leaves position at the first character that is not part of it. limit must
@@ -41,6 +48,8 @@ class FieldScanner {
   const ScanResult& Result() const { return result_; }
 
  private:
+  bool TakePlainLong(const std::uint8_t*& position, const std::uint8_t* end, FieldValue& value,
+                     std::uint8_t& next);
   NumericValue ScanNumeric(const std::uint8_t*& position, const std::uint8_t* end, TypeCode type);
   void ApplySixteenBitRule(std::uint8_t candidate);
   void ApplySuffix(const std::uint8_t*& position, std::uint8_t candidate);

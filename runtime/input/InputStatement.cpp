@@ -35,7 +35,9 @@ void InputStatement::Run(const StringDescriptor& prompt, InputFieldList fields) 
   pending_ = true;
 }
 
-InputStatement::Attempt InputStatement::ConvertLine(InputFieldList fields) {
+// Inline in Run, its one caller, whatever else the compiler has to inline.
+[[gnu::always_inline]] inline InputStatement::Attempt InputStatement::ConvertLine(
+    InputFieldList fields) {
   held_ = 0;
   const std::uint16_t count = static_cast<std::uint16_t>(fields.Count() - 1);
   const std::uint8_t* position = editor_.Line();

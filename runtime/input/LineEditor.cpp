@@ -101,6 +101,11 @@ void LineEditor::ReadLine() {
     EndWholeLine(rawPrefix);
     return;
   }
+  ReadLineByEvents(cursorOps, keyboard);
+}
+
+// The line event by event: keys, or the bytes of redirected input.
+void LineEditor::ReadLineByEvents(bool cursorOps, bool keyboard) {
   if (cursorOps) console_.HideCursor();
   while (!done_) {
     if (keyboard) {

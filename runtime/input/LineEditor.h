@@ -38,6 +38,9 @@ class LineEditor {
   struct KeyAction;
   static const KeyAction& ActionFor(KeyEvent event);
 
+  // Out of line, so that a line that comes whole costs ReadLine's callers
+  // the short part of it alone.
+  [[gnu::noinline]] void ReadLineByEvents(bool cursorOps, bool keyboard);
   bool EchoHidden() const;
   bool CursorOps() const;
   KeyEvent ReadKey(bool wait);

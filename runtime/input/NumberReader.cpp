@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <limits>
 
+#include "runtime/input/DigitWords.h"
 #include "runtime/output/Extended.h"
 #include "runtime/output/PowerOfTen.h"
 
@@ -220,25 +219,6 @@ void SetRealReading(ScanResult& result, DecimalMantissa m, int exponent, bool ne
     magnitude = ExtendedToDouble(scaled);
   }
   result.real = negative ? -magnitude : magnitude;
-}
-
-// The value of the eight decimal digits at p, in value; false when one of
-// the eight characters is no digit. Every byte is a digit when its high half
-// is 3 and stays 3 with 6 added (0x30 to 0x39); the digits are then joined in
-// pairs, the pairs in fours and the fours in one, each step by one multiply.
-bool ReadEightDigits(const std::uint8_t* p, std::uint64_t& value) {
-  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  // The first character in the lowest byte.
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  if (((word & kHighHalves) | (((word + 0x0606060606060606u) & kHighHalves) >> 4)) !=
-      0x3333333333333333u)
-    return false;
-  word = ((word & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1)) >> 8;
-  word = ((word & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
-  value = ((word & 0x0000FFFF0000FFFFu) * ((10000ull << 32) + 1)) >> 32;
-  return true;
 }
 
 // The digits that follow at once at the start of a decimal number, read in

@@ -2,10 +2,12 @@
 // Fields are scanned one after the other while a "," follows, as the input
 // statement does. Every field must leave the position inside the line and
 // return the next character by the rules; a raised code must be one that
-// the scanner raises; and a field that is a plain decimal integer must give
-// the value that a simple reading of its digits gives.
+// the scanner raises; a field that is a plain decimal integer must give
+// the value that a simple reading of its digits gives; and the scanner's
+// shortcuts must give what its general way gives, field by field.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -98,6 +100,40 @@ void CheckPlainDecimal(const Field& field, TypeCode type, std::string_view text,
   }
 }
 
+// The same field scanned the general way, from the same place, by a second
+// scanner: the same outcome, position and scan result.
+void CheckAsInGeneral(Scanner& general, const Field& field, const std::uint8_t* start,
+                      const std::uint8_t* position, const std::uint8_t* end, TypeCode type,
+                      const ScanResult& result) {
+  const std::uint8_t* generalPosition = start;
+  Field expected;
+  try {
+    expected.next =
+        general.scanner().ScanFieldInGeneral(generalPosition, end, type, expected.value);
+  } catch (const Raised& raised) {
+    expected.raised = raised.code;
+  }
+  Expect(field.raised == expected.raised, "the shortcut raises what the general way raises");
+  if (field.raised) return;
+  Expect(field.next == expected.next && position == generalPosition,
+         "the shortcut ends the field where the general way does");
+  const ScanResult& generalResult = general.scanner().Result();
+  if (type != TYPE_STRING) {
+    Expect(result.flags == generalResult.flags && result.radix == generalResult.radix &&
+               std::bit_cast<std::uint64_t>(result.real) ==
+                   std::bit_cast<std::uint64_t>(generalResult.real) &&
+               ((result.flags & SCAN_REAL) != 0 || result.integer == generalResult.integer),
+           "the shortcut's scan result is the general way's");
+    const NumericValue& number = field.value.number;
+    const NumericValue& generalNumber = expected.value.number;
+    Expect(number.type == generalNumber.type, "the shortcut's type is the general way's");
+    Expect(type != TYPE_LONG || number.longValue == generalNumber.longValue,
+           "the shortcut's TYPE_LONG is the general way's");
+  } else if (expected.value.string != nullptr) {
+    general.temps().Release(expected.value.string);
+  }
+}
+
 }  // namespace
 
 int FuzzFieldScanner(const std::uint8_t* data, std::size_t size) {
@@ -114,6 +150,7 @@ int FuzzFieldScanner(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* const end = line.get() + length;
 
   Scanner scanner;
+  Scanner general;
   const std::uint8_t* position = line.get();
   for (bool first = true;; first = false) {
     const std::uint8_t* const start = position;
@@ -123,6 +160,7 @@ int FuzzFieldScanner(const std::uint8_t* data, std::size_t size) {
     } catch (const Raised& raised) {
       field.raised = raised.code;
     }
+    CheckAsInGeneral(general, field, start, position, end, type, scanner.scanner().Result());
     if (first) {
       const std::string_view whole(reinterpret_cast<const char*>(line.get()), length);
       if (const auto expected = PlainDecimal(whole)) {

@@ -1,0 +1,77 @@
+// Digits read eight bytes at a time: the bytes are loaded as one 64-bit
+// word, the first character in its lowest byte, tested for digits byte by
+// byte with no carry from one byte into the next, and joined in pairs, the
+// pairs in fours and the fours in one, each step by one multiply.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace valscope {
+
+// The eight bytes at p, the first in the lowest byte.
+inline std::uint64_t LoadDigitWord(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The value of the eight decimal digits at p, in value; false when one of
+// the eight characters is no digit. Every byte is a digit when its high half
+// is 3 and stays 3 with 6 added (0x30 to 0x39).
+inline bool ReadEightDigits(const std::uint8_t* p, std::uint64_t& value) {
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
+  std::uint64_t word = LoadDigitWord(p);
+  if (((word & kHighHalves) | (((word + 0x0606060606060606u) & kHighHalves) >> 4)) !=
+      0x3333333333333333u)
+    return false;
+  word = ((word & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1)) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
+  value = ((word & 0x0000FFFF0000FFFFu) * ((10000ull << 32) + 1)) >> 32;
+  return true;
+}
+
+// The value of a hexadecimal digit ("0" to "9", "A" to "F" in either case),
+// 16 or more for any other character.
+inline unsigned HexDigitValue(std::uint8_t c) {
+  const unsigned digit = c - unsigned{'0'};
+  if (digit < 10) return digit;
+  const unsigned letter = (c | 0x20u) - unsigned{'a'};
+  return letter < 6 ? letter + 10 : 16;
+}
+
+// The hexadecimal digits ("0" to "9", "A" to "F" in either case) that start
+// the eight bytes at p: their count, 0 to 8, and the value of that many, in
+// value. A byte is looked at without its top bit, so that no test carries
+// into the next byte, and a byte with the top bit set is no digit; the
+// letters are looked for with bit 5 set, which makes a capital letter a
+// small one.
+inline int ReadHexDigitWord(const std::uint8_t* p, std::uint32_t& value) {
+  constexpr std::uint64_t kEvery = 0x0101010101010101u;
+  constexpr std::uint64_t kTopBits = 0x80 * kEvery;
+  const std::uint64_t word = LoadDigitWord(p);
+  const std::uint64_t plain = word & 0x7F * kEvery;
+  const std::uint64_t low = plain | 0x20 * kEvery;
+  const std::uint64_t seven = ~word & kTopBits;
+  // A byte b of bytes is at least c when b + (0x80 - c) reaches its top bit.
+  const auto atLeast = [](std::uint64_t bytes, std::uint64_t c) {
+    return bytes + (0x80 - c) * kEvery;
+  };
+  const std::uint64_t digits = atLeast(plain, '0') & ~atLeast(plain, '9' + 1) & seven;
+  const std::uint64_t letters = atLeast(low, 'a') & ~atLeast(low, 'f' + 1) & seven;
+  const int count = std::countr_zero(~(digits | letters) & kTopBits) / 8;
+  if (count == 0) return 0;
+  // Each digit's value in its byte: the low half, and 9 more for a letter.
+  std::uint64_t nibbles = (plain & 0x0F * kEvery) + 9 * (letters >> 7);
+  // The digits moved up to the top bytes, the bytes below them zeros, which
+  // lead the number.
+  nibbles <<= 8 * (8 - count);
+  nibbles = ((nibbles * (16 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFu;
+  nibbles = ((nibbles * (256 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFu;
+  value = static_cast<std::uint32_t>((nibbles * ((65536ull << 32) + 1)) >> 32);
+  return count;
+}
+
+}  // namespace valscope
