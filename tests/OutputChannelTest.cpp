@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/OutputChannel.h"
+#include "platform/posix/OutputChannel.h"
 #include "tests/support/ProcessRunner.h"
 
 namespace valscope {

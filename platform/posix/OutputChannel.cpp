@@ -1,4 +1,4 @@
-#include "platform/linux/OutputChannel.h"
+#include "platform/posix/OutputChannel.h"
 
 #include <poll.h>
 #include <unistd.h>
