@@ -3,7 +3,7 @@
 #include "converter/ConverterLoop.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "runtime/Runtime.h"
-#include "runtime/frame/Startup.h"
+#include "runtime/Startup.h"
 
 int main() {
   valscope::LinuxPlatform platform;

@@ -1,6 +1,6 @@
 #include "runtime/Runtime.h"
 
-#include "runtime/frame/Termination.h"
+#include "runtime/Termination.h"
 
 namespace valscope {
 
@@ -8,7 +8,7 @@ Runtime::Runtime(Os2Services& services, const ModuleHeader* const* moduleList)
     : os(services),
       modules(moduleList),
       data(DATA_AREA_SIZE, 0),
-      errors(frame, trap, *moduleList[0], services, console, *this),
+      errors(frame, trap, *moduleList[0], services, *this, *this),
       strings(data.data(), errors),
       temps(strings, errors),
       scanner(errors, temps),
@@ -19,12 +19,16 @@ Runtime::Runtime(Os2Services& services, const ModuleHeader* const* moduleList)
       input(console, editor, scanner, trap, temps, print) {}
 
 void Runtime::WalkErrorHooks() {
-  frame.errorHooks.Walk(*this);
+  errorHooks.Walk(*this);
 }
 
 void Runtime::EndRun() {
-  frame.endHooks.Walk(*this);
+  endHooks.Walk(*this);
   RunExit(*this, 0);
+}
+
+void Runtime::ReportLineEnded() {
+  console.NextRow();
 }
 
 }  // namespace valscope

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os2/Os2Services.h"
+#include "runtime/HookList.h"
 #include "runtime/arith/StringSpace.h"
 #include "runtime/arith/TempStrings.h"
 #include "runtime/frame/ErrorReport.h"
@@ -22,7 +23,7 @@
 
 namespace valscope {
 
-class Runtime final : private ReportEnding {
+class Runtime final : private ReportEnding, private ReportConsole {
  public:
   // moduleList: the program's module records, ended by a null entry.
   Runtime(Os2Services& services, const ModuleHeader* const* moduleList);
@@ -40,6 +41,13 @@ class Runtime final : private ReportEnding {
   const ModuleHeader* const* modules;
   std::vector<std::uint8_t> data;  // the 64 KB data area
   FrameState frame;
+  // The frame's hook lists: the steps that the units' initialisers put in
+  // them, walked at the frame's fixed points.
+  HookList startHooksA{7};
+  HookList startHooksB{10};
+  HookList endHooks{1};
+  HookList terminateHooks{3};
+  HookList errorHooks{3};
   InputErrorTrap trap;
   ErrorReport errors;
   StringSpace strings;
@@ -56,6 +64,9 @@ class Runtime final : private ReportEnding {
   // work on the whole run time.
   void WalkErrorHooks() override;
   [[noreturn]] void EndRun() override;
+  // The console's side of a report: its position follows the report's
+  // line ends.
+  void ReportLineEnded() override;
 };
 
 }  // namespace valscope

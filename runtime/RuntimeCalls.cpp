@@ -4,9 +4,9 @@
 
 #include "platform/os2/Os2Services.h"
 #include "runtime/Runtime.h"
+#include "runtime/Startup.h"
+#include "runtime/Termination.h"
 #include "runtime/arith/HexText.h"
-#include "runtime/frame/Startup.h"
-#include "runtime/frame/Termination.h"
 
 namespace valscope {
 

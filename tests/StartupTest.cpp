@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runtime/frame/Startup.h"
+#include "runtime/Startup.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {

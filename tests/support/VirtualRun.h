@@ -10,7 +10,7 @@
 #include "platform/virtual/VirtualPlatform.h"
 #include "runtime/Runtime.h"
 #include "runtime/RuntimeCalls.h"
-#include "runtime/frame/Startup.h"
+#include "runtime/Startup.h"
 
 namespace valscope::test {
 

@@ -1,12 +1,12 @@
-#include "runtime/frame/Startup.h"
+#include "runtime/Startup.h"
 
 #include <cstring>
 
 #include "runtime/Runtime.h"
 #include "runtime/RuntimeCalls.h"
+#include "runtime/Termination.h"
 #include "runtime/Types.h"
 #include "runtime/frame/MessageTable.h"
-#include "runtime/frame/Termination.h"
 
 namespace valscope {
 namespace {
@@ -129,23 +129,23 @@ enum ErrorSlot : std::size_t {
 // One initialiser per run-time unit; they only fill hook slots and operation
 // slots, and run from the last to the first.
 void InitializeFrame(Runtime& rt) {
-  rt.frame.terminateHooks.Fill(TERMINATE_HARD_ERROR_POP_UPS, &HardErrorPopUpsOn);
+  rt.terminateHooks.Fill(TERMINATE_HARD_ERROR_POP_UPS, &HardErrorPopUpsOn);
 }
 
 void InitializeStrings(Runtime& rt) {
-  rt.frame.startHooksA.Fill(START_A_STRING_SPACE_BOUNDS, &SetStringSpaceBounds);
-  rt.frame.startHooksB.Fill(START_B_STRING_SPACE, &SetUpStringSpace);
-  rt.frame.errorHooks.Fill(ERROR_RELEASE_TEMPORARIES, &ReleaseTemporaries);
+  rt.startHooksA.Fill(START_A_STRING_SPACE_BOUNDS, &SetStringSpaceBounds);
+  rt.startHooksB.Fill(START_B_STRING_SPACE, &SetUpStringSpace);
+  rt.errorHooks.Fill(ERROR_RELEASE_TEMPORARIES, &ReleaseTemporaries);
 }
 
 void InitializeArithmetic(Runtime& rt) {
-  rt.frame.startHooksB.Fill(START_B_FLOATING_POINT, &ResetFloatingPoint);
-  rt.frame.startHooksB.Fill(START_B_ARITHMETIC_SPARE, &NoHook);
+  rt.startHooksB.Fill(START_B_FLOATING_POINT, &ResetFloatingPoint);
+  rt.startHooksB.Fill(START_B_ARITHMETIC_SPARE, &NoHook);
 }
 
 void InitializeScreen(Runtime& rt) {
-  rt.frame.startHooksA.Fill(START_A_CONSOLE_AND_SYSTEM, &PrepareConsoleAndSystem);
-  rt.frame.terminateHooks.Fill(TERMINATE_CONSOLE, &TerminateConsole);
+  rt.startHooksA.Fill(START_A_CONSOLE_AND_SYSTEM, &PrepareConsoleAndSystem);
+  rt.terminateHooks.Fill(TERMINATE_CONSOLE, &TerminateConsole);
   rt.print.consoleDeviceOps = ConsoleDeviceOps();
 }
 
@@ -154,7 +154,7 @@ void InitializePrint(Runtime& rt) {
 }
 
 void InitializeInput(Runtime& rt) {
-  rt.frame.startHooksA.Fill(START_A_HANDLES_AND_KEYBOARD, &ClassifyHandlesAndSetUpKeyboard);
+  rt.startHooksA.Fill(START_A_HANDLES_AND_KEYBOARD, &ClassifyHandlesAndSetUpKeyboard);
 }
 
 // The screen's initialiser runs before the print statement's, which copies
@@ -253,8 +253,8 @@ void RuntimeStart(Runtime& rt) {
   VIOMODEINFO mode;
   frame.facts.detached = rt.os.VioGetMode(mode, VIO_HANDLE) == ERROR_VIO_DETACHED;
   // 10, 11. The start hooks.
-  frame.startHooksA.Walk(rt);
-  frame.startHooksB.Walk(rt);
+  rt.startHooksA.Walk(rt);
+  rt.startHooksB.Walk(rt);
   // 12. Options that may not be combined.
   if ((frame.combinedOptions & MODULE_OPTION_CONFLICT) == MODULE_OPTION_CONFLICT)
     rt.errors.RaiseRuntimeError(ERR_INTERNAL_OPTIONS);

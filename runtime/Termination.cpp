@@ -1,4 +1,4 @@
-#include "runtime/frame/Termination.h"
+#include "runtime/Termination.h"
 
 #include "runtime/Runtime.h"
 #include "runtime/Types.h"
@@ -8,15 +8,15 @@ namespace valscope {
 
 void EndProgram(Runtime& rt) {
   rt.frame.currentError = 0;
-  rt.frame.endHooks.Walk(rt);
+  rt.endHooks.Walk(rt);
   RunExit(rt, 0);
 }
 
 void RunExit(Runtime& rt, std::uint16_t exitValue) {
   FrameState& frame = rt.frame;
   if (frame.currentError < ERR_FIRST_WITHOUT_LOCATION) {
-    frame.endHooks.Walk(rt);
-    frame.terminateHooks.Walk(rt);
+    rt.endHooks.Walk(rt);
+    rt.terminateHooks.Walk(rt);
   }
   for (std::uint16_t handle = 3; handle <= 19; ++handle) {
     if (frame.handleFlags[handle] & HANDLE_FLAG_OPEN) rt.os.DosClose(handle);
