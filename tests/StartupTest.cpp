@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "runtime/Startup.h"
+#include "runtime/frame/Startup.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {
@@ -207,7 +207,7 @@ TEST(Startup, DivideFaultBeforeTheRunTimeHandlerIsFatal) {
   vp.RedirectBoth();
   Runtime rt(vp, kProgramModules);
   rt.frame.divideHandler = FaultHandler::Startup;
-  EXPECT_EQ(ExitCodeOf([&] { ProcessorFault(rt, VECTOR_DIVIDE); }), 255);
+  EXPECT_EQ(ExitCodeOf([&] { rt.startup.ProcessorFault(VECTOR_DIVIDE); }), 255);
   EXPECT_EQ(vp.Output(), "Internal errorInternal error");
 }
 
