@@ -94,14 +94,14 @@ inline CodeMap ReadCodeMap(const std::string& readme) {
   CodeMap map;
   const std::size_t heading = readme.find("\n## Code map\n");
   if (heading == std::string::npos) {
-    map.faults.push_back("no heading \"## Code map\"");
+    map.faults.emplace_back("no heading \"## Code map\"");
     return map;
   }
   const std::size_t open = readme.find("\n```\n", heading);
   const std::size_t close =
       open == std::string::npos ? std::string::npos : readme.find("\n```\n", open + 1);
   if (close == std::string::npos) {
-    map.faults.push_back("no code block after the heading");
+    map.faults.emplace_back("no code block after the heading");
     return map;
   }
   std::istringstream lines(readme.substr(open + 5, close - open - 4));
