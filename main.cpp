@@ -3,10 +3,9 @@
 #include "converter/ConverterLoop.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "runtime/Runtime.h"
-#include "runtime/frame/Startup.h"
 
 int main() {
   valscope::LinuxPlatform platform;
   valscope::Runtime runtime(platform, valscope::kProgramModules);
-  valscope::RuntimeStart(runtime);
+  runtime.startup.RuntimeStart();
 }

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "platform/os2/Os2Services.h"
+#include "runtime/HookList.h"
 #include "runtime/arith/StringSpace.h"
 #include "runtime/arith/TempStrings.h"
 #include "runtime/frame/ErrorReport.h"
+#include "runtime/frame/FrameHooks.h"
 #include "runtime/frame/FrameState.h"
 #include "runtime/frame/ModuleHeader.h"
+#include "runtime/frame/Startup.h"
+#include "runtime/frame/Termination.h"
 #include "runtime/input/FieldScanner.h"
 #include "runtime/input/InputStatement.h"
 #include "runtime/input/LineEditor.h"
@@ -22,7 +26,7 @@
 
 namespace valscope {
 
-class Runtime final : private ReportEnding {
+class Runtime final : private FrameHooks, private ReportConsole {
  public:
   // moduleList: the program's module records, ended by a null entry.
   Runtime(Os2Services& services, const ModuleHeader* const* moduleList);
@@ -40,8 +44,17 @@ class Runtime final : private ReportEnding {
   const ModuleHeader* const* modules;
   std::vector<std::uint8_t> data;  // the 64 KB data area
   FrameState frame;
+  // The frame's hook lists: the steps that the units' initialisers put in
+  // them, walked at the frame's fixed points.
+  HookList startHooksA{7};
+  HookList startHooksB{10};
+  HookList endHooks{1};
+  HookList terminateHooks{3};
+  HookList errorHooks{3};
   InputErrorTrap trap;
   ErrorReport errors;
+  Termination termination;
+  Startup startup;
   StringSpace strings;
   TempStrings temps;
   FieldScanner scanner;
@@ -52,10 +65,17 @@ class Runtime final : private ReportEnding {
   InputStatement input;
 
  private:
-  // The frame's side of a report: its hook lists and exit routine, which
-  // work on the whole run time.
+  // The run time's side of the frame's start and end: the units'
+  // initialisers, the hook lists and the converter.
+  void RunInitializers() override;
+  void WalkStartHooks() override;
+  void WalkEndHooks() override;
+  void WalkTerminateHooks() override;
   void WalkErrorHooks() override;
-  [[noreturn]] void EndRun() override;
+  void EnterConverter() override;
+  // The console's side of a report: its position follows the report's
+  // line ends.
+  void ReportLineEnded() override;
 };
 
 }  // namespace valscope

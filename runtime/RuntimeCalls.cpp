@@ -5,13 +5,11 @@
 #include "platform/os2/Os2Services.h"
 #include "runtime/Runtime.h"
 #include "runtime/arith/HexText.h"
-#include "runtime/frame/Startup.h"
-#include "runtime/frame/Termination.h"
 
 namespace valscope {
 
 void RuntimeCalls::DivideFault::Raise(std::uint16_t) {
-  ProcessorFault(rt_, VECTOR_DIVIDE);
+  rt_.startup.ProcessorFault(VECTOR_DIVIDE);
 }
 
 RuntimeCalls::RuntimeCalls(Runtime& rt)
@@ -47,7 +45,7 @@ const StringDescriptor* RuntimeCalls::HexText(Long value, Site site) {
 
 void RuntimeCalls::EndProgram(Site site) {
   Enter(site);
-  valscope::EndProgram(rt_);
+  rt_.termination.EndProgram();
 }
 
 Long RuntimeCalls::Value(LongVariable variable) const {

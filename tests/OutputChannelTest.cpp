@@ -12,9 +12,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
 
-#include "platform/linux/OutputChannel.h"
+#include "platform/posix/OutputChannel.h"
 #include "tests/support/ProcessRunner.h"
 
 namespace valscope {
@@ -45,7 +46,7 @@ class OutputFile {
 };
 
 void AppendEach(OutputChannel& output, const std::string& bytes) {
-  for (const char c : bytes) EXPECT_EQ(output.Append(&c, 1), WriteStatus::Ok);
+  for (const char c : bytes) EXPECT_EQ(output.Append(std::string_view(&c, 1)), WriteStatus::Ok);
 }
 
 std::string Pattern(std::size_t size) {
@@ -59,7 +60,7 @@ TEST(OutputChannel, CollectsUntilFlushed) {
   OutputChannel output(file.Fd(), kBlock);
   EXPECT_FALSE(output.EverUsed());
   AppendEach(output, "ab");
-  EXPECT_EQ(output.Append("cde", 3), WriteStatus::Ok);
+  EXPECT_EQ(output.Append("cde"), WriteStatus::Ok);
   EXPECT_TRUE(output.EverUsed());
   EXPECT_EQ(file.Contents(), "");
   EXPECT_EQ(output.Pending(), 5u);
@@ -100,7 +101,7 @@ TEST(OutputChannel, AFullBlockIsWrittenWhole) {
   const std::string bytes = Pattern(kBlock + 3);
   AppendEach(output, bytes);
   EXPECT_EQ(file.Contents(), bytes.substr(0, kBlock));
-  EXPECT_EQ(output.Append("xyz", 3), WriteStatus::Ok);
+  EXPECT_EQ(output.Append("xyz"), WriteStatus::Ok);
   output.Flush();
   EXPECT_EQ(file.Contents(), bytes + "xyz");
 }
@@ -124,7 +125,7 @@ TEST(OutputChannel, ARunLargerThanTheBlockGoesStraightThrough) {
   OutputChannel output(file.Fd(), kBlock);
   AppendEach(output, "ab");
   const std::string large = Pattern(kBlock + 100);
-  EXPECT_EQ(output.Append(large.data(), large.size()), WriteStatus::Ok);
+  EXPECT_EQ(output.Append(large), WriteStatus::Ok);
   EXPECT_EQ(file.Contents(), "ab" + large);
 }
 
@@ -144,7 +145,7 @@ TEST(OutputChannel, WaitsForRoomInAFullNonBlockingPipe) {
   });
   {
     OutputChannel output(ends[1], kBlock);
-    EXPECT_EQ(output.Append(bytes.data(), 100), WriteStatus::Ok);
+    EXPECT_EQ(output.Append(std::string_view(bytes).substr(0, 100)), WriteStatus::Ok);
     AppendEach(output, bytes.substr(100));
     EXPECT_EQ(output.Flush(), WriteStatus::Ok);
   }
@@ -255,14 +256,13 @@ TEST(OutputChannel, ADatagramSocketGetsEveryByteInDatagramsItTakes) {
           EXPECT_EQ(output.Flush(), WriteStatus::Ok);
           break;
         case Way::Flush:
-          EXPECT_EQ(output.Append(bytes.data(), kBlock - 1), WriteStatus::Ok);
+          EXPECT_EQ(output.Append(std::string_view(bytes).substr(0, kBlock - 1)), WriteStatus::Ok);
           EXPECT_EQ(output.Flush(), WriteStatus::Ok);
-          EXPECT_EQ(output.Append(bytes.data() + kBlock - 1, bytes.size() - kBlock + 1),
-                    WriteStatus::Ok);
+          EXPECT_EQ(output.Append(std::string_view(bytes).substr(kBlock - 1)), WriteStatus::Ok);
           break;
         case Way::StraightThrough:
           EXPECT_EQ(output.Append("<"), WriteStatus::Ok);
-          EXPECT_EQ(output.Append(bytes.data() + 1, bytes.size() - 1), WriteStatus::Ok);
+          EXPECT_EQ(output.Append(std::string_view(bytes).substr(1)), WriteStatus::Ok);
           break;
         case Way::Signal:  // the process ends after it: no flush follows
           AppendEach(output, bytes.substr(0, kBlock + 10));

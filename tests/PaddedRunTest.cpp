@@ -15,7 +15,7 @@
 
 #include "base/ByteSearch.h"
 #include "base/PaddedRun.h"
-#include "platform/linux/OutputChannel.h"
+#include "platform/posix/OutputChannel.h"
 #include "tests/support/VirtualRun.h"
 
 namespace valscope::test {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/linux/ReaderBacklog.h"
+#include "platform/posix/ReaderBacklog.h"
 #include "tests/support/ProcessRunner.h"
 
 namespace valscope {

@@ -86,7 +86,7 @@ TEST(Screen, StartOnTheLastRowScrollsOnceAndStartsOnRow24) {
   TypeLine(vp, "0");
   Runtime rt(vp, kProgramModules);
   try {
-    RuntimeStart(rt);
+    rt.startup.RuntimeStart();
   } catch (const ProcessExit&) {
   }
   const auto lines = vp.ScreenLines();

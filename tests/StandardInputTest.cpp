@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/StandardInput.h"
+#include "platform/posix/StandardInput.h"
 #include "tests/support/LookAheadSource.h"
 
 namespace valscope {

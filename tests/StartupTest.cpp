@@ -207,7 +207,7 @@ TEST(Startup, DivideFaultBeforeTheRunTimeHandlerIsFatal) {
   vp.RedirectBoth();
   Runtime rt(vp, kProgramModules);
   rt.frame.divideHandler = FaultHandler::Startup;
-  EXPECT_EQ(ExitCodeOf([&] { ProcessorFault(rt, VECTOR_DIVIDE); }), 255);
+  EXPECT_EQ(ExitCodeOf([&] { rt.startup.ProcessorFault(VECTOR_DIVIDE); }), 255);
   EXPECT_EQ(vp.Output(), "Internal errorInternal error");
 }
 

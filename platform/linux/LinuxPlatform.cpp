@@ -309,7 +309,7 @@ std::uint16_t LinuxPlatform::WriteHandle(std::uint16_t handle, const void* buffe
   if (handle == STDOUT_HANDLE && !outputIsConsole_) {
     // The block is full (or the first bytes come): written, then collected.
     const std::string_view shown = teletype_.Shown(static_cast<const char*>(buffer), length);
-    CheckStandardOutput(standardOutput_.Append(shown.data(), shown.size()));
+    CheckStandardOutput(standardOutput_.Append(shown));
   } else if (handle == STDOUT_HANDLE) {
     DrawOnScreen([&](TerminalRenderer& renderer) {
       renderer.ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/OutputChannel.h"
-#include "platform/linux/ProcessSignals.h"
-#include "platform/linux/ReaderBacklog.h"
-#include "platform/linux/StandardInput.h"
 #include "platform/linux/Teletype.h"
 #include "platform/os2/Os2Services.h"
+#include "platform/posix/OutputChannel.h"
+#include "platform/posix/ProcessSignals.h"
+#include "platform/posix/ReaderBacklog.h"
+#include "platform/posix/StandardInput.h"
 #include "platform/terminal/TerminalSession.h"
 
 namespace valscope {

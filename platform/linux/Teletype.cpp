@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/linux/ProcessSignals.h"
+#include "platform/posix/ProcessSignals.h"
 
 namespace valscope {
 namespace {

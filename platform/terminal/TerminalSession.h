@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/OutputChannel.h"
+#include "platform/posix/OutputChannel.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/PublishedBytes.h"
 #include "platform/terminal/Terminal.h"

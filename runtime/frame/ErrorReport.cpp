@@ -4,7 +4,6 @@
 
 #include "runtime/Types.h"
 #include "runtime/frame/MessageTable.h"
-#include "runtime/output/ConsoleDevice.h"
 
 namespace valscope {
 namespace {
@@ -69,7 +68,7 @@ void ErrorReport::WriteReportText(std::string_view text) {
 void ErrorReport::WriteReportNewLine() {
   WriteReportChar('\r');
   WriteReportChar('\n');
-  console_.NextRow();
+  console_.ReportLineEnded();
 }
 
 }  // namespace valscope

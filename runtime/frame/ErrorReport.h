@@ -13,8 +13,6 @@
 
 namespace valscope {
 
-class ConsoleDevice;
-
 // What a raised code turns into while the input statement's trap is armed;
 // only the input statement catches it, around its one field conversion.
 struct TrappedError {
@@ -46,12 +44,23 @@ class ReportEnding {
   ~ReportEnding() = default;
 };
 
+// What a report tells the console device: the report writes to standard
+// output past the device, whose position follows the report's line ends all
+// the same.
+class ReportConsole {
+ public:
+  virtual void ReportLineEnded() = 0;
+
+ protected:
+  ~ReportConsole() = default;
+};
+
 class ErrorReport final : public ErrorSink, public BreakReport {
  public:
   // module: the converter, whose name the location text gives. console: the
   // device whose position a report's line end moves.
   ErrorReport(FrameState& frame, const InputErrorTrap& trap, const ModuleHeader& module,
-              Os2Services& os, ConsoleDevice& console, ReportEnding& ending)
+              Os2Services& os, ReportConsole& console, ReportEnding& ending)
       : frame_(frame), trap_(trap), module_(module), os_(os), console_(console), ending_(ending) {}
 
   [[noreturn]] void Raise(std::uint16_t code) override { RaiseRuntimeError(code); }
@@ -72,7 +81,7 @@ class ErrorReport final : public ErrorSink, public BreakReport {
   const InputErrorTrap& trap_;
   const ModuleHeader& module_;
   Os2Services& os_;
-  ConsoleDevice& console_;
+  ReportConsole& console_;
   ReportEnding& ending_;
 };
 

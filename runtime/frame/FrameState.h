@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/frame/HookList.h"
-
 namespace valscope {
 
 constexpr std::uint32_t DATA_AREA_SIZE = 65536;
@@ -58,12 +56,6 @@ struct FrameState {
   std::uint16_t stringSpaceBegin = 0;
   std::uint16_t stringSpaceEnd = 0;
   CallSite location;
-
-  HookList startHooksA{7};
-  HookList startHooksB{10};
-  HookList endHooks{1};
-  HookList terminateHooks{3};
-  HookList errorHooks{3};
 };
 
 }  // namespace valscope

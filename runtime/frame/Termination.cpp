@@ -1,55 +1,60 @@
 #include "runtime/frame/Termination.h"
 
-#include "runtime/Runtime.h"
 #include "runtime/Types.h"
 #include "runtime/frame/MessageTable.h"
 
 namespace valscope {
 
-void EndProgram(Runtime& rt) {
-  rt.frame.currentError = 0;
-  rt.frame.endHooks.Walk(rt);
-  RunExit(rt, 0);
+void Termination::EndProgram() {
+  frame_.currentError = 0;
+  hooks_.WalkEndHooks();
+  RunExit(0);
 }
 
-void RunExit(Runtime& rt, std::uint16_t exitValue) {
-  FrameState& frame = rt.frame;
-  if (frame.currentError < ERR_FIRST_WITHOUT_LOCATION) {
-    frame.endHooks.Walk(rt);
-    frame.terminateHooks.Walk(rt);
+void Termination::RunExit(std::uint16_t exitValue) {
+  if (frame_.currentError < ERR_FIRST_WITHOUT_LOCATION) {
+    hooks_.WalkEndHooks();
+    hooks_.WalkTerminateHooks();
   }
   for (std::uint16_t handle = 3; handle <= 19; ++handle) {
-    if (frame.handleFlags[handle] & HANDLE_FLAG_OPEN) rt.os.DosClose(handle);
+    if (frame_.handleFlags[handle] & HANDLE_FLAG_OPEN) os_.DosClose(handle);
   }
-  frame.fpu.present = false;
-  rt.os.Exit(EXIT_ALL_THREADS, exitValue & 0xFF);
+  frame_.fpu.present = false;
+  os_.Exit(EXIT_ALL_THREADS, exitValue & 0xFF);
 }
 
-void QuickExit(Runtime& rt, std::uint16_t exitValue) {
-  rt.os.Exit(EXIT_ALL_THREADS, exitValue & 0xFF);
+void Termination::QuickExit(std::uint16_t exitValue) {
+  os_.Exit(EXIT_ALL_THREADS, exitValue & 0xFF);
 }
 
-void ExitInForce(Runtime& rt, std::uint16_t exitValue) {
-  if (rt.frame.exitRoutine == ExitRoutine::Quick) QuickExit(rt, exitValue);
-  RunExit(rt, exitValue);
+void Termination::ExitInForce(std::uint16_t exitValue) {
+  if (frame_.exitRoutine == ExitRoutine::Quick) QuickExit(exitValue);
+  RunExit(exitValue);
 }
 
-void TerminationKeyWait(Runtime& rt) {
-  const ConsoleState& console = rt.console.State();
+void Termination::TerminationKeyWait(bool consoleRedirected) {
   // A process without a screen has no keyboard either: no key could answer
   // the prompt, so the end goes on at once, as with redirected input.
-  const bool detached = rt.frame.facts.detached;
-  const bool noPrompt = console.Has(OutputRedirected) || detached || console.Has(InputRedirected);
+  const bool noPrompt = consoleRedirected || frame_.facts.detached;
   if (!noPrompt) {
-    rt.errors.WriteReportNewLine();
-    rt.errors.WriteReportText(*MessageText(MSG_HIT_ANY_KEY));
-    rt.os.DosSleep(500);
-    rt.os.KbdFlushBuffer(KBD_HANDLE);
+    errors_.WriteReportNewLine();
+    errors_.WriteReportText(*MessageText(MSG_HIT_ANY_KEY));
+    os_.DosSleep(500);
+    os_.KbdFlushBuffer(KBD_HANDLE);
     KBDKEYINFO key;
-    rt.os.KbdCharIn(key, KBD_WAIT, KBD_HANDLE);
-    rt.errors.WriteReportNewLine();
+    os_.KbdCharIn(key, KBD_WAIT, KBD_HANDLE);
+    errors_.WriteReportNewLine();
   }
-  rt.os.VioEndPopUp(VIO_HANDLE);
+  os_.VioEndPopUp(VIO_HANDLE);
+}
+
+void Termination::WalkErrorHooks() {
+  hooks_.WalkErrorHooks();
+}
+
+void Termination::EndRun() {
+  hooks_.WalkEndHooks();
+  RunExit(0);
 }
 
 }  // namespace valscope

@@ -10,7 +10,6 @@
 #include "platform/virtual/VirtualPlatform.h"
 #include "runtime/Runtime.h"
 #include "runtime/RuntimeCalls.h"
-#include "runtime/frame/Startup.h"
 
 namespace valscope::test {
 
@@ -24,7 +23,7 @@ inline Outcome RunProgram(VirtualPlatform& vp,
                           const ModuleHeader* const* modules = kProgramModules) {
   Runtime rt(vp, modules);
   try {
-    RuntimeStart(rt);
+    rt.startup.RuntimeStart();
   } catch (const ProcessExit& exit) {
     return Outcome{exit.code, vp.Output()};
   }
@@ -49,7 +48,7 @@ class StartedRuntime {
   explicit StartedRuntime(VirtualPlatform& vp)
       : module_(TestModule()), modules_{&module_, nullptr}, rt_(vp, modules_) {
     try {
-      RuntimeStart(rt_);
+      rt_.startup.RuntimeStart();
     } catch (const EnteredConverter&) {
     }
   }

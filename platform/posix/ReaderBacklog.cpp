@@ -1,4 +1,4 @@
-#include "platform/linux/ReaderBacklog.h"
+#include "platform/posix/ReaderBacklog.h"
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/ProcessSignals.h"
+#include "platform/posix/ProcessSignals.h"
 
 #include <poll.h>
 #include <signal.h>

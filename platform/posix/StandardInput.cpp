@@ -1,4 +1,4 @@
-#include "platform/linux/StandardInput.h"
+#include "platform/posix/StandardInput.h"
 
 #include <fcntl.h>
 #include <poll.h>

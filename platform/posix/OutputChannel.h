@@ -50,10 +50,9 @@ class OutputChannel : public OutputBlock {
 
   // Collects the bytes; a full block is written first, and a run larger than
   // the whole block is written straight through.
-  WriteStatus Append(const char* bytes, std::size_t size) {
-    return TryAppend(bytes, size) ? WriteStatus::Ok : AppendSlow(bytes, size);
+  WriteStatus Append(std::string_view bytes) {
+    return TryAppend(bytes.data(), bytes.size()) ? WriteStatus::Ok : AppendSlow(bytes);
   }
-  WriteStatus Append(std::string_view bytes) { return Append(bytes.data(), bytes.size()); }
 
   WriteStatus Flush();
   // Writes what is collected with async-signal-safe calls only; errors are
@@ -61,7 +60,7 @@ class OutputChannel : public OutputBlock {
   void FlushFromSignal() const;
 
  private:
-  WriteStatus AppendSlow(const char* bytes, std::size_t size);
+  WriteStatus AppendSlow(std::string_view bytes);
   int fd_;
   // The collected bytes from sent_ on are not yet written.
   std::atomic<std::size_t> sent_{0};

@@ -1,11 +1,12 @@
 // A counted list of routine slots that the run-time units fill at start-up
 // and the frame walks at fixed points. An unfilled slot does nothing.
 //
-// The slots take the whole run time: what fills them are the frame's own
-// start-up and termination routines, the wiring that joins the units (the
-// console's preparation, the key prompt with the console's restore, the
-// release of temporaries). The units themselves are given only their
-// collaborators and never see the run time.
+// The slots take the whole run time: what fills them are the units'
+// initialisers (Initializers.cpp), the wiring that joins the units to the
+// frame's fixed points (the console's preparation, the key prompt with the
+// console's restore, the release of temporaries). The frame walks them
+// through its FrameHooks, which the Runtime implements; the units themselves
+// are given only their collaborators and never see the run time.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/linux/OutputChannel.h"
+#include "platform/posix/OutputChannel.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -103,7 +103,8 @@ void OutputChannel::FlushFromSignal() const {
   }
 }
 
-WriteStatus OutputChannel::AppendSlow(const char* bytes, std::size_t size) {
+WriteStatus OutputChannel::AppendSlow(std::string_view bytes) {
+  const std::size_t size = bytes.size();
   if (size == 0) return WriteStatus::Ok;
   everUsed_.store(true, std::memory_order_relaxed);
   Open();
@@ -112,12 +113,12 @@ WriteStatus OutputChannel::AppendSlow(const char* bytes, std::size_t size) {
   if (status != WriteStatus::Ok) return status;
   if (size > Capacity()) {
     std::size_t limit = writeLimit_.load(std::memory_order_relaxed);
-    status = WriteAll(fd_, bytes, size, limit, lastError_);
+    status = WriteAll(fd_, bytes.data(), size, limit, lastError_);
     writeLimit_.store(limit, std::memory_order_relaxed);
     return status;
   }
   // The block is open and has room for the run now.
-  TryAppend(bytes, size);
+  TryAppend(bytes.data(), size);
   return WriteStatus::Ok;
 }
 
