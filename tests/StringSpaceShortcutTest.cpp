@@ -83,6 +83,20 @@ TEST_F(StringSpaceShortcut, ReleaseOfTheFirstOfTwoAndOfOthersLeaveTheSameSpace) 
   }
 }
 
+// A copy of the only string's descriptor points where the release's shortcut
+// looks, but the block's reference names the string itself: the copy is
+// refused, and the string is still released the short way.
+TEST_F(StringSpaceShortcut, ReleaseOfACopyOfTheOnlyStringIsRefused) {
+  StringDescriptor only;
+  ASSERT_TRUE(space.AllocateCopy(only, reinterpret_cast<const std::uint8_t*>("only"), 4));
+  StringDescriptor copy = only;
+  EXPECT_EQ(CodeRaisedBy([&] { space.Free(copy); }), ERR_INTERNAL_STRING_SPACE);
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes - BlockBytes(4));
+  space.Free(only);
+  EXPECT_EQ(only.length, 0);
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
+}
+
 // Damage to a space in a shortcut's shape: every call that checks the blocks
 // must find it, the shortcut's call as much as those that walk.
 struct ShortcutDamage {
@@ -159,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutDamage{
             "FirstBlockSizeZero", true,
             [](std::vector<std::uint8_t>& b, StringDescriptor&) { SetWordAt(b, kSpaceBegin, 1); }},
+        ShortcutDamage{"FirstBlockReferenceOutOfRange", true,
+                       [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                         SetWordAt(b, kSpaceBegin + 2, 5);
+                       }},
         ShortcutDamage{"FreeBlockAfterItShort", true,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
                          SetWordAt(b, kSpaceBegin + kFirstBlock, kSpaceBytes - kFirstBlock - 2);
