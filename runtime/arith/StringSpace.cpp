@@ -134,12 +134,16 @@ bool StringSpace::Walk(OnFree&& onFree) const {
 [[gnu::always_inline]] inline std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
   const std::uint32_t ref = lowestFreeRef_;
   if (ref < owners_.size() && owners_[ref] == &noOwner_) [[likely]] {
-    ++ownerCount_;
-    owners_[ref] = &owner;
-    lowestFreeRef_ = ref + 1;
+    SetOwner(ref, owner);
     return static_cast<std::uint16_t>(ref);
   }
   return RegisterOwnerAfter(owner, ref);
+}
+
+void StringSpace::SetOwner(std::uint32_t ref, StringDescriptor& owner) {
+  ++ownerCount_;
+  owners_[ref] = &owner;
+  lowestFreeRef_ = ref + 1;
 }
 
 [[gnu::noinline]] std::uint16_t StringSpace::RegisterOwnerAfter(StringDescriptor& owner,
@@ -167,13 +171,13 @@ std::uint32_t StringSpace::FirstFit(std::uint32_t size) const {
   return end_;
 }
 
-// Takes the free block at offset, splitting off the rest as a free block of
-// its own.
+// Takes the free block at offset for the owner registered with ref,
+// splitting off the rest as a free block of its own. The owner is registered
+// before the block's words are stored, which therefore leave nothing of the
+// bookkeeping to reload.
 [[gnu::always_inline]] inline void StringSpace::Take(StringDescriptor& owner, std::uint16_t length,
-                                                     std::uint32_t size, std::uint32_t offset) {
-  // The owner is registered before the block's words are stored, which
-  // therefore leave nothing of the bookkeeping to reload.
-  const std::uint16_t ref = RegisterOwner(owner);
+                                                     std::uint32_t size, std::uint32_t offset,
+                                                     std::uint16_t ref) {
   std::uint8_t* const block = data_ + offset;
   const std::uint32_t blockSize = WordAt(block);
   // Both sizes are even, so what is left is either nothing or a header.
@@ -237,12 +241,19 @@ std::uint32_t StringSpace::FitAfterTidying(std::uint32_t size, const std::uint8_
 // clear) and that no string is owned, and take it as the first fit when it is
 // large enough; these are the tests made here, so a space that passes them is
 // one the walk would pass, and any other space goes to the walk, which finds
-// the same damage at the same call.
+// the same damage at the same call. With no string owned every reference is
+// free, so the lowest one is taken without a look at it; only a space that
+// has never had one (its first string) needs a new reference, which the way
+// after the walk adds.
 bool StringSpace::ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t length,
                                       std::uint32_t size) {
   const std::uint32_t room = end_ - begin_;
-  if (ownerCount_ != 0 || Word(begin_) != room || room < size) return false;
-  Take(owner, length, size, begin_);
+  const std::uint32_t ref = lowestFreeRef_;
+  if (ownerCount_ != 0 || ref >= owners_.size() || Word(begin_) != room || room < size) {
+    return false;
+  }
+  SetOwner(ref, owner);
+  Take(owner, length, size, begin_, static_cast<std::uint16_t>(ref));
   return true;
 }
 
@@ -259,7 +270,7 @@ bool StringSpace::ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t len
     offset = FitAfterTidying(size, source);
     if (offset == end_) return false;
   }
-  Take(owner, length, size, offset);
+  Take(owner, length, size, offset, RegisterOwner(owner));
   return true;
 }
 

@@ -88,11 +88,13 @@ class StringSpace {
   // blocks and, failing that, compacting, or end_.
   std::uint32_t FitAfterTidying(std::uint32_t size, const std::uint8_t*& source);
   std::uint32_t FirstFit(std::uint32_t size) const;
-  void Take(StringDescriptor& owner, std::uint16_t length, std::uint32_t size,
-            std::uint32_t offset);
+  void Take(StringDescriptor& owner, std::uint16_t length, std::uint32_t size, std::uint32_t offset,
+            std::uint16_t ref);
   void MergeFreeBlocks();
   void Compact(const std::uint8_t*& source);
   std::uint16_t RegisterOwner(StringDescriptor& owner);
+  // The free reference ref given to the owner, the lowest that may be free.
+  void SetOwner(std::uint32_t ref, StringDescriptor& owner);
   // RegisterOwner's look for a free reference from ref on, the one at ref
   // not being free, or a new reference.
   std::uint16_t RegisterOwnerAfter(StringDescriptor& owner, std::uint32_t ref);
