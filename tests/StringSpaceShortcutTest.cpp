@@ -49,6 +49,23 @@ TEST_F(StringSpaceShortcut, AllocationInAnEmptySpaceTakesItsStart) {
   }
 }
 
+// A copy short enough for the shortcut and one just longer, which goes the
+// way after the walk: both take the start of the space and hold the text.
+TEST_F(StringSpaceShortcut, CopyInAnEmptySpaceTakesItsStartAtEveryLength) {
+  std::vector<std::uint8_t> source(4096);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (const std::uint16_t length : std::vector<std::uint16_t>{1, 15, 16, 17, 4096}) {
+    StringDescriptor s;
+    ASSERT_TRUE(space.AllocateCopy(s, source.data(), length));
+    EXPECT_EQ(s.length, length);
+    EXPECT_EQ(s.text, bytes.data() + kSpaceBegin + 4);
+    EXPECT_EQ(std::memcmp(s.text, source.data(), length), 0) << length;
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes - BlockBytes(length));
+    space.Free(s);
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
+  }
+}
+
 TEST_F(StringSpaceShortcut, AllocationOfTheWholeRoomOrMore) {
   StringDescriptor whole;
   ASSERT_TRUE(space.Allocate(whole, static_cast<std::uint16_t>(kSpaceBytes - 4)));

@@ -298,9 +298,13 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
     return true;
   }
   // The shortcut's room takes the text where it is; only the walk's
-  // compaction may move it, so only the way after the walk follows it.
-  if (ReserveInEmptySpace(owner, length, BlockSizeFor(length))) {
-    CopyText(owner, text, length);
+  // compaction may move it, so only the way after the walk follows it. The
+  // shortcut is kept to short texts (hexadecimal digits, input fields), which
+  // are copied without a call, so that it calls nothing and saves no
+  // register; a longer text goes the way after the walk, which over a space
+  // of one free block takes the same room.
+  if (length <= kShortCopyMax && ReserveInEmptySpace(owner, length, BlockSizeFor(length))) {
+    CopyShort(const_cast<std::uint8_t*>(owner.text), text, length);
     return true;
   }
   return AllocateCopyAfterWalk(owner, text, length);
