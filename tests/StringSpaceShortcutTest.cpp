@@ -49,6 +49,23 @@ TEST_F(StringSpaceShortcut, AllocationInAnEmptySpaceTakesItsStart) {
   }
 }
 
+// A copy short enough for the shortcut and one just longer, which goes the
+// way after the walk: both take the start of the space and hold the text.
+TEST_F(StringSpaceShortcut, CopyInAnEmptySpaceTakesItsStartAtEveryLength) {
+  std::vector<std::uint8_t> source(4096);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (const std::uint16_t length : std::vector<std::uint16_t>{1, 15, 16, 17, 4096}) {
+    StringDescriptor s;
+    ASSERT_TRUE(space.AllocateCopy(s, source.data(), length));
+    EXPECT_EQ(s.length, length);
+    EXPECT_EQ(s.text, bytes.data() + kSpaceBegin + 4);
+    EXPECT_EQ(std::memcmp(s.text, source.data(), length), 0) << length;
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes - BlockBytes(length));
+    space.Free(s);
+    EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
+  }
+}
+
 TEST_F(StringSpaceShortcut, AllocationOfTheWholeRoomOrMore) {
   StringDescriptor whole;
   ASSERT_TRUE(space.Allocate(whole, static_cast<std::uint16_t>(kSpaceBytes - 4)));
@@ -81,6 +98,20 @@ TEST_F(StringSpaceShortcut, ReleaseOfTheFirstOfTwoAndOfOthersLeaveTheSameSpace) 
     EXPECT_EQ(again.text, bytes.data() + kSpaceBegin + 4);
     space.Free(again);
   }
+}
+
+// A copy of the only string's descriptor points where the release's shortcut
+// looks, but the block's reference names the string itself: the copy is
+// refused, and the string is still released the short way.
+TEST_F(StringSpaceShortcut, ReleaseOfACopyOfTheOnlyStringIsRefused) {
+  StringDescriptor only;
+  ASSERT_TRUE(space.AllocateCopy(only, reinterpret_cast<const std::uint8_t*>("only"), 4));
+  StringDescriptor copy = only;
+  EXPECT_EQ(CodeRaisedBy([&] { space.Free(copy); }), ERR_INTERNAL_STRING_SPACE);
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes - BlockBytes(4));
+  space.Free(only);
+  EXPECT_EQ(only.length, 0);
+  EXPECT_EQ(space.FreeBytes(), kSpaceBytes);
 }
 
 // Damage to a space in a shortcut's shape: every call that checks the blocks
@@ -159,6 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutDamage{
             "FirstBlockSizeZero", true,
             [](std::vector<std::uint8_t>& b, StringDescriptor&) { SetWordAt(b, kSpaceBegin, 1); }},
+        ShortcutDamage{"FirstBlockReferenceOutOfRange", true,
+                       [](std::vector<std::uint8_t>& b, StringDescriptor&) {
+                         SetWordAt(b, kSpaceBegin + 2, 5);
+                       }},
         ShortcutDamage{"FreeBlockAfterItShort", true,
                        [](std::vector<std::uint8_t>& b, StringDescriptor&) {
                          SetWordAt(b, kSpaceBegin + kFirstBlock, kSpaceBytes - kFirstBlock - 2);

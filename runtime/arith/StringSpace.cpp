@@ -40,21 +40,32 @@ void MakeEmpty(StringDescriptor& s) {
   s.text = EmptyText();
 }
 
+// The 16-bit little-endian word at the address. A store of bytes may alias
+// any member, so the ways that store several words take the address of the
+// block once and reach its words from there.
+std::uint16_t WordAt(const std::uint8_t* at) {
+  std::uint16_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap16(word);
+  return word;
+}
+
+void SetWordAt(std::uint8_t* at, std::uint32_t value) {
+  auto word = static_cast<std::uint16_t>(value);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap16(word);
+  std::memcpy(at, &word, sizeof word);
+}
+
 }  // namespace
 
 StringSpace::StringSpace(std::uint8_t* data, ErrorSink& errors) : data_(data), errors_(errors) {}
 
 std::uint16_t StringSpace::Word(std::uint32_t offset) const {
-  std::uint16_t word;
-  std::memcpy(&word, data_ + offset, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap16(word);
-  return word;
+  return WordAt(data_ + offset);
 }
 
 void StringSpace::SetWord(std::uint32_t offset, std::uint32_t value) {
-  auto word = static_cast<std::uint16_t>(value);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap16(word);
-  std::memcpy(data_ + offset, &word, sizeof word);
+  SetWordAt(data_ + offset, value);
 }
 
 bool StringSpace::Setup(std::uint16_t begin, std::uint16_t end) {
@@ -123,12 +134,16 @@ bool StringSpace::Walk(OnFree&& onFree) const {
 [[gnu::always_inline]] inline std::uint16_t StringSpace::RegisterOwner(StringDescriptor& owner) {
   const std::uint32_t ref = lowestFreeRef_;
   if (ref < owners_.size() && owners_[ref] == &noOwner_) [[likely]] {
-    ++ownerCount_;
-    owners_[ref] = &owner;
-    lowestFreeRef_ = ref + 1;
+    SetOwner(ref, owner);
     return static_cast<std::uint16_t>(ref);
   }
   return RegisterOwnerAfter(owner, ref);
+}
+
+void StringSpace::SetOwner(std::uint32_t ref, StringDescriptor& owner) {
+  ++ownerCount_;
+  owners_[ref] = &owner;
+  lowestFreeRef_ = ref + 1;
 }
 
 [[gnu::noinline]] std::uint16_t StringSpace::RegisterOwnerAfter(StringDescriptor& owner,
@@ -156,17 +171,21 @@ std::uint32_t StringSpace::FirstFit(std::uint32_t size) const {
   return end_;
 }
 
-// Takes the free block at offset, splitting off the rest as a free block of
-// its own.
+// Takes the free block at offset for the owner registered with ref,
+// splitting off the rest as a free block of its own. The owner is registered
+// before the block's words are stored, which therefore leave nothing of the
+// bookkeeping to reload.
 [[gnu::always_inline]] inline void StringSpace::Take(StringDescriptor& owner, std::uint16_t length,
-                                                     std::uint32_t size, std::uint32_t offset) {
-  const std::uint32_t blockSize = Word(offset);
+                                                     std::uint32_t size, std::uint32_t offset,
+                                                     std::uint16_t ref) {
+  std::uint8_t* const block = data_ + offset;
+  const std::uint32_t blockSize = WordAt(block);
   // Both sizes are even, so what is left is either nothing or a header.
-  if (blockSize > size) SetWord(offset + size, blockSize - size);
-  SetWord(offset, size | USED_FLAG);
-  SetWord(offset + HEADER_SIZE, RegisterOwner(owner));
+  if (blockSize > size) SetWordAt(block + size, blockSize - size);
+  SetWordAt(block, size | USED_FLAG);
+  SetWordAt(block + HEADER_SIZE, ref);
   owner.length = length;
-  owner.text = data_ + offset + USED_OVERHEAD;
+  owner.text = block + USED_OVERHEAD;
 }
 
 void StringSpace::MergeFreeBlocks() {
@@ -222,12 +241,19 @@ std::uint32_t StringSpace::FitAfterTidying(std::uint32_t size, const std::uint8_
 // clear) and that no string is owned, and take it as the first fit when it is
 // large enough; these are the tests made here, so a space that passes them is
 // one the walk would pass, and any other space goes to the walk, which finds
-// the same damage at the same call.
+// the same damage at the same call. With no string owned every reference is
+// free, so the lowest one is taken without a look at it; only a space that
+// has never had one (its first string) needs a new reference, which the way
+// after the walk adds.
 bool StringSpace::ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t length,
                                       std::uint32_t size) {
   const std::uint32_t room = end_ - begin_;
-  if (ownerCount_ != 0 || Word(begin_) != room || room < size) return false;
-  Take(owner, length, size, begin_);
+  const std::uint32_t ref = lowestFreeRef_;
+  if (ownerCount_ != 0 || ref >= owners_.size() || Word(begin_) != room || room < size) {
+    return false;
+  }
+  SetOwner(ref, owner);
+  Take(owner, length, size, begin_, static_cast<std::uint16_t>(ref));
   return true;
 }
 
@@ -244,7 +270,7 @@ bool StringSpace::ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t len
     offset = FitAfterTidying(size, source);
     if (offset == end_) return false;
   }
-  Take(owner, length, size, offset);
+  Take(owner, length, size, offset, RegisterOwner(owner));
   return true;
 }
 
@@ -272,9 +298,13 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
     return true;
   }
   // The shortcut's room takes the text where it is; only the walk's
-  // compaction may move it, so only the way after the walk follows it.
-  if (ReserveInEmptySpace(owner, length, BlockSizeFor(length))) {
-    CopyText(owner, text, length);
+  // compaction may move it, so only the way after the walk follows it. The
+  // shortcut is kept to short texts (hexadecimal digits, input fields), which
+  // are copied without a call, so that it calls nothing and saves no
+  // register; a longer text goes the way after the walk, which over a space
+  // of one free block takes the same room.
+  if (length <= kShortCopyMax && ReserveInEmptySpace(owner, length, BlockSizeFor(length))) {
+    CopyShort(const_cast<std::uint8_t*>(owner.text), text, length);
     return true;
   }
   return AllocateCopyAfterWalk(owner, text, length);
@@ -298,26 +328,33 @@ void StringSpace::CopyText(const StringDescriptor& owner, const std::uint8_t* te
 
 // The shortcut of a release: the freed block starts the space and is its only
 // block in use, followed by nothing or by one free block up to the end, as a
-// temporary is when it is released. The walk over that space would find the
-// first header in use with a size within the space and room for the owner's
-// length (the owner and its text point at each other, tested before), then
+// temporary is when it is released. The way for any release would find the
+// text in the space past the first header and reference, and the reference
+// naming the owner; its walk over that space would find the first header in
+// use with a size within the space and room for the owner's length, then
 // either the end or a free header whose size reaches the end exactly, and one
-// block in use for one owner; these are the tests made here, so a space that
-// passes them is one the walk would pass, and any other goes to the walk,
-// which finds the same damage at the same call. The freed block then joins
-// the free block after it: the space is one free block again.
-bool StringSpace::FreeFirstOfTwo(const StringDescriptor& owner, std::uint32_t offset) {
-  const std::uint32_t end = end_;
-  if (ownerCount_ != 1 || offset != begin_) return false;
-  const std::uint16_t word = Word(offset);
+// block in use for one owner. These are the tests made here (the caller made
+// the first), so a space that passes them is one the general way would pass,
+// and any other goes that way, which raises for a reference that does not
+// name the owner and finds any other damage by its walk, at the same call.
+// The freed block then joins the free block after it: the space is one free
+// block again. The block's address is taken once: a store of its bytes would
+// make the members be read again.
+bool StringSpace::FreeOnlyString(StringDescriptor& owner) {
+  std::uint8_t* const block = data_ + begin_;
+  const std::uint32_t room = end_ - begin_;
+  if (ownerCount_ != 1) return false;
+  const std::uint16_t ref = WordAt(block + HEADER_SIZE);
+  if (ref >= owners_.size() || owners_[ref] != &owner) return false;
+  const std::uint16_t word = WordAt(block);
   const std::uint32_t size = word & ~USED_FLAG;
-  if ((word & USED_FLAG) == 0 || size == 0 || size > end - offset ||
+  if ((word & USED_FLAG) == 0 || size == 0 || size > room ||
       std::uint32_t{owner.length} + USED_OVERHEAD > size) {
     return false;
   }
-  const std::uint32_t next = offset + size;
-  if (next != end && Word(next) != end - next) return false;
-  SetWord(offset, end - offset);
+  if (size != room && WordAt(block + size) != room - size) return false;
+  Disown(owner, ref);
+  SetWordAt(block, room);
   return true;
 }
 
@@ -335,7 +372,15 @@ void StringSpace::FreeAfterWalk(std::uint32_t offset) {
   SetWord(start, stop - start);
 }
 
+// The usual release, a temporary's in a space that holds only it, is found
+// by its text lying right after the first block's header and reference.
 void StringSpace::Free(StringDescriptor& owner) {
+  if (owner.text == data_ + begin_ + USED_OVERHEAD && FreeOnlyString(owner)) return;
+  FreeAnywhere(owner);
+}
+
+// Out of line, so that Free keeps a short prologue.
+[[gnu::noinline]] void StringSpace::FreeAnywhere(StringDescriptor& owner) {
   if (Contains(owner.text)) {
     // The reference in front of the text must name this descriptor: text in
     // the space that it does not own is a stale copy. Once the walk has found
@@ -346,22 +391,11 @@ void StringSpace::Free(StringDescriptor& owner) {
     const std::uint32_t offset = textOffset - USED_OVERHEAD;
     const std::uint16_t ref = Word(offset + HEADER_SIZE);
     if (ref >= owners_.size() || owners_[ref] != &owner) RaiseInconsistent(errors_);
-    if (!FreeFirstOfTwo(owner, offset)) {
-      // Last, so that the usual release keeps nothing across a call.
-      FreeOwnedAfterWalk(owner, offset, ref);
-      return;
-    }
+    FreeAfterWalk(offset);
     Disown(owner, ref);
     return;
   }
   MakeEmpty(owner);
-}
-
-// Out of line, so that Free keeps a short prologue.
-[[gnu::noinline]] void StringSpace::FreeOwnedAfterWalk(StringDescriptor& owner,
-                                                       std::uint32_t offset, std::uint16_t ref) {
-  FreeAfterWalk(offset);
-  Disown(owner, ref);
 }
 
 // The reference freed and the descriptor emptied, once its block is free.

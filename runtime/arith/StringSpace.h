@@ -76,22 +76,25 @@ class StringSpace {
   bool ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t length, std::uint32_t size);
   bool ReserveAfterWalk(StringDescriptor& owner, std::uint16_t length, std::uint32_t size,
                         const std::uint8_t*& source);
-  // The blocks' part of Free for the block at offset, whose owner was found:
-  // without the walk where the block is the first of two; false, with
+  // Free without the walk for an owner whose text follows the first block's
+  // header and reference, where that block is the first of two; false, with
   // nothing changed, for any other space.
-  bool FreeFirstOfTwo(const StringDescriptor& owner, std::uint32_t offset);
+  bool FreeOnlyString(StringDescriptor& owner);
+  // Free for any owner, the walk included.
+  void FreeAnywhere(StringDescriptor& owner);
   void FreeAfterWalk(std::uint32_t offset);
-  void FreeOwnedAfterWalk(StringDescriptor& owner, std::uint32_t offset, std::uint16_t ref);
   void Disown(StringDescriptor& owner, std::uint16_t ref);
   // The first free block of at least size bytes after merging the free
   // blocks and, failing that, compacting, or end_.
   std::uint32_t FitAfterTidying(std::uint32_t size, const std::uint8_t*& source);
   std::uint32_t FirstFit(std::uint32_t size) const;
-  void Take(StringDescriptor& owner, std::uint16_t length, std::uint32_t size,
-            std::uint32_t offset);
+  void Take(StringDescriptor& owner, std::uint16_t length, std::uint32_t size, std::uint32_t offset,
+            std::uint16_t ref);
   void MergeFreeBlocks();
   void Compact(const std::uint8_t*& source);
   std::uint16_t RegisterOwner(StringDescriptor& owner);
+  // The free reference ref given to the owner, the lowest that may be free.
+  void SetOwner(std::uint32_t ref, StringDescriptor& owner);
   // RegisterOwner's look for a free reference from ref on, the one at ref
   // not being free, or a new reference.
   std::uint16_t RegisterOwnerAfter(StringDescriptor& owner, std::uint32_t ref);

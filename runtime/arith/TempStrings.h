@@ -74,7 +74,8 @@ class TempStrings {
   // Gives owner room for a copy of the text and copies it. Making room may
   // compact the space and move the source when it is the text of another
   // string there; the space copies from where it went.
-  void CopyInto(StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length) {
+  [[gnu::always_inline]] void CopyInto(StringDescriptor& owner, const std::uint8_t* text,
+                                       std::uint16_t length) {
     if (!space_.AllocateCopy(owner, text, length)) Fail(ERR_OUT_OF_STRING_SPACE);
   }
   [[noreturn]] void Fail(std::uint16_t code) const { RaiseOutOfLine(errors_, code); }
