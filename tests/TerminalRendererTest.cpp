@@ -47,7 +47,7 @@ class TerminalRendererTest : public ::testing::Test {
   // A window of 10 columns and 4 rows, whose cursor is known to be at the top left.
   TerminalRendererTest() : r_(Xterm(), 10, 4, GlyphSet::Utf8) { r_.SetTerminalCursor(0, 0); }
   void Write(const char* text, std::uint16_t row, std::uint16_t column, std::uint8_t attr = 7) {
-    r_.WriteCharStrAtt(Bytes(text), Length(text), row, column, attr);
+    r_.WriteCharStrAtt({Bytes(text), Length(text)}, row, column, attr);
   }
   TerminalRenderer r_;
 };
@@ -101,13 +101,13 @@ TEST(TerminalRendererGlyphs, CodePageGlyphsOrAsciiWithQuestionMarks) {
   const std::uint8_t text[] = {1, 'A', 0, 0xB3, 0x82, 127};
   TerminalRenderer utf8(TerminalCapabilities::CommonSubset(), 10, 2, GlyphSet::Utf8);
   utf8.SetTerminalCursor(0, 0);
-  utf8.WriteCharStrAtt(text, sizeof text, 0, 0, 7);
+  utf8.WriteCharStrAtt({text, sizeof text}, 0, 0, 7);
   EXPECT_EQ(utf8.TakeOutput(),
             "\x1b[m\xE2\x98\xBA"
             "A \xE2\x94\x82\xC3\xA9\xE2\x8C\x82");
   TerminalRenderer ascii(TerminalCapabilities::CommonSubset(), 10, 2, GlyphSet::Ascii);
   ascii.SetTerminalCursor(0, 0);
-  ascii.WriteCharStrAtt(text, sizeof text, 0, 0, 7);
+  ascii.WriteCharStrAtt({text, sizeof text}, 0, 0, 7);
   EXPECT_EQ(ascii.TakeOutput(), "\x1b[m?A ???");
 }
 
@@ -231,8 +231,8 @@ TEST(TerminalRendererLinux, ScrollIsLineFeedsAtTheWindowsBottom) {
   if (!linux) GTEST_SKIP() << "terminfo has no linux entry";
   TerminalRenderer r(*linux, 10, 4, GlyphSet::Utf8);
   const std::uint8_t text[] = {'a', 'b'};
-  r.WriteCharStrAtt(text, 1, 0, 0, 7);
-  r.WriteCharStrAtt(text + 1, 1, 1, 0, 7);
+  r.WriteCharStrAtt({text, 1}, 0, 0, 7);
+  r.WriteCharStrAtt({text + 1, 1}, 1, 0, 7);
   r.TakeOutput();
   r.ScrollUp(0, 0, 2, 9, 2, Cell{' ', 7});
   EXPECT_EQ(r.TakeOutput(), "\x1b[4;1H\n\n");
@@ -277,7 +277,7 @@ TEST(TerminalRendererModes, ModeResetPushesTheWindowIntoTheScrollback) {
   // Nothing is drawn outside the mode's area afterwards: its rows end at its
   // last column, and the ending's row is below the mode.
   const std::uint8_t text[] = {'a', 'b'};
-  r.WriteCharStrAtt(text, 2, 0, 4, 7);
+  r.WriteCharStrAtt({text, 2}, 0, 4, 7);
   r.SetCursorPosition(0, 0);
   r.TakeOutput();
   r.AppendEnding();
@@ -294,9 +294,9 @@ TEST(TerminalRendererPlacement, NarrowWindowCutsTheRows) {
   TerminalRenderer r(Xterm(), 6, 4, GlyphSet::Utf8);
   r.SetMode(10, 4);
   r.TakeOutput();
-  r.WriteCharStrAtt(Bytes("abcdefghij"), 10, 1, 0, 7);
+  r.WriteCharStrAtt({Bytes("abcdefghij"), 10}, 1, 0, 7);
   EXPECT_EQ(r.TakeOutput(), At(1, 0) + "abcdef");
-  r.WriteCharStrAtt(Bytes("xy"), 2, 2, 7, 7);  // beyond the edge: not drawn
+  r.WriteCharStrAtt({Bytes("xy"), 2}, 2, 7, 7);  // beyond the edge: not drawn
   EXPECT_EQ(r.TakeOutput(), "");
   r.SetCursorPosition(2, 9);
   r.PlaceTerminalCursor();  // the cursor waits at the edge
@@ -314,7 +314,7 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
   r.TakeOutput();
   for (std::uint16_t row = 0; row < 6; ++row) {
     const std::string text = "row" + std::to_string(row);
-    r.WriteCharStrAtt(Bytes(text.c_str()), 4, row, 0, 7);
+    r.WriteCharStrAtt({Bytes(text.c_str()), 4}, row, 0, 7);
   }
   // The band shows rows 0 to 2 (the cursor is on row 0); row 5, the key line,
   // is on the window's last row; rows 3 and 4 are not shown.
@@ -353,14 +353,14 @@ TEST(TerminalRendererPlacement, OneRowWindowShowsTheCursorRow) {
   r.SetMode(10, 3);
   r.SetCursorPosition(0, 0);
   r.TakeOutput();
-  r.WriteCharStrAtt(Bytes("top"), 3, 0, 0, 7);
-  r.WriteCharStrAtt(Bytes("key"), 3, 2, 0, 7);
+  r.WriteCharStrAtt({Bytes("top"), 3}, 0, 0, 7);
+  r.WriteCharStrAtt({Bytes("key"), 3}, 2, 0, 7);
   EXPECT_EQ(r.TakeOutput(), "top");
   // The cursor's visit to the key line (to draw it) moves nothing; parked
   // there (the key prompt) the key line's row is shown: the row shown before
   // goes up into the scrollback.
   r.SetCursorPosition(2, 0);
-  r.WriteCharStrAtt(Bytes("KEY"), 3, 2, 0, 7);
+  r.WriteCharStrAtt({Bytes("KEY"), 3}, 2, 0, 7);
   r.SetCursorPosition(0, 3);
   r.PlaceTerminalCursor();
   EXPECT_EQ(r.TakeOutput(), "");
@@ -406,9 +406,9 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
     EXPECT_EQ(r.TakeOutput(), "") << "nothing drawn yet: nothing sent";
     r.Resize(10, 4, std::nullopt);
     r.SetMode(10, 4);
-    r.WriteCharStrAtt(Bytes("zero"), 4, 0, 0, 0x1F);
-    r.WriteCharStrAtt(Bytes("two"), 3, 2, 0, 7);
-    r.WriteCharStrAtt(Bytes("key"), 3, 3, 0, 7);
+    r.WriteCharStrAtt({Bytes("zero"), 4}, 0, 0, 0x1F);
+    r.WriteCharStrAtt({Bytes("two"), 3}, 2, 0, 7);
+    r.WriteCharStrAtt({Bytes("key"), 3}, 3, 0, 7);
     r.SetCursorPosition(2, 3);
     r.PlaceTerminalCursor();
     r.TakeOutput();
@@ -512,8 +512,8 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
     TerminalRenderer r(*caps, 10, 6, GlyphSet::Utf8);
     r.SetMode(10, 6);
     for (std::size_t row = 0; row < c.rows.size(); ++row)
-      r.WriteCharStrAtt(Bytes(c.rows[row].c_str()), Length(c.rows[row].c_str()), U16(row), 0, 7);
-    r.WriteCharStrAtt(Bytes("kkkkkkkk"), 8, 5, 0, 7);
+      r.WriteCharStrAtt({Bytes(c.rows[row].c_str()), Length(c.rows[row].c_str())}, U16(row), 0, 7);
+    r.WriteCharStrAtt({Bytes("kkkkkkkk"), 8}, 5, 0, 7);
     r.SetCursorPosition(U16(c.rows.size() - 1), Length(c.rows.back().c_str()));
     r.PlaceTerminalCursor();
     r.TakeOutput();
@@ -534,7 +534,7 @@ TEST(TerminalRendererPlacement, RowsBroughtBackAboveARowWrappedAnew) {
   r.SetMode(10, 6);
   const char* rows[] = {"a", "b", "cccccccccc", "d", "ee", "kkkkkkkk"};
   for (std::uint16_t row = 0; row < 6; ++row)
-    r.WriteCharStrAtt(Bytes(rows[row]), Length(rows[row]), row, 0, 7);
+    r.WriteCharStrAtt({Bytes(rows[row]), Length(rows[row])}, row, 0, 7);
   r.SetCursorPosition(4, 2);
   r.PlaceTerminalCursor();
   r.TakeOutput();  // "a" and "b" went up into the scrollback
@@ -619,7 +619,8 @@ TEST_F(TerminalRendererTest, EndingLeavesTheCursorOnAnEmptyRowBelowTheText) {
     SCOPED_TRACE(c.name);
     TerminalRenderer r(Xterm(), 10, 4, GlyphSet::Utf8);
     r.SetMode(10, 4);
-    for (const auto& [row, text] : c.rows) r.WriteCharStrAtt(Bytes(text), Length(text), row, 0, 7);
+    for (const auto& [row, text] : c.rows)
+      r.WriteCharStrAtt({Bytes(text), Length(text)}, row, 0, 7);
     r.SetCursorPosition(c.cursorRow, c.cursorColumn);
     r.SetCursorShape({7, 7, false});  // hidden, as while the program writes
     r.PlaceTerminalCursor();
@@ -645,7 +646,7 @@ TEST_F(TerminalRendererTest, EndingResetsTheColoursAndTheCursor) {
 TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {
   r_.SetCursorPosition(2, 0);
   const char text[] = "ab\tc\bd\r\nxyz\n\a";
-  r_.ConsoleWrite(Bytes(text), sizeof text - 1);
+  r_.ConsoleWrite({Bytes(text), sizeof text - 1});
   // The line feed after "xyz" came at the last row: the whole screen scrolled.
   EXPECT_EQ(r_.Screen().RowText(1), "ab      d ");
   EXPECT_EQ(r_.Screen().RowText(2), "xyz       ");
@@ -657,13 +658,13 @@ TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {
 
 TEST_F(TerminalRendererTest, ConsoleTextWrapsAtTheRightEdge) {
   r_.SetCursorPosition(0, 8);
-  r_.ConsoleWrite(Bytes("abc"), 3);
+  r_.ConsoleWrite({Bytes("abc"), 3});
   EXPECT_EQ(r_.Screen().RowText(0), "        ab");
   EXPECT_EQ(r_.Screen().RowText(1), "c         ");
   EXPECT_EQ(r_.Screen().CursorRow(), 1);
   EXPECT_EQ(r_.Screen().CursorColumn(), 1);
   r_.SetCursorPosition(0, 9);
-  r_.ConsoleWrite(Bytes("\t"), 1);  // a tab stops at the last column
+  r_.ConsoleWrite({Bytes("\t"), 1});  // a tab stops at the last column
   EXPECT_EQ(r_.Screen().CursorColumn(), 9);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/TerminalRenderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -216,10 +217,11 @@ void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
   Reconcile();
 }
 
-std::uint16_t TerminalRenderer::WriteCharStrAtt(const std::uint8_t* text, std::uint16_t length,
+std::uint16_t TerminalRenderer::WriteCharStrAtt(std::span<const std::uint8_t> text,
                                                 std::uint16_t row, std::uint16_t column,
                                                 std::uint8_t attr) {
-  const std::uint16_t written = screen_.WriteCharStrAtt(text, length, row, column, attr);
+  const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), UINT16_MAX));
+  const std::uint16_t written = screen_.WriteCharStrAtt(text.data(), length, row, column, attr);
   DrawRun(row, column, written);
   return written;
 }
@@ -283,12 +285,12 @@ void TerminalRenderer::SetCursorShape(CursorShape shape) {
   screen_.SetCursorShape(shape);
 }
 
-void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count) {
+void TerminalRenderer::ConsoleWrite(std::span<const std::uint8_t> bytes) {
   // The renderer's own video operations update the model and draw the change.
   struct Drawing final : ConsoleDrawing {
     explicit Drawing(TerminalRenderer& r) : renderer(r) {}
     void WriteGlyph(std::uint8_t ch, std::uint16_t row, std::uint16_t column) override {
-      renderer.WriteCharStrAtt(&ch, 1, row, column, ATTR_NORMAL);
+      renderer.WriteCharStrAtt({&ch, 1}, row, column, ATTR_NORMAL);
     }
     void ScrollScreen() override {
       renderer.ScrollUp(0, 0, U16(renderer.screen_.Rows() - 1), U16(renderer.screen_.Columns() - 1),
@@ -301,7 +303,7 @@ void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count
     }
     TerminalRenderer& renderer;
   } drawing(*this);
-  WriteToConsole(screen_, bytes, count, drawing);
+  WriteToConsole(screen_, bytes.data(), bytes.size(), drawing);
   FollowRow(screen_.CursorRow());
 }
 

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/screen/ScreenModel.h"
@@ -63,7 +64,7 @@ class TerminalRenderer {
   // A new text mode: the model takes the size and is blank; the window is
   // made blank by moving what it shows up into the scrollback.
   void SetMode(std::uint16_t columns, std::uint16_t rows);
-  std::uint16_t WriteCharStrAtt(const std::uint8_t* text, std::uint16_t length, std::uint16_t row,
+  std::uint16_t WriteCharStrAtt(std::span<const std::uint8_t> text, std::uint16_t row,
                                 std::uint16_t column, std::uint8_t attr);
   std::uint16_t WriteNCell(Cell cell, std::uint16_t count, std::uint16_t row, std::uint16_t column);
   bool ScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
@@ -79,7 +80,7 @@ class TerminalRenderer {
   // onto is erased from the cursor on, so a report row holds only its own
   // text), BS one left, TAB to the next multiple of 8, BEL rings; the rest
   // are glyphs with attribute 7.
-  void ConsoleWrite(const std::uint8_t* bytes, std::size_t count);
+  void ConsoleWrite(std::span<const std::uint8_t> bytes);
   void Bell();
 
   // The window has a new size. With the cursor position that the terminal
