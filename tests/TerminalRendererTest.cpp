@@ -37,6 +37,7 @@ const std::string kNormal = kShow;               // the style left as it is
 const std::string kBlock = kShow + "\x1b[2 q";   // and a steady block (Ss 2)
 const std::string kReset = kShow + "\x1b[2 q";   // and the entry's reset (Se)
 const std::string kHide = "\x1b[?25l";           // civis
+const std::string kNextRow = "\r\n";             // cr and cud1: the start of the row below
 const std::string kClear = "\x1b[H\x1b[2J";      // clear
 std::string At(int row, int column) {            // cup, 1-based in the sequence
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -211,7 +212,7 @@ TEST_F(TerminalRendererTest, ScrollsFeedOnlyTheRowsWithText) {
       {{}, 0, 1, -1, ""},  // nothing on the window: nothing moves
       {{{2, "y"}}, 0, 2, 5, "\r\n\n"},
       // a carriage return and one row up are shorter than an address
-      {{{1, "a"}, {2, "b"}}, 1, 1, -1, "\r\x1b[Ab\x1b[K" + At(2, 0) + "\x1b[K"},
+      {{{1, "a"}, {2, "b"}}, 1, 1, -1, "\r\x1b[Ab\x1b[K" + kNextRow + "\x1b[K"},
   };
   for (const Step& step : steps) {
     for (const auto& [row, text] : step.rows) Write(text, row, 0);
@@ -270,8 +271,8 @@ TEST(TerminalRendererModes, ModeResetPushesTheWindowIntoTheScrollback) {
   TerminalRenderer r(Xterm(), 12, 6, GlyphSet::Utf8);
   r.SetTerminalCursor(3, 0);
   r.SetMode(6, 2);
-  EXPECT_EQ(r.TakeOutput(), kOff + At(5, 0) + "\n\n\n" + At(0, 0) + "\x1b[K" + At(1, 0) + "\x1b[K" +
-                                At(2, 0) + "\x1b[K");
+  EXPECT_EQ(r.TakeOutput(), kOff + At(5, 0) + "\n\n\n" + At(0, 0) + "\x1b[K" + kNextRow + "\x1b[K" +
+                                kNextRow + "\x1b[K");
   EXPECT_EQ(r.Screen().Columns(), 6);
   EXPECT_EQ(r.Screen().Rows(), 2);
   // Nothing is drawn outside the mode's area afterwards: its rows end at its
@@ -281,7 +282,7 @@ TEST(TerminalRendererModes, ModeResetPushesTheWindowIntoTheScrollback) {
   r.SetCursorPosition(0, 0);
   r.TakeOutput();
   r.AppendEnding();
-  EXPECT_EQ(r.TakeOutput(), At(1, 0) + "\x1b[K");
+  EXPECT_EQ(r.TakeOutput(), kNextRow + "\x1b[K");
 
   TerminalRenderer unknown(Xterm(), 12, 4, GlyphSet::Utf8);
   unknown.SetMode(6, 2);
@@ -295,7 +296,7 @@ TEST(TerminalRendererPlacement, NarrowWindowCutsTheRows) {
   r.SetMode(10, 4);
   r.TakeOutput();
   r.WriteCharStrAtt({Bytes("abcdefghij"), 10}, 1, 0, 7);
-  EXPECT_EQ(r.TakeOutput(), At(1, 0) + "abcdef");
+  EXPECT_EQ(r.TakeOutput(), kNextRow + "abcdef");
   r.WriteCharStrAtt({Bytes("xy"), 2}, 2, 7, 7);  // beyond the edge: not drawn
   EXPECT_EQ(r.TakeOutput(), "");
   r.SetCursorPosition(2, 9);
@@ -318,27 +319,27 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
   }
   // The band shows rows 0 to 2 (the cursor is on row 0); row 5, the key line,
   // is on the window's last row; rows 3 and 4 are not shown.
-  EXPECT_EQ(r.TakeOutput(), "row0" + At(1, 0) + "row1" + At(2, 0) + "row2" + At(3, 0) + "row5");
+  EXPECT_EQ(r.TakeOutput(), "row0" + kNextRow + "row1" + kNextRow + "row2" + kNextRow + "row5");
   // The cursor moves below the band: two line feeds on the last row push the
   // band's top rows into the scrollback, and the rows that come in are
   // drawn. The key line is erased before the line feeds (the row it leaves
   // for is blank then) and drawn once, with the cursor's placement.
   r.SetCursorPosition(4, 1);
-  EXPECT_EQ(r.TakeOutput(), "\r\x1b[K\n\n" + At(1, 0) + "row3" + At(2, 0) + "row4");
+  EXPECT_EQ(r.TakeOutput(), "\r\x1b[K\n\n" + At(1, 0) + "row3" + kNextRow + "row4");
   r.PlaceTerminalCursor();
-  EXPECT_EQ(r.TakeOutput(), At(3, 0) + "row5" + At(2, 1));
+  EXPECT_EQ(r.TakeOutput(), kNextRow + "row5" + At(2, 1));
   // The key line is always shown, wherever the band is.
   r.SetCursorPosition(5, 0);
   EXPECT_EQ(r.TakeOutput(), "");
   // Up again: the band's rows are drawn anew.
   r.SetCursorPosition(1, 0);
   EXPECT_EQ(r.TakeOutput(),
-            At(0, 0) + "row1\x1b[K" + At(1, 0) + "row2\x1b[K" + At(2, 0) + "row3\x1b[K");
+            At(0, 0) + "row1\x1b[K" + kNextRow + "row2\x1b[K" + kNextRow + "row3\x1b[K");
   // Down again: rows 1 and 2 are in the scrollback already, so the band is
   // drawn back down over them, not pushed a second time.
   r.SetCursorPosition(4, 0);
   EXPECT_EQ(r.TakeOutput(),
-            At(0, 0) + "row2\x1b[K" + At(1, 0) + "row3\x1b[K" + At(2, 0) + "row4\x1b[K");
+            At(0, 0) + "row2\x1b[K" + kNextRow + "row3\x1b[K" + kNextRow + "row4\x1b[K");
   // A scroll of the rows above the key line scrolls the band, the key line
   // erased first and drawn again with the cursor's placement.
   r.ScrollUp(0, 0, 4, 9, 1, Cell{' ', 7});
@@ -388,16 +389,16 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
   const Case cases[] = {
       // 4 rows to 6: two rows pulled back from the scrollback at the top.
       {"GrownPulledBack", 10, 6, 4,
-       At(2, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(3, 0) + "\x1b[K" + At(4, 0) +
-           "two\x1b[K" + At(5, 0) + "key\x1b[K"},
+       At(2, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + kNextRow + "\x1b[K" + kNextRow +
+           "two\x1b[K" + kNextRow + "key\x1b[K"},
       // 4 rows to 6: the rows stay, blank rows come in below.
       {"GrownBelow", 10, 6, 2,
-       At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(1, 0) + "\x1b[K" + At(2, 0) +
-           "two\x1b[K" + At(3, 0) + "key\x1b[K"},
+       At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + kNextRow + "\x1b[K" + kNextRow +
+           "two\x1b[K" + kNextRow + "key\x1b[K"},
       // No answer: the window into the scrollback, the screen from the top.
       {"NoAnswer", 20, 6, std::nullopt,
        At(5, 0) + "\n\n\n\n\n\n" + At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + At(2, 0) + kOff +
-           "two" + At(3, 0) + "key"},
+           "two" + kNextRow + "key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,7 +449,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        3,
-       At(0, 0) + kFreshRows + "bb" + At(1, 0) + "cccccc" + At(2, 0) + "dd" + At(4, 0) + k6},
+       At(0, 0) + kFreshRows + "bb" + kNextRow + "cccccc" + At(2, 0) + "dd" + At(4, 0) + k6},
       // The same rows wrapped downwards (the cursor two rows lower).
       {"RewrappedRowsMovedDown",
        "tmux-256color",
@@ -456,7 +457,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        5,
-       At(0, 0) + kFreshRows + "aaaaaa" + At(1, 0) + "bb" + At(2, 0) + "cccccc" + At(3, 0) + "dd" +
+       At(0, 0) + kFreshRows + "aaaaaa" + At(1, 0) + "bb" + kNextRow + "cccccc" + At(3, 0) + "dd" +
            At(5, 0) + k6},
       // Not known to wrap anew: a wide row and those above are the
       // terminal's; the line the cursor is on (its first row full, the
@@ -467,8 +468,8 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        3,
-       At(1, 0) + "bb\x1b[K" + At(2, 0) + "cccccc" + At(3, 0) + "dd\x1b[K" + At(4, 0) + "\x1b[K" +
-           At(5, 0) + k6},
+       At(1, 0) + "bb\x1b[K" + kNextRow + "cccccc" + At(3, 0) + "dd\x1b[K" + kNextRow + "\x1b[K" +
+           kNextRow + k6},
       // A row of one letter and six blanks written is seven cells wide.
       {"WrittenBlanksCount",
        "xterm-256color",
@@ -476,16 +477,16 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        3,
-       At(1, 0) + "b\x1b[K" + At(2, 0) + "c\x1b[K" + At(3, 0) + "dd\x1b[K" + At(4, 0) + "\x1b[K" +
-           At(5, 0) + k6},
+       At(1, 0) + "b\x1b[K" + kNextRow + "c\x1b[K" + kNextRow + "dd\x1b[K" + kNextRow + "\x1b[K" +
+           kNextRow + k6},
       {"NarrowRowsRedrawn",
        "xterm-256color",
        {"a", "b", "c", "dd"},
        6,
        6,
        3,
-       At(0, 0) + "a\x1b[K" + At(1, 0) + "b\x1b[K" + At(2, 0) + "c\x1b[K" + At(3, 0) + "dd\x1b[K" +
-           At(4, 0) + "\x1b[K" + At(5, 0) + k6},
+       At(0, 0) + "a\x1b[K" + kNextRow + "b\x1b[K" + kNextRow + "c\x1b[K" + kNextRow + "dd\x1b[K" +
+           kNextRow + "\x1b[K" + kNextRow + k6},
       // Two rows fewer: kitty has moved "a" and "b" into the scrollback.
       {"KittyRaisesItsRows",
        "xterm-kitty",
@@ -493,7 +494,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        10,
        4,
        3,
-       At(0, 0) + "c\x1b[K" + At(1, 0) + "dd\x1b[K" + At(2, 0) + "\x1b[K" + At(3, 0) +
+       At(0, 0) + "c\x1b[K" + kNextRow + "dd\x1b[K" + kNextRow + "\x1b[K" + kNextRow +
            "kkkkkkkk\x1b[K"},
       // xterm keeps its top rows: the band moves up by a line feed.
       {"XtermKeepsItsRows",
@@ -502,7 +503,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        10,
        4,
        3,
-       "\r\n" + At(0, 0) + "b\x1b[K" + At(1, 0) + "c\x1b[K" + At(2, 0) + "dd\x1b[K" + At(3, 0) +
+       "\r\n" + At(0, 0) + "b\x1b[K" + kNextRow + "c\x1b[K" + kNextRow + "dd\x1b[K" + kNextRow +
            "kkkkkkkk"},
   };
   for (const Case& c : cases) {
@@ -539,8 +540,8 @@ TEST(TerminalRendererPlacement, RowsBroughtBackAboveARowWrappedAnew) {
   r.PlaceTerminalCursor();
   r.TakeOutput();  // "a" and "b" went up into the scrollback
   r.Resize(6, 6, 5);
-  EXPECT_EQ(r.TakeOutput(), At(2, 0) + "\x1b[4M" + At(0, 0) + "a\x1b[K" + At(1, 0) + "b\x1b[K" +
-                                At(2, 0) + "cccccc" + At(3, 0) + "d" + At(4, 0) + "ee" + At(5, 0) +
+  EXPECT_EQ(r.TakeOutput(), At(2, 0) + "\x1b[4M" + At(0, 0) + "a\x1b[K" + kNextRow + "b\x1b[K" +
+                                kNextRow + "cccccc" + At(3, 0) + "d" + kNextRow + "ee" + kNextRow +
                                 "kkkkkk");
 }
 
@@ -555,7 +556,7 @@ TEST_F(TerminalRendererTest, ReanchorGoesOnFromTheTerminalsCursor) {
   r_.Reanchor(10, 4, 2, 0);
   // The screen must fit on the window: one line feed, then the cursor's row
   // on the row that was the terminal's cursor's and the rows below it.
-  EXPECT_EQ(r_.TakeOutput(), kOff + "\n\n" + At(1, 0) + "cur\x1b[K" + At(2, 0) + "\x1b[K");
+  EXPECT_EQ(r_.TakeOutput(), kOff + "\n\n" + At(1, 0) + "cur\x1b[K" + kNextRow + "\x1b[K");
   r_.PlaceTerminalCursor();  // the cursor's shape is sent again
   EXPECT_EQ(r_.TakeOutput(), At(1, 3) + kNormal);
 }
@@ -587,7 +588,7 @@ TEST_F(TerminalRendererTest, ScrollsUnderTheKeyLineDrawItOnce) {
   // Drawn on its blank row: a run of blanks longer than the move over it is
   // stepped over, a shorter one written.
   r_.PlaceTerminalCursor();
-  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + "k y\x1b[5Cz" + At(2, 1));
+  EXPECT_EQ(r_.TakeOutput(), kNextRow + "k y\x1b[5Cz" + At(2, 1));
   scrollAndWrite("g");
   r_.AppendEnding();
   const std::string ending = r_.TakeOutput();
@@ -606,14 +607,14 @@ TEST_F(TerminalRendererTest, EndingLeavesTheCursorOnAnEmptyRowBelowTheText) {
   };
   const Case cases[] = {
       {"AfterTheText", 1, 0, {{0, "Value 0"}}, "\x1b[K" + kNormal},
-      {"OnTheTextsRow", 0, 7, {{0, "Value 12"}}, At(1, 0) + "\x1b[K" + kNormal},
+      {"OnTheTextsRow", 0, 7, {{0, "Value 12"}}, kNextRow + "\x1b[K" + kNormal},
       {"TextBelowTheCursor", 0, 0, {{1, "report"}}, At(2, 0) + "\x1b[K" + kNormal},
       {"KeyLineBlanked",
        1,
        0,
        {{0, "x"}, {3, "1  2"}},
        At(3, 0) + "\x1b[K" + At(1, 0) + "\x1b[K" + kNormal},
-      {"TextOnTheRowAboveTheKeyLine", 2, 3, {{2, "end"}}, At(3, 0) + "\x1b[K" + kNormal},
+      {"TextOnTheRowAboveTheKeyLine", 2, 3, {{2, "end"}}, kNextRow + "\x1b[K" + kNormal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

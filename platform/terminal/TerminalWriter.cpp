@@ -54,19 +54,25 @@ void TerminalWriter::MoveTo(int row, int column) {
 
 bool TerminalWriter::AppendRelativeMove(int row, int column) {
   // From a known place a short relative move does where it is shorter: to
-  // the row's start, or one row up (back above the last row after a line
-  // feed there).
-  const std::string_view start = cursorColumn_ == column ? "" : caps_->CarriageReturn();
+  // the row's start, one row up (back above the last row after a line feed
+  // there), or to the start of the row below (the carriage returned first:
+  // a line feed may keep the column or not).
+  std::string_view start = cursorColumn_ == column ? "" : caps_->CarriageReturn();
   if (cursorRow_ == row) {
     if (column != 0) return false;
     out_ += start;
     return true;
   }
-  if (cursorRow_ != row + 1 || (cursorColumn_ != column && column != 0)) return false;
-  const std::string_view step = caps_->CursorUp();
+  std::string_view step;
+  if (cursorRow_ == row + 1 && (cursorColumn_ == column || column == 0)) {
+    step = caps_->CursorUp();
+  } else if (cursorRow_ + 1 == row && column == 0) {
+    step = caps_->CursorDown();
+    start = caps_->CarriageReturn();
+  }
   const std::size_t size = start.size() + step.size();
-  if (step.empty() ||
-      (size >= caps_->ShortestCursorAddress() && size >= caps_->CursorAddress(row, column).size()))
+  if (step.empty() || (size >= caps_->ShortestCursorAddress() &&
+                       size >= caps_->CursorAddress(row, column).size()))
     return false;
   out_ += start;
   out_ += step;
