@@ -190,8 +190,11 @@ TEST_F(TerminalRendererTest, FullWidthScrollIsLineFeedsOnTheWindowsLastRow) {
   Write("row2", 2, 0);
   r_.TakeOutput();
   EXPECT_TRUE(r_.ScrollUp(0, 0, 2, 65535, 1, Cell{' ', 7}));
+  // Under a blank key line the line feed waits for what comes next.
+  EXPECT_EQ(r_.TakeOutput(), "");
   // From row 2, a line feed reaches the last row; one more scrolls.
-  EXPECT_EQ(r_.TakeOutput(), "\r\n\n");
+  r_.PlaceTerminalCursor();
+  EXPECT_TRUE(r_.TakeOutput().starts_with("\r\n\n"));
   EXPECT_EQ(r_.Screen().RowText(0), "row1      ");
   EXPECT_EQ(r_.Screen().RowText(1), "row2      ");
   EXPECT_EQ(r_.Screen().RowText(2), "          ");
@@ -224,6 +227,39 @@ TEST_F(TerminalRendererTest, ScrollsFeedOnlyTheRowsWithText) {
     r_.ScrollUp(step.top, 0, 2, 9, step.lines, Cell{' ', 7});
     EXPECT_EQ(r_.TakeOutput(), step.bytes) << step.top << " by " << step.lines;
   }
+}
+
+// The line end of a line with something on it, above a blank key line,
+// leaves its line feed until the next one: the row written meanwhile stands
+// on the window's last row, and the next line end (or anything drawn
+// elsewhere, or the cursor's placement) sends the feed that puts it where
+// the screen has it. The line end after it feeds at once, so that a prompt
+// after two line ends is drawn where it stays.
+TEST_F(TerminalRendererTest, LineEndUnderABlankKeyLineLeavesItsLineFeedToTheNextLine) {
+  const auto scroll = [this] { r_.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7}); };
+  Write("a", 2, 0);
+  r_.TakeOutput();
+  scroll();
+  EXPECT_EQ(r_.TakeOutput(), "");
+  Write("b", 2, 0);
+  EXPECT_EQ(r_.TakeOutput(), kNextRow + "b") << "drawn on the window's last row";
+  scroll();
+  EXPECT_EQ(r_.TakeOutput(), "\r\n\n") << "the feed that waited, and its own";
+  EXPECT_EQ(r_.Screen().RowText(0), "a         ");
+  EXPECT_EQ(r_.Screen().RowText(1), "b         ");
+  scroll();  // an empty line's end
+  EXPECT_EQ(r_.TakeOutput(), "\n");
+  Write("c", 2, 0);
+  r_.TakeOutput();
+  scroll();
+  Write("d", 0, 0);
+  EXPECT_EQ(r_.TakeOutput(), "\r\n\n" + At(0, 0) + "d") << "the feed before a row elsewhere";
+  Write("e", 2, 0);
+  scroll();
+  Write("f", 2, 1);
+  r_.SetCursorPosition(2, 2);
+  r_.PlaceTerminalCursor();
+  EXPECT_EQ(r_.TakeOutput(), At(2, 0) + "e" + At(3, 1) + "f\r\n" + At(2, 2));
 }
 
 // The Linux console's ind is a line feed too.

@@ -130,6 +130,7 @@ void TerminalRenderer::FollowRow(int row) {
 
 void TerminalRenderer::MoveOrigin(int origin) {
   if (origin == place_.origin) return;
+  SendDeferredFeed();
   if (origin < place_.origin) {
     // A band moved up shows rows that are in the scrollback already: it is
     // first drawn back down to the first row that is not, by repainting,
@@ -177,6 +178,7 @@ void TerminalRenderer::ShiftWindow(int lines) {
 }
 
 void TerminalRenderer::Reconcile() {
+  SendDeferredFeed();
   const int deferred = keyLineDeferred_ ? place_.KeyLineWindowRow() : -1;
   for (int w = 0; w < termRows_; ++w) {
     if (w == deferred) continue;
@@ -191,6 +193,7 @@ void TerminalRenderer::Reconcile() {
 }
 
 void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
+  SendDeferredFeed();
   screen_.Resize(columns, rows);
   place_ = WindowPlacement{screen_.Rows(), termRows_, 0};
   ledger_.SetPushed(0);
@@ -238,6 +241,11 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
   const int last = std::min<int>(bottom, screen_.Rows() - 1);
   const int rightmost = std::min<int>(right, screen_.Columns() - 1);
   const bool wholeRows = left == 0 && rightmost == screen_.Columns() - 1;
+  // The line feed of a line that ends with something on it may wait for the
+  // next line's; one that waited already goes now, and so does the next
+  // (a row drawn after two line ends, a prompt, stays where it is drawn).
+  const bool mayDefer = !feedDeferred_ && last >= 0 && !RowIsBlank(last);
+  SendDeferredFeed();
   // The rows that show the scrolled rows show them under their new numbers,
   // taken before the rows move under them; those that leave the screen at
   // its top are stale. (Where the screen cannot scroll, no window row shows
@@ -266,11 +274,42 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
     for (int w = 0; w < end; ++w) {
       if (!ShowsNothing(ledger_.At(w))) content = w + 1;
     }
-    ShiftWindow(std::min<int>(lines, content));
+    const int feeds = std::min<int>(lines, content);
+    if (feeds == 1 && mayDefer && CanDeferFeed(last, fill)) {
+      // The row above the key line, blank after the scroll, is drawn on the
+      // window's blank last row until the line feed goes: its own line end
+      // sends it (the row is then where the screen has it), and a row
+      // written meanwhile needs no move back up.
+      feedDeferred_ = true;
+      drawn_ = true;
+      return true;
+    }
+    ShiftWindow(feeds);
     ledger_.PushedAtLeast(-place_.origin);
   }
   Reconcile();
   return true;
+}
+
+bool TerminalRenderer::CanDeferFeed(int scrolledTo, Cell fill) const {
+  // The rows above the key line scrolled, a blank row coming in; the key
+  // line is off (blank) on the window's last row, right under the band's
+  // last row, and the last row shows nothing; no row is shifted, and the
+  // last row's last cell can be written.
+  const int keyLine = place_.KeyLine();
+  const int last = termRows_ - 1;
+  return scrolledTo == keyLine - 1 && ShowsNothingCell(fill) && termRows_ >= 3 &&
+         place_.PinsKeyLine() && place_.KeyLineWindowRow() == last &&
+         WindowRowOf(keyLine - 1) == last - 1 && RowIsBlank(keyLine) &&
+         ShowsNothing(ledger_.At(last)) && shiftedWindowRow_ < 0 && !follow_ &&
+         !caps_.BottomRightScrolls() && writer_.EraseSize() > 0;
+}
+
+void TerminalRenderer::SendDeferredFeed() {
+  if (!std::exchange(feedDeferred_, false)) return;
+  ShiftWindow(1);
+  ledger_.PushedAtLeast(-place_.origin);
+  Reconcile();
 }
 
 bool TerminalRenderer::SetCursorPosition(std::uint16_t row, std::uint16_t column) {
@@ -456,6 +495,7 @@ void TerminalRenderer::MoveRows(int oldColumns, int before, int after) {
 
 void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
                               std::optional<std::uint16_t> cursorRow) {
+  SendDeferredFeed();
   const int oldColumns = termColumns_;
   const WindowPlacement oldPlace = place_;
   const std::optional<int> before = writer_.CursorRow();
@@ -512,6 +552,7 @@ void TerminalRenderer::RedrawWholeWindow() {
 
 void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
                                 std::optional<std::uint16_t> row, std::uint16_t column) {
+  SendDeferredFeed();
   SetWindowSize(columns, rows);
   // Others' rows are as wide as they made them; the run's are drawn anew.
   ledger_.Reset(termRows_, WindowRow::Stale());  // every row is set below
@@ -542,6 +583,7 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
 
 void TerminalRenderer::PlaceTerminalCursor() {
   if (!drawn_) return;  // nothing has been sent: the terminal is left alone
+  SendDeferredFeed();
   MoveOrigin(place_.ParkedOriginFor(screen_.CursorRow(), follow_));
   DrawDeferredKeyLine();
   MoveToModelCursor();
@@ -557,6 +599,7 @@ std::string TerminalRenderer::Ending() const {
 
 void TerminalRenderer::AppendEnding() {
   if (!drawn_) return;
+  SendDeferredFeed();
   // A key line that line feeds left to be drawn is blank on the window, as
   // the ending wants it: it is not drawn.
   MoveOrigin(place_.ParkedOriginFor(screen_.CursorRow(), follow_));
@@ -635,7 +678,14 @@ void TerminalRenderer::DrawRun(int row, int column, std::size_t count) {
 }
 
 void TerminalRenderer::DrawRow(int row, int first, int last) {
-  const std::optional<int> windowRow = WindowRowOf(row);
+  // After a deferred line feed the row above the key line is drawn on the
+  // window's last row; any other row is drawn once the feed has gone.
+  const WindowRow& lastRow = ledger_.At(termRows_ - 1);
+  const bool onDeferredRow = feedDeferred_ && row == place_.KeyLine() - 1 &&
+                             (lastRow.IsScreenRow(row) || ShowsNothing(lastRow));
+  if (!onDeferredRow) SendDeferredFeed();
+  const std::optional<int> windowRow =
+      onDeferredRow ? std::optional(termRows_ - 1) : WindowRowOf(row);
   if (!windowRow || row < owned_) return;
   // The deferred key line is drawn whole with the next placement.
   if (keyLineDeferred_ && *windowRow == place_.KeyLineWindowRow()) return;

@@ -175,6 +175,13 @@ class TerminalRenderer {
   void Reconcile();
   // Draws the key line that line feeds have left to be drawn.
   void DrawDeferredKeyLine();
+  // A scroll by one row of the rows down to scrolledTo, with the fill, may
+  // leave its line feed until the next one: the window's last row is blank,
+  // free to show the row above the key line.
+  bool CanDeferFeed(int scrolledTo, Cell fill) const;
+  // Sends the line feed that a scroll has left, before anything else is
+  // drawn or placed.
+  void SendDeferredFeed();
 
   // The steps of a change of the window's size. Before anything is drawn:
   // each row is taken to show its blank row.
@@ -253,6 +260,10 @@ class TerminalRenderer {
   // Line feeds have scrolled the window under the key line on its last
   // row: the row is drawn with the next placement, not after every scroll.
   bool keyLineDeferred_ = false;
+  // A scroll's line feed has not gone yet: the window's rows stand one
+  // higher than the placement has them, and the row above the key line is
+  // drawn on the window's last row.
+  bool feedDeferred_ = false;
 };
 
 }  // namespace valscope
