@@ -35,6 +35,7 @@ std::string Rows(const WindowLedger& ledger) {
 
 std::vector<int> Written(const WindowLedger& ledger) {
   std::vector<int> out;
+  out.reserve(static_cast<std::size_t>(ledger.Rows()));
   for (int w = 0; w < ledger.Rows(); ++w) out.push_back(ledger.Written(w));
   return out;
 }

@@ -57,7 +57,8 @@ bool TerminalWriter::AppendRelativeMove(int row, int column) {
   // the row's start, one row up (back above the last row after a line feed
   // there), or to the start of the row below (the carriage returned first:
   // a line feed may keep the column or not).
-  std::string_view start = cursorColumn_ == column ? "" : caps_->CarriageReturn();
+  std::string_view start;
+  if (cursorColumn_ != column) start = caps_->CarriageReturn();
   if (cursorRow_ == row) {
     if (column != 0) return false;
     out_ += start;
@@ -71,8 +72,8 @@ bool TerminalWriter::AppendRelativeMove(int row, int column) {
     start = caps_->CarriageReturn();
   }
   const std::size_t size = start.size() + step.size();
-  if (step.empty() || (size >= caps_->ShortestCursorAddress() &&
-                       size >= caps_->CursorAddress(row, column).size()))
+  if (step.empty() ||
+      (size >= caps_->ShortestCursorAddress() && size >= caps_->CursorAddress(row, column).size()))
     return false;
   out_ += start;
   out_ += step;
