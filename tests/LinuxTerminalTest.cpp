@@ -31,6 +31,9 @@ const std::string kKeyboardQuestion =
     "7\x1b[?u\x1b[c\x1b"
     "8";
 const std::string kHide = "\x1b[?25l";
+// The start of the row below: cr and cud1, a line feed that the terminal's
+// output settings here send as CR LF.
+const std::string kNextRow = "\r\r\n";
 std::string At(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
@@ -373,7 +376,7 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
   // Given back as at the end: colours, the cursor visible on an empty row
   // below the text, the enhancement off.
   const std::string stopped = Shown();
-  EXPECT_EQ(stopped, kOff + At(1, 0) + "\x1b[K" + kNormal + "\x1b[<u");
+  EXPECT_EQ(stopped, kOff + kNextRow + "\x1b[K" + kNormal + "\x1b[<u");
 
   kill(child, SIGCONT);
   const std::string drawn = ShownUntil(kHide);
@@ -465,7 +468,7 @@ TEST_F(LinuxTerminalTest, StopInAWaitIsTakenAtOnce) {
     EXPECT_TRUE(IsOriginal(Settings()));
     const std::string stopped = Shown();
     if (c.draws) {
-      EXPECT_EQ(stopped, At(1, 0) + "\x1b[K") << "the cursor on an empty row below the cell";
+      EXPECT_EQ(stopped, kNextRow + "\x1b[K") << "the cursor on an empty row below the cell";
     } else {
       EXPECT_EQ(stopped, "");
     }
@@ -637,7 +640,7 @@ TEST_F(LinuxTerminalTest, ConsoleWritesGoOnTheScreenAtTheCursor) {
   ASSERT_EQ(platform.DosWrite(1, "AB\r\n", 4, written), NO_ERROR);
   EXPECT_EQ(written, 4);
   platform.DosBeep(800, 1);
-  EXPECT_EQ(Shown(), At(4, 0) + kOff + "AB\a" + At(5, 0));
+  EXPECT_EQ(Shown(), At(4, 0) + kOff + "AB\a" + kNextRow);
 }
 
 // Not an enhanced keyboard: the terminal's extended keys come with chChar 0,
@@ -664,8 +667,8 @@ TEST_F(LinuxTerminalTest, ExitGivesTheTerminalBack) {
     std::string ending;
   };
   const Case cases[] = {
-      {false, kOff + At(1, 0) + "\x1b[K" + kNormal},
-      {true, kOff + At(1, 0) + "\x1b[K" + kNormal},
+      {false, kOff + kNextRow + "\x1b[K" + kNormal},
+      {true, kOff + kNextRow + "\x1b[K" + kNormal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scrolled ? "scrolled" : "not scrolled");

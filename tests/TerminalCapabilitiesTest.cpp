@@ -32,17 +32,17 @@ TEST(TerminalCapabilities, DumbAndUnknownTypes) {
     EXPECT_EQ(caps.Name(), TerminalCapabilities::CommonSubset().Name());
     EXPECT_TRUE(caps.CanBeScreen());
     EXPECT_EQ(caps.CursorAddress(2, 9), "\x1b[3;10H");
-    EXPECT_EQ(caps.ScrollForward(2), "\n\n");
+    EXPECT_EQ(caps.LineFeeds(2), "\n\n");
     EXPECT_FALSE(caps.TakesKeyboardQuestions());
   }
 }
 
-// What the program sends for each terminal type: the scroll, the cursor
-// shapes, the questions. Nothing that the entry does not describe.
+// What the program sends for each terminal type: the line feeds of a
+// scroll, the cursor shapes, the questions. Nothing that the entry does not describe.
 TEST(TerminalCapabilities, EachTypeGetsItsOwnSequences) {
   struct Case {
     const char* type;
-    std::string scrollTwo;
+    std::string lineFeedsTwo;
     std::string hidden, normal, insert, styleReset;
     bool questions;
     std::string question;  // the keyboard question as it is sent
@@ -55,20 +55,20 @@ TEST(TerminalCapabilities, EachTypeGetsItsOwnSequences) {
       "8";
   const std::string question = "\x1b[?u\x1b[c";
   const Case cases[] = {
-      {"xterm-256color", "\x1b[2S", "\x1b[?25l", "\x1b[?12l\x1b[?25h", "\x1b[?12l\x1b[?25h\x1b[2 q",
+      {"xterm-256color", "\n\n", "\x1b[?25l", "\x1b[?12l\x1b[?25h", "\x1b[?12l\x1b[?25h\x1b[2 q",
        "\x1b[2 q", true, saved + question + restored},
-      {"tmux-256color", "\x1b[2S", "\x1b[?25l", "\x1b[34h\x1b[?25h", "\x1b[34h\x1b[?25h\x1b[2 q",
+      {"tmux-256color", "\n\n", "\x1b[?25l", "\x1b[34h\x1b[?25h", "\x1b[34h\x1b[?25h\x1b[2 q",
        "\x1b[2 q", true, saved + question + restored},
       // st takes CSI ? u for "restore cursor": the question between save and
       // restore leaves its cursor where it was.
-      {"st-256color", "\x1b[2S", "\x1b[?25l", "\x1b[?25h", "\x1b[?25h\x1b[2 q", "\x1b[2 q", true,
+      {"st-256color", "\n\n", "\x1b[?25l", "\x1b[?25h", "\x1b[?25h\x1b[2 q", "\x1b[2 q", true,
        saved + question + restored},
       // Without a reset of the style the insert cursor is the very visible
       // one, which the normal cursor takes back.
       {"linux", "\n\n", "\x1b[?25l\x1b[?1c", "\x1b[?25h\x1b[?0c",
        "\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c", "", false, saved + question + restored},
-      {"xterm-kitty", "\x1b[2S", "\x1b[?25l", "\x1b[?12h\x1b[?25h",
-       "\x1b[?12h\x1b[?25h\x1b[?12;25h", "", true, saved + question + restored},
+      {"xterm-kitty", "\n\n", "\x1b[?25l", "\x1b[?12h\x1b[?25h", "\x1b[?12h\x1b[?25h\x1b[?12;25h",
+       "", true, saved + question + restored},
       {"vt220",
        "\x1b"
        "D\x1b"
@@ -84,7 +84,7 @@ TEST(TerminalCapabilities, EachTypeGetsItsOwnSequences) {
       continue;
     }
     EXPECT_TRUE(caps->CanBeScreen());
-    EXPECT_EQ(caps->ScrollForward(2), c.scrollTwo);
+    EXPECT_EQ(caps->LineFeeds(2), c.lineFeedsTwo);
     EXPECT_EQ(caps->CursorHidden(), c.hidden);
     EXPECT_EQ(caps->CursorNormal(), c.normal);
     EXPECT_EQ(caps->CursorInsert(), c.insert);

@@ -65,9 +65,10 @@ TEST_P(TerminalSignal, EndsByItGivingTheTerminalBackOrIsIgnored) {
     const ExitStatus status = pty.Finish();
     EXPECT_EQ(status.signal, c.signal) << "exit code " << status.code;
     const std::string ending = pty.Output().substr(mark);
-    // The key line blanked, the cursor on the blank key line's row with the
-    // insert cursor's style reset by the entry (Se), the protocol popped last.
-    EXPECT_NE(ending.find("\x1b[25;1H\x1b[K"), std::string::npos) << Printable(ending);
+    // The key line blanked (the cursor from the entry's row to the start of
+    // the key line's row below it), the cursor left there with the insert
+    // cursor's style reset by the entry (Se), the protocol popped last.
+    EXPECT_TRUE(ending.starts_with("\r\n\x1b[K\x1b[K")) << Printable(ending);
     EXPECT_NE(ending.find("\x1b[?12l\x1b[?25h\x1b[2 q"), std::string::npos) << Printable(ending);
     EXPECT_EQ(ending.find("\x1b[0 q"), std::string::npos) << Printable(ending);
     EXPECT_TRUE(ending.ends_with("\x1b[<u")) << Printable(ending);

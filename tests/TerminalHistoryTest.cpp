@@ -385,9 +385,12 @@ const std::vector<HistoryCase>& Cases() {
       {"BreakWithKeyLine80x24", 24,
        Join({{AtShell("./valscope"), Start()}, Entries(1, 7), {KeyLine(), Break("12"), AnyKey()}})},
       // Entries with the key line on: every scroll under it, the key line
-      // drawn once a write, never carried into the scrollback.
+      // drawn once a write, never carried into the scrollback. Enough
+      // entries that the rows above the key line fill and scroll under it
+      // (a key line not erased before the line feeds leaves its labels on
+      // the row that moves up, right of the line drawn there).
       {"EntriesUnderTheKeyLine80x25", 25,
-       Join({{AtShell("./valscope"), Start(), KeyLine()}, Entries(1, 5), {Zero()}})},
+       Join({{AtShell("./valscope"), Start(), KeyLine()}, Entries(1, 10), {Zero()}})},
       // Windows of a few rows.
       {"Window80x2", 2, Join({{AtShell("./valscope"), Start()}, Entries(1, 3), {Zero()}})},
       {"Window80x4", 4, Join({{AtShell("./valscope"), Start()}, Entries(1, 3), {Zero()}})},

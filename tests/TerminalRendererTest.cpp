@@ -37,6 +37,7 @@ const std::string kNormal = kShow;               // the style left as it is
 const std::string kBlock = kShow + "\x1b[2 q";   // and a steady block (Ss 2)
 const std::string kReset = kShow + "\x1b[2 q";   // and the entry's reset (Se)
 const std::string kHide = "\x1b[?25l";           // civis
+const std::string kNextRow = "\r\n";             // cr and cud1: the start of the row below
 const std::string kClear = "\x1b[H\x1b[2J";      // clear
 std::string At(int row, int column) {            // cup, 1-based in the sequence
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -47,7 +48,7 @@ class TerminalRendererTest : public ::testing::Test {
   // A window of 10 columns and 4 rows, whose cursor is known to be at the top left.
   TerminalRendererTest() : r_(Xterm(), 10, 4, GlyphSet::Utf8) { r_.SetTerminalCursor(0, 0); }
   void Write(const char* text, std::uint16_t row, std::uint16_t column, std::uint8_t attr = 7) {
-    r_.WriteCharStrAtt(Bytes(text), Length(text), row, column, attr);
+    r_.WriteCharStrAtt({Bytes(text), Length(text)}, row, column, attr);
   }
   TerminalRenderer r_;
 };
@@ -101,13 +102,13 @@ TEST(TerminalRendererGlyphs, CodePageGlyphsOrAsciiWithQuestionMarks) {
   const std::uint8_t text[] = {1, 'A', 0, 0xB3, 0x82, 127};
   TerminalRenderer utf8(TerminalCapabilities::CommonSubset(), 10, 2, GlyphSet::Utf8);
   utf8.SetTerminalCursor(0, 0);
-  utf8.WriteCharStrAtt(text, sizeof text, 0, 0, 7);
+  utf8.WriteCharStrAtt({text, sizeof text}, 0, 0, 7);
   EXPECT_EQ(utf8.TakeOutput(),
             "\x1b[m\xE2\x98\xBA"
             "A \xE2\x94\x82\xC3\xA9\xE2\x8C\x82");
   TerminalRenderer ascii(TerminalCapabilities::CommonSubset(), 10, 2, GlyphSet::Ascii);
   ascii.SetTerminalCursor(0, 0);
-  ascii.WriteCharStrAtt(text, sizeof text, 0, 0, 7);
+  ascii.WriteCharStrAtt({text, sizeof text}, 0, 0, 7);
   EXPECT_EQ(ascii.TakeOutput(), "\x1b[m?A ???");
 }
 
@@ -189,8 +190,11 @@ TEST_F(TerminalRendererTest, FullWidthScrollIsLineFeedsOnTheWindowsLastRow) {
   Write("row2", 2, 0);
   r_.TakeOutput();
   EXPECT_TRUE(r_.ScrollUp(0, 0, 2, 65535, 1, Cell{' ', 7}));
+  // Under a blank key line the line feed waits for what comes next.
+  EXPECT_EQ(r_.TakeOutput(), "");
   // From row 2, a line feed reaches the last row; one more scrolls.
-  EXPECT_EQ(r_.TakeOutput(), "\r\n\n");
+  r_.PlaceTerminalCursor();
+  EXPECT_TRUE(r_.TakeOutput().starts_with("\r\n\n"));
   EXPECT_EQ(r_.Screen().RowText(0), "row1      ");
   EXPECT_EQ(r_.Screen().RowText(1), "row2      ");
   EXPECT_EQ(r_.Screen().RowText(2), "          ");
@@ -211,7 +215,7 @@ TEST_F(TerminalRendererTest, ScrollsFeedOnlyTheRowsWithText) {
       {{}, 0, 1, -1, ""},  // nothing on the window: nothing moves
       {{{2, "y"}}, 0, 2, 5, "\r\n\n"},
       // a carriage return and one row up are shorter than an address
-      {{{1, "a"}, {2, "b"}}, 1, 1, -1, "\r\x1b[Ab\x1b[K" + At(2, 0) + "\x1b[K"},
+      {{{1, "a"}, {2, "b"}}, 1, 1, -1, "\r\x1b[Ab\x1b[K" + kNextRow + "\x1b[K"},
   };
   for (const Step& step : steps) {
     for (const auto& [row, text] : step.rows) Write(text, row, 0);
@@ -225,14 +229,47 @@ TEST_F(TerminalRendererTest, ScrollsFeedOnlyTheRowsWithText) {
   }
 }
 
+// The line end of a line with something on it, above a blank key line,
+// leaves its line feed until the next one: the row written meanwhile stands
+// on the window's last row, and the next line end (or anything drawn
+// elsewhere, or the cursor's placement) sends the feed that puts it where
+// the screen has it. The line end after it feeds at once, so that a prompt
+// after two line ends is drawn where it stays.
+TEST_F(TerminalRendererTest, LineEndUnderABlankKeyLineLeavesItsLineFeedToTheNextLine) {
+  const auto scroll = [this] { r_.ScrollUp(0, 0, 2, 9, 1, Cell{' ', 7}); };
+  Write("a", 2, 0);
+  r_.TakeOutput();
+  scroll();
+  EXPECT_EQ(r_.TakeOutput(), "");
+  Write("b", 2, 0);
+  EXPECT_EQ(r_.TakeOutput(), kNextRow + "b") << "drawn on the window's last row";
+  scroll();
+  EXPECT_EQ(r_.TakeOutput(), "\r\n\n") << "the feed that waited, and its own";
+  EXPECT_EQ(r_.Screen().RowText(0), "a         ");
+  EXPECT_EQ(r_.Screen().RowText(1), "b         ");
+  scroll();  // an empty line's end
+  EXPECT_EQ(r_.TakeOutput(), "\n");
+  Write("c", 2, 0);
+  r_.TakeOutput();
+  scroll();
+  Write("d", 0, 0);
+  EXPECT_EQ(r_.TakeOutput(), "\r\n\n" + At(0, 0) + "d") << "the feed before a row elsewhere";
+  Write("e", 2, 0);
+  scroll();
+  Write("f", 2, 1);
+  r_.SetCursorPosition(2, 2);
+  r_.PlaceTerminalCursor();
+  EXPECT_EQ(r_.TakeOutput(), At(2, 0) + "e" + At(3, 1) + "f\r\n" + At(2, 2));
+}
+
 // The Linux console's ind is a line feed too.
 TEST(TerminalRendererLinux, ScrollIsLineFeedsAtTheWindowsBottom) {
   const std::optional<TerminalCapabilities> linux = TerminalCapabilities::FromTerminfo("linux");
   if (!linux) GTEST_SKIP() << "terminfo has no linux entry";
   TerminalRenderer r(*linux, 10, 4, GlyphSet::Utf8);
   const std::uint8_t text[] = {'a', 'b'};
-  r.WriteCharStrAtt(text, 1, 0, 0, 7);
-  r.WriteCharStrAtt(text + 1, 1, 1, 0, 7);
+  r.WriteCharStrAtt({text, 1}, 0, 0, 7);
+  r.WriteCharStrAtt({text + 1, 1}, 1, 0, 7);
   r.TakeOutput();
   r.ScrollUp(0, 0, 2, 9, 2, Cell{' ', 7});
   EXPECT_EQ(r.TakeOutput(), "\x1b[4;1H\n\n");
@@ -270,18 +307,18 @@ TEST(TerminalRendererModes, ModeResetPushesTheWindowIntoTheScrollback) {
   TerminalRenderer r(Xterm(), 12, 6, GlyphSet::Utf8);
   r.SetTerminalCursor(3, 0);
   r.SetMode(6, 2);
-  EXPECT_EQ(r.TakeOutput(), kOff + At(5, 0) + "\n\n\n" + At(0, 0) + "\x1b[K" + At(1, 0) + "\x1b[K" +
-                                At(2, 0) + "\x1b[K");
+  EXPECT_EQ(r.TakeOutput(), kOff + At(5, 0) + "\n\n\n" + At(0, 0) + "\x1b[K" + kNextRow + "\x1b[K" +
+                                kNextRow + "\x1b[K");
   EXPECT_EQ(r.Screen().Columns(), 6);
   EXPECT_EQ(r.Screen().Rows(), 2);
   // Nothing is drawn outside the mode's area afterwards: its rows end at its
   // last column, and the ending's row is below the mode.
   const std::uint8_t text[] = {'a', 'b'};
-  r.WriteCharStrAtt(text, 2, 0, 4, 7);
+  r.WriteCharStrAtt({text, 2}, 0, 4, 7);
   r.SetCursorPosition(0, 0);
   r.TakeOutput();
   r.AppendEnding();
-  EXPECT_EQ(r.TakeOutput(), At(1, 0) + "\x1b[K");
+  EXPECT_EQ(r.TakeOutput(), kNextRow + "\x1b[K");
 
   TerminalRenderer unknown(Xterm(), 12, 4, GlyphSet::Utf8);
   unknown.SetMode(6, 2);
@@ -294,9 +331,9 @@ TEST(TerminalRendererPlacement, NarrowWindowCutsTheRows) {
   TerminalRenderer r(Xterm(), 6, 4, GlyphSet::Utf8);
   r.SetMode(10, 4);
   r.TakeOutput();
-  r.WriteCharStrAtt(Bytes("abcdefghij"), 10, 1, 0, 7);
-  EXPECT_EQ(r.TakeOutput(), At(1, 0) + "abcdef");
-  r.WriteCharStrAtt(Bytes("xy"), 2, 2, 7, 7);  // beyond the edge: not drawn
+  r.WriteCharStrAtt({Bytes("abcdefghij"), 10}, 1, 0, 7);
+  EXPECT_EQ(r.TakeOutput(), kNextRow + "abcdef");
+  r.WriteCharStrAtt({Bytes("xy"), 2}, 2, 7, 7);  // beyond the edge: not drawn
   EXPECT_EQ(r.TakeOutput(), "");
   r.SetCursorPosition(2, 9);
   r.PlaceTerminalCursor();  // the cursor waits at the edge
@@ -314,31 +351,31 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
   r.TakeOutput();
   for (std::uint16_t row = 0; row < 6; ++row) {
     const std::string text = "row" + std::to_string(row);
-    r.WriteCharStrAtt(Bytes(text.c_str()), 4, row, 0, 7);
+    r.WriteCharStrAtt({Bytes(text.c_str()), 4}, row, 0, 7);
   }
   // The band shows rows 0 to 2 (the cursor is on row 0); row 5, the key line,
   // is on the window's last row; rows 3 and 4 are not shown.
-  EXPECT_EQ(r.TakeOutput(), "row0" + At(1, 0) + "row1" + At(2, 0) + "row2" + At(3, 0) + "row5");
+  EXPECT_EQ(r.TakeOutput(), "row0" + kNextRow + "row1" + kNextRow + "row2" + kNextRow + "row5");
   // The cursor moves below the band: two line feeds on the last row push the
   // band's top rows into the scrollback, and the rows that come in are
   // drawn. The key line is erased before the line feeds (the row it leaves
   // for is blank then) and drawn once, with the cursor's placement.
   r.SetCursorPosition(4, 1);
-  EXPECT_EQ(r.TakeOutput(), "\r\x1b[K\n\n" + At(1, 0) + "row3" + At(2, 0) + "row4");
+  EXPECT_EQ(r.TakeOutput(), "\r\x1b[K\n\n" + At(1, 0) + "row3" + kNextRow + "row4");
   r.PlaceTerminalCursor();
-  EXPECT_EQ(r.TakeOutput(), At(3, 0) + "row5" + At(2, 1));
+  EXPECT_EQ(r.TakeOutput(), kNextRow + "row5" + At(2, 1));
   // The key line is always shown, wherever the band is.
   r.SetCursorPosition(5, 0);
   EXPECT_EQ(r.TakeOutput(), "");
   // Up again: the band's rows are drawn anew.
   r.SetCursorPosition(1, 0);
   EXPECT_EQ(r.TakeOutput(),
-            At(0, 0) + "row1\x1b[K" + At(1, 0) + "row2\x1b[K" + At(2, 0) + "row3\x1b[K");
+            At(0, 0) + "row1\x1b[K" + kNextRow + "row2\x1b[K" + kNextRow + "row3\x1b[K");
   // Down again: rows 1 and 2 are in the scrollback already, so the band is
   // drawn back down over them, not pushed a second time.
   r.SetCursorPosition(4, 0);
   EXPECT_EQ(r.TakeOutput(),
-            At(0, 0) + "row2\x1b[K" + At(1, 0) + "row3\x1b[K" + At(2, 0) + "row4\x1b[K");
+            At(0, 0) + "row2\x1b[K" + kNextRow + "row3\x1b[K" + kNextRow + "row4\x1b[K");
   // A scroll of the rows above the key line scrolls the band, the key line
   // erased first and drawn again with the cursor's placement.
   r.ScrollUp(0, 0, 4, 9, 1, Cell{' ', 7});
@@ -353,14 +390,14 @@ TEST(TerminalRendererPlacement, OneRowWindowShowsTheCursorRow) {
   r.SetMode(10, 3);
   r.SetCursorPosition(0, 0);
   r.TakeOutput();
-  r.WriteCharStrAtt(Bytes("top"), 3, 0, 0, 7);
-  r.WriteCharStrAtt(Bytes("key"), 3, 2, 0, 7);
+  r.WriteCharStrAtt({Bytes("top"), 3}, 0, 0, 7);
+  r.WriteCharStrAtt({Bytes("key"), 3}, 2, 0, 7);
   EXPECT_EQ(r.TakeOutput(), "top");
   // The cursor's visit to the key line (to draw it) moves nothing; parked
   // there (the key prompt) the key line's row is shown: the row shown before
   // goes up into the scrollback.
   r.SetCursorPosition(2, 0);
-  r.WriteCharStrAtt(Bytes("KEY"), 3, 2, 0, 7);
+  r.WriteCharStrAtt({Bytes("KEY"), 3}, 2, 0, 7);
   r.SetCursorPosition(0, 3);
   r.PlaceTerminalCursor();
   EXPECT_EQ(r.TakeOutput(), "");
@@ -388,16 +425,16 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
   const Case cases[] = {
       // 4 rows to 6: two rows pulled back from the scrollback at the top.
       {"GrownPulledBack", 10, 6, 4,
-       At(2, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(3, 0) + "\x1b[K" + At(4, 0) +
-           "two\x1b[K" + At(5, 0) + "key\x1b[K"},
+       At(2, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + kNextRow + "\x1b[K" + kNextRow +
+           "two\x1b[K" + kNextRow + "key\x1b[K"},
       // 4 rows to 6: the rows stay, blank rows come in below.
       {"GrownBelow", 10, 6, 2,
-       At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + At(1, 0) + "\x1b[K" + At(2, 0) +
-           "two\x1b[K" + At(3, 0) + "key\x1b[K"},
+       At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + kOff + "\x1b[K" + kNextRow + "\x1b[K" + kNextRow +
+           "two\x1b[K" + kNextRow + "key\x1b[K"},
       // No answer: the window into the scrollback, the screen from the top.
       {"NoAnswer", 20, 6, std::nullopt,
        At(5, 0) + "\n\n\n\n\n\n" + At(0, 0) + kOff + "\x1b[97m\x1b[44mzero" + At(2, 0) + kOff +
-           "two" + At(3, 0) + "key"},
+           "two" + kNextRow + "key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,9 +443,9 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
     EXPECT_EQ(r.TakeOutput(), "") << "nothing drawn yet: nothing sent";
     r.Resize(10, 4, std::nullopt);
     r.SetMode(10, 4);
-    r.WriteCharStrAtt(Bytes("zero"), 4, 0, 0, 0x1F);
-    r.WriteCharStrAtt(Bytes("two"), 3, 2, 0, 7);
-    r.WriteCharStrAtt(Bytes("key"), 3, 3, 0, 7);
+    r.WriteCharStrAtt({Bytes("zero"), 4}, 0, 0, 0x1F);
+    r.WriteCharStrAtt({Bytes("two"), 3}, 2, 0, 7);
+    r.WriteCharStrAtt({Bytes("key"), 3}, 3, 0, 7);
     r.SetCursorPosition(2, 3);
     r.PlaceTerminalCursor();
     r.TakeOutput();
@@ -448,7 +485,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        3,
-       At(0, 0) + kFreshRows + "bb" + At(1, 0) + "cccccc" + At(2, 0) + "dd" + At(4, 0) + k6},
+       At(0, 0) + kFreshRows + "bb" + kNextRow + "cccccc" + At(2, 0) + "dd" + At(4, 0) + k6},
       // The same rows wrapped downwards (the cursor two rows lower).
       {"RewrappedRowsMovedDown",
        "tmux-256color",
@@ -456,7 +493,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        5,
-       At(0, 0) + kFreshRows + "aaaaaa" + At(1, 0) + "bb" + At(2, 0) + "cccccc" + At(3, 0) + "dd" +
+       At(0, 0) + kFreshRows + "aaaaaa" + At(1, 0) + "bb" + kNextRow + "cccccc" + At(3, 0) + "dd" +
            At(5, 0) + k6},
       // Not known to wrap anew: a wide row and those above are the
       // terminal's; the line the cursor is on (its first row full, the
@@ -467,8 +504,8 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        3,
-       At(1, 0) + "bb\x1b[K" + At(2, 0) + "cccccc" + At(3, 0) + "dd\x1b[K" + At(4, 0) + "\x1b[K" +
-           At(5, 0) + k6},
+       At(1, 0) + "bb\x1b[K" + kNextRow + "cccccc" + At(3, 0) + "dd\x1b[K" + kNextRow + "\x1b[K" +
+           kNextRow + k6},
       // A row of one letter and six blanks written is seven cells wide.
       {"WrittenBlanksCount",
        "xterm-256color",
@@ -476,16 +513,16 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        6,
        6,
        3,
-       At(1, 0) + "b\x1b[K" + At(2, 0) + "c\x1b[K" + At(3, 0) + "dd\x1b[K" + At(4, 0) + "\x1b[K" +
-           At(5, 0) + k6},
+       At(1, 0) + "b\x1b[K" + kNextRow + "c\x1b[K" + kNextRow + "dd\x1b[K" + kNextRow + "\x1b[K" +
+           kNextRow + k6},
       {"NarrowRowsRedrawn",
        "xterm-256color",
        {"a", "b", "c", "dd"},
        6,
        6,
        3,
-       At(0, 0) + "a\x1b[K" + At(1, 0) + "b\x1b[K" + At(2, 0) + "c\x1b[K" + At(3, 0) + "dd\x1b[K" +
-           At(4, 0) + "\x1b[K" + At(5, 0) + k6},
+       At(0, 0) + "a\x1b[K" + kNextRow + "b\x1b[K" + kNextRow + "c\x1b[K" + kNextRow + "dd\x1b[K" +
+           kNextRow + "\x1b[K" + kNextRow + k6},
       // Two rows fewer: kitty has moved "a" and "b" into the scrollback.
       {"KittyRaisesItsRows",
        "xterm-kitty",
@@ -493,7 +530,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        10,
        4,
        3,
-       At(0, 0) + "c\x1b[K" + At(1, 0) + "dd\x1b[K" + At(2, 0) + "\x1b[K" + At(3, 0) +
+       At(0, 0) + "c\x1b[K" + kNextRow + "dd\x1b[K" + kNextRow + "\x1b[K" + kNextRow +
            "kkkkkkkk\x1b[K"},
       // xterm keeps its top rows: the band moves up by a line feed.
       {"XtermKeepsItsRows",
@@ -502,7 +539,7 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
        10,
        4,
        3,
-       "\r\n" + At(0, 0) + "b\x1b[K" + At(1, 0) + "c\x1b[K" + At(2, 0) + "dd\x1b[K" + At(3, 0) +
+       "\r\n" + At(0, 0) + "b\x1b[K" + kNextRow + "c\x1b[K" + kNextRow + "dd\x1b[K" + kNextRow +
            "kkkkkkkk"},
   };
   for (const Case& c : cases) {
@@ -512,8 +549,8 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
     TerminalRenderer r(*caps, 10, 6, GlyphSet::Utf8);
     r.SetMode(10, 6);
     for (std::size_t row = 0; row < c.rows.size(); ++row)
-      r.WriteCharStrAtt(Bytes(c.rows[row].c_str()), Length(c.rows[row].c_str()), U16(row), 0, 7);
-    r.WriteCharStrAtt(Bytes("kkkkkkkk"), 8, 5, 0, 7);
+      r.WriteCharStrAtt({Bytes(c.rows[row].c_str()), Length(c.rows[row].c_str())}, U16(row), 0, 7);
+    r.WriteCharStrAtt({Bytes("kkkkkkkk"), 8}, 5, 0, 7);
     r.SetCursorPosition(U16(c.rows.size() - 1), Length(c.rows.back().c_str()));
     r.PlaceTerminalCursor();
     r.TakeOutput();
@@ -534,13 +571,13 @@ TEST(TerminalRendererPlacement, RowsBroughtBackAboveARowWrappedAnew) {
   r.SetMode(10, 6);
   const char* rows[] = {"a", "b", "cccccccccc", "d", "ee", "kkkkkkkk"};
   for (std::uint16_t row = 0; row < 6; ++row)
-    r.WriteCharStrAtt(Bytes(rows[row]), Length(rows[row]), row, 0, 7);
+    r.WriteCharStrAtt({Bytes(rows[row]), Length(rows[row])}, row, 0, 7);
   r.SetCursorPosition(4, 2);
   r.PlaceTerminalCursor();
   r.TakeOutput();  // "a" and "b" went up into the scrollback
   r.Resize(6, 6, 5);
-  EXPECT_EQ(r.TakeOutput(), At(2, 0) + "\x1b[4M" + At(0, 0) + "a\x1b[K" + At(1, 0) + "b\x1b[K" +
-                                At(2, 0) + "cccccc" + At(3, 0) + "d" + At(4, 0) + "ee" + At(5, 0) +
+  EXPECT_EQ(r.TakeOutput(), At(2, 0) + "\x1b[4M" + At(0, 0) + "a\x1b[K" + kNextRow + "b\x1b[K" +
+                                kNextRow + "cccccc" + At(3, 0) + "d" + kNextRow + "ee" + kNextRow +
                                 "kkkkkk");
 }
 
@@ -555,7 +592,7 @@ TEST_F(TerminalRendererTest, ReanchorGoesOnFromTheTerminalsCursor) {
   r_.Reanchor(10, 4, 2, 0);
   // The screen must fit on the window: one line feed, then the cursor's row
   // on the row that was the terminal's cursor's and the rows below it.
-  EXPECT_EQ(r_.TakeOutput(), kOff + "\n\n" + At(1, 0) + "cur\x1b[K" + At(2, 0) + "\x1b[K");
+  EXPECT_EQ(r_.TakeOutput(), kOff + "\n\n" + At(1, 0) + "cur\x1b[K" + kNextRow + "\x1b[K");
   r_.PlaceTerminalCursor();  // the cursor's shape is sent again
   EXPECT_EQ(r_.TakeOutput(), At(1, 3) + kNormal);
 }
@@ -587,7 +624,7 @@ TEST_F(TerminalRendererTest, ScrollsUnderTheKeyLineDrawItOnce) {
   // Drawn on its blank row: a run of blanks longer than the move over it is
   // stepped over, a shorter one written.
   r_.PlaceTerminalCursor();
-  EXPECT_EQ(r_.TakeOutput(), At(3, 0) + "k y\x1b[5Cz" + At(2, 1));
+  EXPECT_EQ(r_.TakeOutput(), kNextRow + "k y\x1b[5Cz" + At(2, 1));
   scrollAndWrite("g");
   r_.AppendEnding();
   const std::string ending = r_.TakeOutput();
@@ -606,20 +643,21 @@ TEST_F(TerminalRendererTest, EndingLeavesTheCursorOnAnEmptyRowBelowTheText) {
   };
   const Case cases[] = {
       {"AfterTheText", 1, 0, {{0, "Value 0"}}, "\x1b[K" + kNormal},
-      {"OnTheTextsRow", 0, 7, {{0, "Value 12"}}, At(1, 0) + "\x1b[K" + kNormal},
+      {"OnTheTextsRow", 0, 7, {{0, "Value 12"}}, kNextRow + "\x1b[K" + kNormal},
       {"TextBelowTheCursor", 0, 0, {{1, "report"}}, At(2, 0) + "\x1b[K" + kNormal},
       {"KeyLineBlanked",
        1,
        0,
        {{0, "x"}, {3, "1  2"}},
        At(3, 0) + "\x1b[K" + At(1, 0) + "\x1b[K" + kNormal},
-      {"TextOnTheRowAboveTheKeyLine", 2, 3, {{2, "end"}}, At(3, 0) + "\x1b[K" + kNormal},
+      {"TextOnTheRowAboveTheKeyLine", 2, 3, {{2, "end"}}, kNextRow + "\x1b[K" + kNormal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TerminalRenderer r(Xterm(), 10, 4, GlyphSet::Utf8);
     r.SetMode(10, 4);
-    for (const auto& [row, text] : c.rows) r.WriteCharStrAtt(Bytes(text), Length(text), row, 0, 7);
+    for (const auto& [row, text] : c.rows)
+      r.WriteCharStrAtt({Bytes(text), Length(text)}, row, 0, 7);
     r.SetCursorPosition(c.cursorRow, c.cursorColumn);
     r.SetCursorShape({7, 7, false});  // hidden, as while the program writes
     r.PlaceTerminalCursor();
@@ -645,7 +683,7 @@ TEST_F(TerminalRendererTest, EndingResetsTheColoursAndTheCursor) {
 TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {
   r_.SetCursorPosition(2, 0);
   const char text[] = "ab\tc\bd\r\nxyz\n\a";
-  r_.ConsoleWrite(Bytes(text), sizeof text - 1);
+  r_.ConsoleWrite({Bytes(text), sizeof text - 1});
   // The line feed after "xyz" came at the last row: the whole screen scrolled.
   EXPECT_EQ(r_.Screen().RowText(1), "ab      d ");
   EXPECT_EQ(r_.Screen().RowText(2), "xyz       ");
@@ -657,13 +695,13 @@ TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {
 
 TEST_F(TerminalRendererTest, ConsoleTextWrapsAtTheRightEdge) {
   r_.SetCursorPosition(0, 8);
-  r_.ConsoleWrite(Bytes("abc"), 3);
+  r_.ConsoleWrite({Bytes("abc"), 3});
   EXPECT_EQ(r_.Screen().RowText(0), "        ab");
   EXPECT_EQ(r_.Screen().RowText(1), "c         ");
   EXPECT_EQ(r_.Screen().CursorRow(), 1);
   EXPECT_EQ(r_.Screen().CursorColumn(), 1);
   r_.SetCursorPosition(0, 9);
-  r_.ConsoleWrite(Bytes("\t"), 1);  // a tab stops at the last column
+  r_.ConsoleWrite({Bytes("\t"), 1});  // a tab stops at the last column
   EXPECT_EQ(r_.Screen().CursorColumn(), 9);
 }
 

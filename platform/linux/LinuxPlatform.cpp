@@ -312,7 +312,7 @@ std::uint16_t LinuxPlatform::WriteHandle(std::uint16_t handle, const void* buffe
     CheckStandardOutput(standardOutput_.Append(shown));
   } else if (handle == STDOUT_HANDLE) {
     DrawOnScreen([&](TerminalRenderer& renderer) {
-      renderer.ConsoleWrite(static_cast<const std::uint8_t*>(buffer), length);
+      renderer.ConsoleWrite({static_cast<const std::uint8_t*>(buffer), length});
       return NO_ERROR;
     });
   } else {
@@ -519,7 +519,7 @@ std::uint16_t LinuxPlatform::VioWrtCharStrAtt(const std::uint8_t* text, std::uin
                                               std::uint8_t attr, std::uint16_t) {
   if (const std::uint16_t error = PositionError(row, column)) return error;
   return DrawOnScreen([&](TerminalRenderer& renderer) {
-    renderer.WriteCharStrAtt(text, length, row, column, attr);
+    renderer.WriteCharStrAtt({text, length}, row, column, attr);
     return NO_ERROR;
   });
 }

@@ -47,11 +47,11 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
     c.name_ = type;
     c.cup_ = entry.String("cup");
     c.cuu1_ = entry.String("cuu1");
+    c.cud1_ = entry.String("cud1");
     c.cuf_ = entry.String("cuf");
     c.cr_ = entry.String("cr");
     c.csr_ = entry.String("csr");
     c.ind_ = entry.String("ind");
-    c.indn_ = entry.String("indn");
     c.el_ = entry.String("el");
     c.dl_ = entry.String("dl");
     c.sc_ = entry.String("sc");
@@ -86,6 +86,7 @@ std::optional<TerminalCapabilities> TerminalCapabilities::FromTerminfo(const std
     }
   });
   if (!found) return std::nullopt;
+  c.ExpandFixed();
   return c;
 }
 
@@ -94,6 +95,7 @@ TerminalCapabilities TerminalCapabilities::CommonSubset() {
   c.name_ = "vt100 subset";
   c.cup_ = "\x1b[%i%p1%d;%p2%dH";
   c.cuu1_ = "\x1b[A";
+  c.cud1_ = "\n";
   c.cuf_ = "\x1b[%p1%dC";
   c.cr_ = "\r";
   c.csr_ = "\x1b[%i%p1%d;%p2%dr";
@@ -119,6 +121,7 @@ TerminalCapabilities TerminalCapabilities::CommonSubset() {
   c.bel_ = "\a";
   c.autoMargins_ = true;
   c.delayedWrap_ = true;
+  c.ExpandFixed();
   return c;
 }
 
@@ -135,44 +138,52 @@ std::string TerminalCapabilities::Expand(const Capability& c, int p1, int p2) {
   return WithoutPadding(terminfo::Expand(*c, p1, p2));
 }
 
-std::string TerminalCapabilities::CursorAddress(int row, int column) const {
-  return Expand(cup_, row, column);
+void TerminalCapabilities::ExpandFixed() {
+  const auto set = [this](Sequence s, std::string text) {
+    fixed_[static_cast<std::size_t>(s)] = std::move(text);
+  };
+  set(Sequence::CarriageReturn, Has(cr_) ? Expand(cr_) : std::string("\r"));
+  set(Sequence::CursorUp, Expand(cuu1_));
+  set(Sequence::CursorDown, Expand(cud1_));
+  set(Sequence::LineFeed, Has(ind_) ? Expand(ind_) : std::string("\n"));
+  set(Sequence::EraseToEndOfLine, Expand(el_));
+  set(Sequence::SaveCursor, Expand(sc_));
+  set(Sequence::RestoreCursor, Expand(rc_));
+  set(Sequence::AttributesOff, Expand(sgr0_));
+  set(Sequence::Reverse, Expand(rev_));
+  set(Sequence::Bold, Expand(bold_));
+  set(Sequence::Blink, Expand(blink_));
+  set(Sequence::CursorHidden, Expand(civis_));
+  set(Sequence::CursorNormal, Expand(cnorm_));
+  if (SetsCursorStyle()) {
+    set(Sequence::CursorInsert, Expand(cnorm_) + Expand(ss_, kSteadyBlockStyle));
+  } else {
+    set(Sequence::CursorInsert, Expand(cnorm_) + Expand(cvvis_));
+  }
+  set(Sequence::CursorStyleReset, SetsCursorStyle() ? Expand(se_) : std::string());
+  set(Sequence::Bell, Expand(bel_));
+  set(Sequence::CursorPositionQuery, Expand(u7_));
+  shortestAddress_ = CursorAddress(0, 0).size();
 }
 
-std::string TerminalCapabilities::CursorUp() const {
-  return Expand(cuu1_);
+std::string TerminalCapabilities::CursorAddress(int row, int column) const {
+  return Expand(cup_, row, column);
 }
 
 std::string TerminalCapabilities::CursorRight(int columns) const {
   return Expand(cuf_, columns);
 }
 
-std::string TerminalCapabilities::CarriageReturn() const {
-  return Has(cr_) ? Expand(cr_) : std::string("\r");
-}
-
 std::string TerminalCapabilities::WholeScrollRegionKeepingCursor(int rows) const {
-  if (!Has(csr_) || !Has(sc_) || !Has(rc_)) return {};
-  return Expand(sc_) + Expand(csr_, 0, rows - 1) + Expand(rc_);
-}
-
-std::string TerminalCapabilities::ScrollForward(int lines) const {
-  if (lines <= 0) return {};
-  if (Has(indn_) && (lines > 1 || !Has(ind_))) return Expand(indn_, lines);
-  std::string out;
-  for (int i = 0; i < lines; ++i) out += Expand(ind_);
-  return out;
+  if (!Has(csr_) || !HasFixed(Sequence::SaveCursor) || !HasFixed(Sequence::RestoreCursor))
+    return {};
+  return Fixed(Sequence::SaveCursor) + Expand(csr_, 0, rows - 1) + Fixed(Sequence::RestoreCursor);
 }
 
 std::string TerminalCapabilities::LineFeeds(int lines) const {
-  const std::string one = Has(ind_) ? Expand(ind_) : std::string("\n");
   std::string out;
-  for (int i = 0; i < lines; ++i) out += one;
+  for (int i = 0; i < lines; ++i) out += LineFeed();
   return out;
-}
-
-std::string TerminalCapabilities::EraseToEndOfLine() const {
-  return Expand(el_);
 }
 
 std::string TerminalCapabilities::DeleteLines(int lines) const {
@@ -180,55 +191,29 @@ std::string TerminalCapabilities::DeleteLines(int lines) const {
 }
 
 std::string TerminalCapabilities::Attribute(std::uint8_t attr) const {
-  std::string out = Expand(sgr0_);
+  std::string out = Fixed(Sequence::AttributesOff);
   if (attr == ATTR_NORMAL) return out;
-  if (attr == ATTR_REVERSE) return out + Expand(rev_);
+  if (attr == ATTR_REVERSE) return out + Fixed(Sequence::Reverse);
   const int foreground = attr & 0x0F;
   const int background = (attr >> 4) & 0x07;
   if (Has(setaf_) && Has(setab_) && colours_ >= 8) {
     const bool bright = foreground >= 8;
-    if (bright && colours_ < 16) out += Expand(bold_);
+    if (bright && colours_ < 16) out += Fixed(Sequence::Bold);
     out += Expand(setaf_, AnsiColour(foreground) + (bright && colours_ >= 16 ? 8 : 0));
     out += Expand(setab_, AnsiColour(background));
   } else {
     // Without colours: a coloured background shows as reverse video, a
     // bright foreground as bold.
-    if (background != 0) out += Expand(rev_);
-    if (foreground >= 8) out += Expand(bold_);
+    if (background != 0) out += Fixed(Sequence::Reverse);
+    if (foreground >= 8) out += Fixed(Sequence::Bold);
   }
-  if ((attr & 0x80) != 0) out += Expand(blink_);
+  if ((attr & 0x80) != 0) out += Fixed(Sequence::Blink);
   return out;
 }
 
-std::string TerminalCapabilities::CursorHidden() const {
-  return Expand(civis_);
-}
-
-std::string TerminalCapabilities::CursorNormal() const {
-  return Expand(cnorm_);
-}
-
-std::string TerminalCapabilities::CursorInsert() const {
-  if (SetsCursorStyle()) return Expand(cnorm_) + Expand(ss_, kSteadyBlockStyle);
-  if (Has(cvvis_)) return Expand(cnorm_) + Expand(cvvis_);
-  return Expand(cnorm_);
-}
-
-std::string TerminalCapabilities::CursorStyleReset() const {
-  return SetsCursorStyle() ? Expand(se_) : std::string();
-}
-
 std::string TerminalCapabilities::HarmlessQuestion(std::string_view question) const {
-  if (!Has(sc_) || !Has(rc_)) return {};
-  return Expand(sc_) + std::string(question) + Expand(rc_);
-}
-
-std::string TerminalCapabilities::Bell() const {
-  return Expand(bel_);
-}
-
-std::string TerminalCapabilities::CursorPositionQuery() const {
-  return Expand(u7_);
+  if (!HasFixed(Sequence::SaveCursor) || !HasFixed(Sequence::RestoreCursor)) return {};
+  return Fixed(Sequence::SaveCursor) + std::string(question) + Fixed(Sequence::RestoreCursor);
 }
 
 }  // namespace valscope

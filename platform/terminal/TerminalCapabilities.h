@@ -6,6 +6,8 @@
 // sent that the terminal's entry does not describe.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,22 +42,29 @@ class TerminalCapabilities {
 
   // Rows and columns are 0-based.
   std::string CursorAddress(int row, int column) const;
-  std::string CarriageReturn() const;
+  // No cursor address is shorter than this (the one of the top left cell:
+  // numbers only grow with the row and the column).
+  std::size_t ShortestCursorAddress() const { return shortestAddress_; }
+  const std::string& CarriageReturn() const { return Fixed(Sequence::CarriageReturn); }
   // One row up in the same column; empty when the entry has no such move.
-  std::string CursorUp() const;
+  const std::string& CursorUp() const { return Fixed(Sequence::CursorUp); }
+  // One row down, not from the window's last row; the column is kept or
+  // not (a line feed may return the carriage too). Empty when the entry has
+  // no such move.
+  const std::string& CursorDown() const { return Fixed(Sequence::CursorDown); }
+  // One line feed (ind, else LF), with the cursor on the window's last row:
+  // the row that leaves at the top goes into the scrollback, which every
+  // terminal keeps for a line feed and not always for CSI n S.
+  const std::string& LineFeed() const { return Fixed(Sequence::LineFeed); }
   // Columns to the right on the same row; empty when the entry has no such
   // move.
   std::string CursorRight(int columns) const;
   // The whole window as scroll region with the cursor kept where it is (the
   // cursor saved and restored around it); empty when the entry cannot.
   std::string WholeScrollRegionKeepingCursor(int rows) const;
-  // Scrolls the region up by lines, with the cursor on its bottom row.
-  std::string ScrollForward(int lines) const;
-  // Line feeds, one a line (ind, else LF), with the cursor on the window's
-  // last row: the rows that leave at the top go into the scrollback, which
-  // every terminal keeps for a line feed and not always for CSI n S.
+  // Line feeds, one a line, with the cursor on the window's last row.
   std::string LineFeeds(int lines) const;
-  std::string EraseToEndOfLine() const;
+  const std::string& EraseToEndOfLine() const { return Fixed(Sequence::EraseToEndOfLine); }
   // Deletes lines from the cursor's row on, the rows below moving up and
   // fresh blank rows coming in at the bottom; empty when the entry has none.
   std::string DeleteLines(int lines) const;
@@ -64,25 +73,25 @@ class TerminalCapabilities {
   // other the colours the entry offers (foreground in the low nibble,
   // background in bits 4 to 6, blink in bit 7).
   std::string Attribute(std::uint8_t attr) const;
-  std::string CursorHidden() const;
+  const std::string& CursorHidden() const { return Fixed(Sequence::CursorHidden); }
   // The visible cursor, and the tall one of insert mode: a steady block where
   // the entry can both set a style (Ss) and reset it (Se), else the entry's
   // very visible cursor, which the normal one takes back.
-  std::string CursorNormal() const;
-  std::string CursorInsert() const;
+  const std::string& CursorNormal() const { return Fixed(Sequence::CursorNormal); }
+  const std::string& CursorInsert() const { return Fixed(Sequence::CursorInsert); }
   // What gives the cursor the terminal's own style back after CursorInsert
   // (Se); empty where CursorNormal already does.
-  std::string CursorStyleReset() const;
+  const std::string& CursorStyleReset() const { return Fixed(Sequence::CursorStyleReset); }
   // A question that a terminal may not know, sent so that one that takes it
   // for a cursor move (some read CSI ? u as "restore cursor") leaves the
   // cursor where it was: between saving and restoring the cursor. Empty
   // where the entry cannot save and restore it: the question is not asked.
   std::string HarmlessQuestion(std::string_view question) const;
   // The audible bell; empty when the entry has none.
-  std::string Bell() const;
+  const std::string& Bell() const { return Fixed(Sequence::Bell); }
   // The question for the cursor position, answered with ESC [ row ; col R;
   // empty when the entry has none.
-  std::string CursorPositionQuery() const;
+  const std::string& CursorPositionQuery() const { return Fixed(Sequence::CursorPositionQuery); }
 
   // The sequences the terminal's keys send, each with the capability of the
   // terminal key table that it is sent for (kcuu1, kf1, kLFT5, ...) and so
@@ -91,6 +100,27 @@ class TerminalCapabilities {
   const std::vector<TerminalKeySequence>& Keys() const { return keys_; }
 
  private:
+  // The sequences without parameters, expanded once when the entry is read.
+  enum class Sequence {
+    CarriageReturn,
+    CursorUp,
+    CursorDown,
+    LineFeed,
+    EraseToEndOfLine,
+    SaveCursor,
+    RestoreCursor,
+    AttributesOff,
+    Reverse,
+    Bold,
+    Blink,
+    CursorHidden,
+    CursorNormal,
+    CursorInsert,
+    CursorStyleReset,
+    Bell,
+    CursorPositionQuery,
+    Count,
+  };
   // A capability string in terminfo's syntax; absent when not set.
   using Capability = std::optional<std::string>;
   static bool Has(const Capability& c) { return c.has_value() && !c->empty(); }
@@ -98,11 +128,17 @@ class TerminalCapabilities {
   static std::string Expand(const Capability& c, int p1 = 0, int p2 = 0);
   // Insert mode sets the cursor's style with Ss, which Se takes back.
   bool SetsCursorStyle() const { return Has(ss_) && Has(se_); }
+  const std::string& Fixed(Sequence s) const { return fixed_[static_cast<std::size_t>(s)]; }
+  bool HasFixed(Sequence s) const { return !Fixed(s).empty(); }
+  // Fills the table of sequences without parameters from the capabilities.
+  void ExpandFixed();
 
   std::string name_;
-  Capability cup_, cuu1_, cuf_, cr_, csr_, ind_, indn_, el_, dl_, sc_, rc_;
+  Capability cup_, cuu1_, cud1_, cuf_, cr_, csr_, ind_, el_, dl_, sc_, rc_;
   Capability sgr0_, rev_, bold_, blink_, setaf_, setab_;
   Capability civis_, cnorm_, cvvis_, ss_, se_, u7_, bel_;
+  std::array<std::string, static_cast<std::size_t>(Sequence::Count)> fixed_;
+  std::size_t shortestAddress_ = 0;
   int colours_ = 0;
   bool autoMargins_ = false;
   bool delayedWrap_ = false;

@@ -1,6 +1,7 @@
 #include "platform/terminal/TerminalRenderer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -38,28 +39,19 @@ int RowsWhenWrapped(int cells, int columns) {
   return cells <= columns ? 1 : (cells + columns - 1) / columns;
 }
 
-// What window row w shows, in a list of the window's rows.
-int& RowOf(std::vector<int>& rows, int w) {
-  return rows[static_cast<std::size_t>(w)];
-}
-int RowOf(const std::vector<int>& rows, int w) {
-  return rows[static_cast<std::size_t>(w)];
-}
-
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(TerminalCapabilities capabilities, std::uint16_t columns,
                                    std::uint16_t rows, GlyphSet glyphs)
-    : screen_(columns, rows),
+    : caps_(std::move(capabilities)),
+      screen_(columns, rows),
       termColumns_(screen_.Columns()),
       termRows_(screen_.Rows()),
-      writer_(std::make_shared<const TerminalCapabilities>(std::move(capabilities)), glyphs,
-              termColumns_, termRows_),
-      place_{screen_.Rows(), screen_.Rows(), 0} {
+      writer_(caps_, glyphs, termColumns_, termRows_),
+      place_{screen_.Rows(), screen_.Rows(), 0},
+      ledger_(termRows_) {
   screen_.SetCursorShape(STARTUP_CURSOR);
-  shown_.resize(static_cast<std::size_t>(termRows_));
-  for (int w = 0; w < termRows_; ++w) RowOf(shown_, w) = w;
-  written_.assign(static_cast<std::size_t>(termRows_), 0);
+  for (int w = 0; w < termRows_; ++w) ledger_.Set(w, WindowRow::Screen(w));
   if (RewrapsByName(Capabilities().Name())) rewraps_ = true;
 }
 
@@ -86,14 +78,16 @@ void TerminalRenderer::StartAt(std::optional<std::uint16_t> row, std::uint16_t c
   owned_ = start;
   for (int w = 0; w < termRows_; ++w) {
     const std::optional<int> shows = place_.ScreenRowOf(w);
-    RowOf(shown_, w) = !shows ? kShowsBlank : *shows < owned_ ? kShowsOthers : *shows;
+    ledger_.Set(w, !shows            ? WindowRow::Blank()
+                   : *shows < owned_ ? WindowRow::Others()
+                                     : WindowRow::Screen(*shows));
   }
 }
 
-int TerminalRenderer::WantedAt(int windowRow) const {
+WindowRow TerminalRenderer::WantedAt(int windowRow) const {
   if (const std::optional<int> row = place_.ScreenRowOf(windowRow))
-    return *row < owned_ ? kShowsOthers : *row;
-  return windowRow < place_.origin ? kShowsOthers : kShowsBlank;
+    return *row < owned_ ? WindowRow::Others() : WindowRow::Screen(*row);
+  return windowRow < place_.origin ? WindowRow::Others() : WindowRow::Blank();
 }
 
 int TerminalRenderer::ContentEnd(int row, int columns) const {
@@ -112,8 +106,9 @@ bool TerminalRenderer::RowIsBlank(int row) const {
   return ContentEnd(row, screen_.Columns()) == 0;
 }
 
-bool TerminalRenderer::ShowsNothing(int shown) const {
-  return shown == kShowsBlank || (shown >= 0 && shown < screen_.Rows() && RowIsBlank(shown));
+bool TerminalRenderer::ShowsNothing(const WindowRow& shown) const {
+  return shown.holds == WindowRow::Holds::Blank ||
+         (shown.IsScreenRow() && shown.row < screen_.Rows() && RowIsBlank(shown.row));
 }
 
 int TerminalRenderer::ShownWithTheCursor() const {
@@ -135,12 +130,13 @@ void TerminalRenderer::FollowRow(int row) {
 
 void TerminalRenderer::MoveOrigin(int origin) {
   if (origin == place_.origin) return;
+  SendDeferredFeed();
   if (origin < place_.origin) {
     // A band moved up shows rows that are in the scrollback already: it is
     // first drawn back down to the first row that is not, by repainting,
     // and only what lies beyond goes up by line feeds.
-    const bool topIsPushed = place_.origin <= 0 && -place_.origin < pushed_;
-    const int repaintTo = std::max(origin, -pushed_);
+    const bool topIsPushed = place_.origin <= 0 && -place_.origin < ledger_.Pushed();
+    const int repaintTo = std::max(origin, -ledger_.Pushed());
     if (topIsPushed && repaintTo < place_.origin) {
       place_.origin = repaintTo;
       Reconcile();
@@ -148,7 +144,7 @@ void TerminalRenderer::MoveOrigin(int origin) {
     if (origin < place_.origin) {
       ShiftWindow(place_.origin - origin);
       place_.origin = origin;
-      pushed_ = std::max(pushed_, -origin);
+      ledger_.PushedAtLeast(-origin);
     }
   } else {
     place_.origin = origin;
@@ -166,44 +162,41 @@ void TerminalRenderer::ShiftWindow(int lines) {
   const int last = termRows_ - 1;
   const bool keyLineAtBottom = place_.PinsKeyLine() && place_.KeyLineWindowRow() == last;
   const int keyLine = place_.KeyLine();
-  const bool erase = keyLineAtBottom && lines < termRows_ && RowOf(shown_, last) == keyLine &&
-                     !RowIsBlank(keyLine) && writer_.EraseSize() > 0;
+  const bool erase = keyLineAtBottom && lines < termRows_ &&
+                     ledger_.At(last).IsScreenRow(keyLine) && !RowIsBlank(keyLine) &&
+                     writer_.EraseSize() > 0;
   if (erase) {
-    RowOf(shown_, last) = kShowsBlank;
-    RowOf(written_, last) = 0;
+    ledger_.Set(last, WindowRow::Blank());
+    ledger_.SetWritten(last, 0);
     keyLineDeferred_ = true;
   }
   writer_.LineFeedsOnLastRow(lines, erase);
-  shown_.erase(shown_.begin(), shown_.begin() + lines);
-  shown_.insert(shown_.end(), static_cast<std::size_t>(lines), kShowsBlank);
-  written_.erase(written_.begin(), written_.begin() + lines);
-  written_.insert(written_.end(), static_cast<std::size_t>(lines), 0);
+  ledger_.ShiftUp(lines);
   if (shiftedWindowRow_ >= 0)
     shiftedWindowRow_ = shiftedWindowRow_ >= lines ? shiftedWindowRow_ - lines : -1;
   drawn_ = true;
 }
 
 void TerminalRenderer::Reconcile() {
+  SendDeferredFeed();
   const int deferred = keyLineDeferred_ ? place_.KeyLineWindowRow() : -1;
   for (int w = 0; w < termRows_; ++w) {
     if (w == deferred) continue;
-    const int wanted = WantedAt(w);
-    if (wanted == kShowsOthers) continue;
-    int& shown = RowOf(shown_, w);
+    const WindowRow wanted = WantedAt(w);
+    if (wanted.holds == WindowRow::Holds::Others) continue;
+    const WindowRow shown = ledger_.At(w);
     const bool same = shown == wanted || (ShowsNothing(shown) && ShowsNothing(wanted));
-    if (same) {
-      shown = wanted;  // both blank: the row shows the wanted one
-      continue;
-    }
-    DrawWindowRow(w, shown == kShowsBlank);
-    shown = wanted;
+    // Both blank: the row shows the wanted one.
+    if (!same) DrawWindowRow(w, shown.holds == WindowRow::Holds::Blank);
+    ledger_.Set(w, wanted);
   }
 }
 
 void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
+  SendDeferredFeed();
   screen_.Resize(columns, rows);
   place_ = WindowPlacement{screen_.Rows(), termRows_, 0};
-  pushed_ = 0;
+  ledger_.SetPushed(0);
   owned_ = 0;
   shiftedWindowRow_ = -1;
   // What the window shows, down to the terminal's cursor, moves up into the
@@ -219,7 +212,7 @@ void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
     follow_ = true;
     columnShift_ = cursorColumn;
   }
-  std::fill(shown_.begin(), shown_.end(), kShowsStale);
+  ledger_.Fill(WindowRow::Stale());
   ShiftWindow(pushed);
   if (keepLeft) shiftedWindowRow_ = 0;
   drawn_ = true;
@@ -227,10 +220,11 @@ void TerminalRenderer::SetMode(std::uint16_t columns, std::uint16_t rows) {
   Reconcile();
 }
 
-std::uint16_t TerminalRenderer::WriteCharStrAtt(const std::uint8_t* text, std::uint16_t length,
+std::uint16_t TerminalRenderer::WriteCharStrAtt(std::span<const std::uint8_t> text,
                                                 std::uint16_t row, std::uint16_t column,
                                                 std::uint8_t attr) {
-  const std::uint16_t written = screen_.WriteCharStrAtt(text, length, row, column, attr);
+  const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), UINT16_MAX));
+  const std::uint16_t written = screen_.WriteCharStrAtt(text.data(), length, row, column, attr);
   DrawRun(row, column, written);
   return written;
 }
@@ -247,12 +241,18 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
   const int last = std::min<int>(bottom, screen_.Rows() - 1);
   const int rightmost = std::min<int>(right, screen_.Columns() - 1);
   const bool wholeRows = left == 0 && rightmost == screen_.Columns() - 1;
-  // Which window rows show nothing, before the rows move under them (a
-  // scroll of whole rows needs it).
-  std::vector<bool> nothing;
+  // The line feed of a line that ends with something on it may wait for the
+  // next line's; one that waited already goes now, and so does the next
+  // (a row drawn after two line ends, a prompt, stays where it is drawn).
+  const bool mayDefer = !feedDeferred_ && last >= 0 && !RowIsBlank(last);
+  SendDeferredFeed();
+  // The rows that show the scrolled rows show them under their new numbers,
+  // taken before the rows move under them; those that leave the screen at
+  // its top are stale. (Where the screen cannot scroll, no window row shows
+  // a row of the range: nothing changes.)
   if (lines != 0 && wholeRows) {
-    nothing.resize(shown_.size());
-    for (std::size_t w = 0; w < shown_.size(); ++w) nothing[w] = ShowsNothing(shown_[w]);
+    ledger_.ScrollScreenRows(top, last, lines,
+                             [this](int row) { return ShowsNothing(WindowRow::Screen(row)); });
   }
   if (!screen_.ScrollUp(top, left, bottom, right, lines, fill)) return false;
   if (lines == 0) return true;
@@ -260,16 +260,9 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
     for (int row = top; row <= last; ++row) DrawRow(row, left, rightmost);
     return true;
   }
-  // The rows that show the scrolled rows show them under their new numbers;
-  // those that left the screen at its top are stale.
-  for (std::size_t w = 0; w < shown_.size(); ++w) {
-    int& shown = shown_[w];
-    if (shown < top || shown > last) continue;
-    shown = shown - lines >= top ? shown - lines : nothing[w] ? kShowsBlank : kShowsStale;
-  }
-  const bool bandIsFresh = place_.origin >= 0 || -place_.origin >= pushed_;
+  const bool bandIsFresh = place_.origin >= 0 || -place_.origin >= ledger_.Pushed();
   if (top == 0) {
-    pushed_ = std::max(0, pushed_ - lines);
+    ledger_.SetPushed(std::max(0, ledger_.Pushed() - lines));
     owned_ = std::max(0, owned_ - lines);
   }
   // A scroll from the screen's top row is line feeds on the window's last
@@ -279,13 +272,44 @@ bool TerminalRenderer::ScrollUp(std::uint16_t top, std::uint16_t left, std::uint
     const int end = place_.PinsKeyLine() ? place_.KeyLineWindowRow() : termRows_;
     int content = 0;
     for (int w = 0; w < end; ++w) {
-      if (!ShowsNothing(RowOf(shown_, w))) content = w + 1;
+      if (!ShowsNothing(ledger_.At(w))) content = w + 1;
     }
-    ShiftWindow(std::min<int>(lines, content));
-    pushed_ = std::max(pushed_, -place_.origin);
+    const int feeds = std::min<int>(lines, content);
+    if (feeds == 1 && mayDefer && CanDeferFeed(last, fill)) {
+      // The row above the key line, blank after the scroll, is drawn on the
+      // window's blank last row until the line feed goes: its own line end
+      // sends it (the row is then where the screen has it), and a row
+      // written meanwhile needs no move back up.
+      feedDeferred_ = true;
+      drawn_ = true;
+      return true;
+    }
+    ShiftWindow(feeds);
+    ledger_.PushedAtLeast(-place_.origin);
   }
   Reconcile();
   return true;
+}
+
+bool TerminalRenderer::CanDeferFeed(int scrolledTo, Cell fill) const {
+  // The rows above the key line scrolled, a blank row coming in; the key
+  // line is off (blank) on the window's last row, right under the band's
+  // last row, and the last row shows nothing; no row is shifted, and the
+  // last row's last cell can be written.
+  const int keyLine = place_.KeyLine();
+  const int last = termRows_ - 1;
+  return scrolledTo == keyLine - 1 && ShowsNothingCell(fill) && termRows_ >= 3 &&
+         place_.PinsKeyLine() && place_.KeyLineWindowRow() == last &&
+         WindowRowOf(keyLine - 1) == last - 1 && RowIsBlank(keyLine) &&
+         ShowsNothing(ledger_.At(last)) && shiftedWindowRow_ < 0 && !follow_ &&
+         !caps_.BottomRightScrolls() && writer_.EraseSize() > 0;
+}
+
+void TerminalRenderer::SendDeferredFeed() {
+  if (!std::exchange(feedDeferred_, false)) return;
+  ShiftWindow(1);
+  ledger_.PushedAtLeast(-place_.origin);
+  Reconcile();
 }
 
 bool TerminalRenderer::SetCursorPosition(std::uint16_t row, std::uint16_t column) {
@@ -300,12 +324,12 @@ void TerminalRenderer::SetCursorShape(CursorShape shape) {
   screen_.SetCursorShape(shape);
 }
 
-void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count) {
+void TerminalRenderer::ConsoleWrite(std::span<const std::uint8_t> bytes) {
   // The renderer's own video operations update the model and draw the change.
   struct Drawing final : ConsoleDrawing {
     explicit Drawing(TerminalRenderer& r) : renderer(r) {}
     void WriteGlyph(std::uint8_t ch, std::uint16_t row, std::uint16_t column) override {
-      renderer.WriteCharStrAtt(&ch, 1, row, column, ATTR_NORMAL);
+      renderer.WriteCharStrAtt({&ch, 1}, row, column, ATTR_NORMAL);
     }
     void ScrollScreen() override {
       renderer.ScrollUp(0, 0, U16(renderer.screen_.Rows() - 1), U16(renderer.screen_.Columns() - 1),
@@ -318,7 +342,7 @@ void TerminalRenderer::ConsoleWrite(const std::uint8_t* bytes, std::size_t count
     }
     TerminalRenderer& renderer;
   } drawing(*this);
-  WriteToConsole(screen_, bytes, count, drawing);
+  WriteToConsole(screen_, bytes.data(), bytes.size(), drawing);
   FollowRow(screen_.CursorRow());
 }
 
@@ -335,18 +359,12 @@ void TerminalRenderer::SetWindowSize(std::uint16_t columns, std::uint16_t rows) 
 
 bool TerminalRenderer::RunRowAt(const WindowPlacement& place, int windowRow) const {
   const std::optional<int> row = place.ScreenRowOf(windowRow);
-  return row && *row >= owned_ && RowOf(shown_, windowRow) != kShowsOthers;
-}
-
-bool TerminalRenderer::WrittenBelow(int windowRow) const {
-  for (std::size_t w = static_cast<std::size_t>(windowRow) + 1; w < written_.size(); ++w)
-    if (written_[w] > 0) return true;
-  return false;
+  return row && *row >= owned_ && ledger_.At(windowRow).holds != WindowRow::Holds::Others;
 }
 
 bool TerminalRenderer::RunRowIsWider(const WindowPlacement& old) const {
   for (int w = 0; w < old.windowRows; ++w) {
-    if (RunRowAt(old, w) && RowOf(written_, w) > termColumns_) return true;
+    if (RunRowAt(old, w) && ledger_.Written(w) > termColumns_) return true;
   }
   return false;
 }
@@ -372,14 +390,14 @@ bool TerminalRenderer::FollowRewrap(const WindowPlacement& old, int before, int 
   // The cursor's row starts as many rows above the cursor as the cursor's
   // column is widths to its right; each row above starts its wrapped rows
   // higher.
-  const int cursorCells = std::max(RowOf(written_, before), beforeColumn + 1);
+  const int cursorCells = std::max(ledger_.Written(before), beforeColumn + 1);
   int head = after - std::min(beforeColumn / columns, RowsWhenWrapped(cursorCells, columns) - 1);
   if (head < 0) return false;
   int top = before;
   int topHead = head;
   bool aboveTheWindow = false;
   for (int w = before - 1; w >= 0 && RunRowAt(old, w); --w) {
-    head -= RowsWhenWrapped(RowOf(written_, w), columns);
+    head -= RowsWhenWrapped(ledger_.Written(w), columns);
     aboveTheWindow = head < 0;
     if (aboveTheWindow) break;
     top = w;
@@ -393,11 +411,11 @@ bool TerminalRenderer::FollowRewrap(const WindowPlacement& old, int before, int 
   // terminal moved as a block.
   int pulled = 0;
   if (aboveTheWindow) {
-    pushed_ = std::max(pushed_, topRow);
+    ledger_.PushedAtLeast(topRow);
     if (topHead > 0) owned_ = std::max(owned_, topRow);
-  } else if (pushed_ == topRow) {
-    pulled = std::min(topHead, pushed_);
-    pushed_ -= pulled;
+  } else if (ledger_.Pushed() == topRow) {
+    pulled = std::min(topHead, ledger_.Pushed());
+    ledger_.SetPushed(ledger_.Pushed() - pulled);
   }
   if (shiftedWindowRow_ >= 0) {
     const std::optional<int> row = old.ScreenRowOf(shiftedWindowRow_);
@@ -410,28 +428,26 @@ bool TerminalRenderer::FollowRewrap(const WindowPlacement& old, int before, int 
   // the rows the terminal wrapped there go, and none is the wrapped rest of
   // the row above any more (the terminal would join them again on a wider
   // window). Without a way to delete rows they are erased and drawn over.
-  shown_.assign(static_cast<std::size_t>(termRows_), kShowsOthers);
-  written_.assign(static_cast<std::size_t>(termRows_), 0);
+  ledger_.Reset(termRows_, WindowRow::Others());
   const bool fresh = shiftedWindowRow_ < 0 && writer_.FreshRowsFrom(topHead);
-  for (int w = topHead; w < termRows_; ++w) RowOf(shown_, w) = fresh ? kShowsBlank : kShowsStale;
-  for (int w = topHead - pulled; w < topHead; ++w) RowOf(shown_, w) = kShowsStale;
+  for (int w = topHead; w < termRows_; ++w)
+    ledger_.Set(w, fresh ? WindowRow::Blank() : WindowRow::Stale());
+  for (int w = topHead - pulled; w < topHead; ++w) ledger_.Set(w, WindowRow::Stale());
   drawn_ = true;
   return true;
 }
 
 int TerminalRenderer::RiseOf(int before) const {
-  if (Capabilities().Name() != kRowsRiseTerminal || !WrittenBelow(before)) return 0;
+  if (Capabilities().Name() != kRowsRiseTerminal || !ledger_.WrittenBelow(before)) return 0;
   // The rows down to the last one written, each as many as it takes at the
   // new width, beyond the new height.
-  int last = -1;
-  for (std::size_t w = 0; w < written_.size(); ++w)
-    if (written_[w] > 0) last = static_cast<int>(w);
+  const int last = ledger_.LastWritten();
   int height = 0;
-  for (int w = 0; w <= last; ++w) height += RowsWhenWrapped(RowOf(written_, w), termColumns_);
+  for (int w = 0; w <= last; ++w) height += RowsWhenWrapped(ledger_.Written(w), termColumns_);
   return std::max(0, height - termRows_);
 }
 
-void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int after) {
+void TerminalRenderer::MoveRows(int oldColumns, int before, int after) {
   // The terminal moved its rows as a block, by as many rows as the cursor's
   // row moved: rows above the window went into the scrollback, rows that
   // came in at the top came back from it (the last rows pushed first). A
@@ -440,20 +456,7 @@ void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int aft
   // it was.
   int moved = after - before;
   if (moved == 0) moved = -RiseOf(before);
-  std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
-  std::vector<int> written(static_cast<std::size_t>(termRows_), 0);
-  for (int w = 0; w < oldRows; ++w) {
-    const int to = w + moved;
-    const int was = RowOf(shown_, w);
-    if (to >= 0 && to < termRows_) {
-      RowOf(shown, to) = was;
-      RowOf(written, to) = RowOf(written_, w);
-    } else if (to < 0 && was >= 0) {
-      pushed_ = std::max(pushed_, was + 1);
-    }
-  }
-  for (int w = std::min(moved, termRows_) - 1; w >= 0; --w)
-    RowOf(shown, w) = pushed_ > 0 ? --pushed_ : kShowsOthers;
+  ledger_.MoveBy(moved, termRows_);
   place_.origin += moved;
   if (shiftedWindowRow_ >= 0) {
     shiftedWindowRow_ += moved;
@@ -469,65 +472,79 @@ void TerminalRenderer::MoveRows(int oldRows, int oldColumns, int before, int aft
     // goes on in the next one): the entry being typed stays the run's,
     // taken to stand where the cursor's row moved it.
     int line = std::min(after, termRows_);
-    while (line > 0 && RowOf(shown, line - 1) >= 0 && FillsItsRow(RowOf(shown, line - 1))) --line;
+    while (line > 0 && ledger_.At(line - 1).IsScreenRow() && FillsItsRow(ledger_.At(line - 1).row))
+      --line;
     int cut = -1;
     for (int w = 0; w < line; ++w) {
-      if (RowOf(shown, w) >= 0 && RowOf(written, w) > termColumns_) cut = w;
+      if (ledger_.At(w).IsScreenRow() && ledger_.Written(w) > termColumns_) cut = w;
     }
     for (int w = 0; w <= cut; ++w) {
-      const int row = RowOf(shown, w);
-      if (row >= 0) owned_ = std::max(owned_, row + 1);
-      RowOf(shown, w) = kShowsOthers;
+      if (ledger_.At(w).IsScreenRow()) owned_ = std::max(owned_, ledger_.At(w).row + 1);
+      ledger_.Set(w, WindowRow::Others());
     }
   }
   // Every row the run owns is drawn again where it now stands; after a
   // narrowing the blank rows too, where the terminal may have wrapped a row.
-  for (int& row : shown) {
-    if (row >= 0 || (narrower && row == kShowsBlank)) row = kShowsStale;
+  for (int w = 0; w < termRows_; ++w) {
+    const WindowRow& holds = ledger_.At(w);
+    if (holds.IsScreenRow() || (narrower && holds.holds == WindowRow::Holds::Blank))
+      ledger_.Set(w, WindowRow::Stale());
   }
-  shown_ = std::move(shown);
-  written_ = std::move(written);
   writer_.SetCursorRow(after);
 }
 
 void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
                               std::optional<std::uint16_t> cursorRow) {
+  SendDeferredFeed();
   const int oldColumns = termColumns_;
-  const int oldRows = termRows_;
   const WindowPlacement oldPlace = place_;
   const std::optional<int> before = writer_.CursorRow();
   const int beforeColumn = writer_.CursorColumn().value_or(0);
   SetWindowSize(columns, rows);
   if (!drawn_) {
-    // Nothing is on the window yet: each row is taken to show its blank row.
-    std::vector<int> shown(static_cast<std::size_t>(termRows_), kShowsBlank);
-    for (int w = 0; w < termRows_; ++w) {
-      const std::optional<int> row = place_.ScreenRowOf(w);
-      RowOf(shown, w) = row && *row >= owned_ ? *row : kShowsOthers;
-    }
-    shown_ = std::move(shown);
-    written_.assign(static_cast<std::size_t>(termRows_), 0);
-    writer_.ForgetCursor();
-    return;
-  }
-  if (cursorRow && before) {
-    const bool narrower = termColumns_ < oldColumns;
-    if (narrower) LearnRewrap(oldPlace, *before, *cursorRow);
-    // A terminal known to wrap its rows anew, and a row wider than the
-    // window: the rows are followed row by row.
-    const bool wrapped = narrower && rewraps_ && RunRowIsWider(oldPlace);
-    if (!(wrapped && FollowRewrap(oldPlace, *before, beforeColumn, *cursorRow)))
-      MoveRows(oldRows, oldColumns, *before, *cursorRow);
+    PlaceUndrawn();
+  } else if (cursorRow && before) {
+    FollowTheTerminal(oldPlace, oldColumns, *before, beforeColumn, *cursorRow);
+    RedrawWholeWindow();
   } else {
-    // Where the rows went is not known: what the window shows goes into the
-    // scrollback, and the screen is drawn anew below it.
-    shown_.assign(static_cast<std::size_t>(termRows_), kShowsBlank);
-    written_.assign(static_cast<std::size_t>(termRows_), 0);
-    writer_.ForgetCursor();
-    ShiftWindow(termRows_);
-    place_.origin = FreshOrigin();
-    pushed_ = std::max(0, -place_.origin);
+    // Where the rows went is not known.
+    PushWindowAndPlaceAfresh();
+    ledger_.SetPushed(std::max(0, -place_.origin));
+    RedrawWholeWindow();
   }
+}
+
+void TerminalRenderer::PlaceUndrawn() {
+  // Nothing is on the window yet: each row is taken to show its blank row.
+  ledger_.Reset(termRows_, WindowRow::Blank());
+  for (int w = 0; w < termRows_; ++w) {
+    const std::optional<int> row = place_.ScreenRowOf(w);
+    ledger_.Set(w, row && *row >= owned_ ? WindowRow::Screen(*row) : WindowRow::Others());
+  }
+  writer_.ForgetCursor();
+}
+
+void TerminalRenderer::FollowTheTerminal(const WindowPlacement& oldPlace, int oldColumns,
+                                         int before, int beforeColumn, int after) {
+  const bool narrower = termColumns_ < oldColumns;
+  if (narrower) LearnRewrap(oldPlace, before, after);
+  // A terminal known to wrap its rows anew, and a row wider than the
+  // window: the rows are followed row by row.
+  const bool wrapped = narrower && rewraps_ && RunRowIsWider(oldPlace);
+  if (!(wrapped && FollowRewrap(oldPlace, before, beforeColumn, after)))
+    MoveRows(oldColumns, before, after);
+}
+
+void TerminalRenderer::PushWindowAndPlaceAfresh() {
+  // What the window shows goes into the scrollback, and the screen is drawn
+  // anew below it.
+  ledger_.Reset(termRows_, WindowRow::Blank());
+  writer_.ForgetCursor();
+  ShiftWindow(termRows_);
+  place_.origin = FreshOrigin();
+}
+
+void TerminalRenderer::RedrawWholeWindow() {
   FollowRow(ShownWithTheCursor());
   keyLineDeferred_ = false;  // the whole window is drawn at once
   Reconcile();
@@ -535,15 +552,15 @@ void TerminalRenderer::Resize(std::uint16_t columns, std::uint16_t rows,
 
 void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
                                 std::optional<std::uint16_t> row, std::uint16_t column) {
+  SendDeferredFeed();
   SetWindowSize(columns, rows);
-  shown_.resize(static_cast<std::size_t>(termRows_));  // every row is set below
   // Others' rows are as wide as they made them; the run's are drawn anew.
-  written_.assign(static_cast<std::size_t>(termRows_), 0);
-  if (row && *row < termRows_) RowOf(written_, *row) = column;
+  ledger_.Reset(termRows_, WindowRow::Stale());  // every row is set below
+  if (row && *row < termRows_) ledger_.SetWritten(*row, column);
   const int cursor = screen_.CursorRow();
   follow_ = shared_;
   owned_ = cursor;
-  pushed_ = 0;
+  ledger_.SetPushed(0);
   shiftedWindowRow_ = -1;
   columnShift_ = 0;
   // Others have written meanwhile: the colours and the cursor's shape are
@@ -552,25 +569,21 @@ void TerminalRenderer::Reanchor(std::uint16_t columns, std::uint16_t rows,
   if (row) {
     SetTerminalCursor(*row, column);
     place_.origin = *row - cursor;
-    for (int w = 0; w < termRows_; ++w) RowOf(shown_, w) = w < *row ? kShowsOthers : kShowsStale;
+    for (int w = 0; w < *row && w < termRows_; ++w) ledger_.Set(w, WindowRow::Others());
     if (follow_ && column > screen_.CursorColumn()) {
       shiftedWindowRow_ = *row;
       columnShift_ = column - screen_.CursorColumn();
     }
   } else {
-    writer_.ForgetCursor();
-    std::fill(shown_.begin(), shown_.end(), kShowsBlank);
-    ShiftWindow(termRows_);
-    place_.origin = FreshOrigin();
+    PushWindowAndPlaceAfresh();
   }
   drawn_ = true;
-  FollowRow(ShownWithTheCursor());
-  keyLineDeferred_ = false;  // the whole window is drawn at once
-  Reconcile();
+  RedrawWholeWindow();
 }
 
 void TerminalRenderer::PlaceTerminalCursor() {
   if (!drawn_) return;  // nothing has been sent: the terminal is left alone
+  SendDeferredFeed();
   MoveOrigin(place_.ParkedOriginFor(screen_.CursorRow(), follow_));
   DrawDeferredKeyLine();
   MoveToModelCursor();
@@ -578,26 +591,53 @@ void TerminalRenderer::PlaceTerminalCursor() {
 }
 
 std::string TerminalRenderer::Ending() const {
-  TerminalRenderer copy = *this;
-  copy.writer_.Clear();
-  copy.AppendEnding();
-  return copy.writer_.Take();
+  TerminalWriter writer = writer_;
+  writer.Clear();
+  WriteEnding(writer);
+  return writer.Take();
 }
 
 void TerminalRenderer::AppendEnding() {
   if (!drawn_) return;
-  const int keyLine = screen_.Rows() - 1;
-  if (screen_.Rows() >= 2 && !RowIsBlank(keyLine))
-    WriteNCell(Cell{' ', ATTR_NORMAL}, screen_.Columns(), U16(keyLine), 0);
+  SendDeferredFeed();
+  // A key line that line feeds left to be drawn is blank on the window, as
+  // the ending wants it: it is not drawn.
   MoveOrigin(place_.ParkedOriginFor(screen_.CursorRow(), follow_));
-  DrawDeferredKeyLine();
-  writer_.SelectAttribute(ATTR_NORMAL);
+  keyLineDeferred_ = false;
+  WriteEnding(writer_);
+  if (screen_.Rows() >= 2) {
+    screen_.WriteNCell(Cell{' ', ATTR_NORMAL}, screen_.Columns(), U16(screen_.Rows() - 1), 0);
+  }
+}
+
+void TerminalRenderer::WriteEnding(TerminalWriter& writer) const {
+  if (!drawn_) return;
+  const int keyLine = screen_.Rows() - 1;
+  const bool blanksKeyLine = screen_.Rows() >= 2;
+  const std::optional<int> keyLineRow = blanksKeyLine ? WindowRowOf(keyLine) : std::nullopt;
+  // The key line is blanked where the window shows it, as a row drawn with
+  // blanks: an erase from its first column, or blanks where that is shorter.
+  if (keyLineRow && keyLine >= owned_ && ledger_.At(*keyLineRow).IsScreenRow(keyLine) &&
+      !RowIsBlank(keyLine)) {
+    const int shift = ShiftOf(keyLine);
+    const int columns = std::min<int>(screen_.Columns(), termColumns_ - shift);
+    const std::size_t erase = writer.EraseSize();
+    if (erase > 0 && static_cast<std::size_t>(columns) > erase) {
+      writer.EraseToEnd(*keyLineRow, shift);
+    } else {
+      for (int column = 0; column < columns; ++column)
+        writer.Glyph(*keyLineRow, column + shift, Cell{' ', ATTR_NORMAL});
+    }
+  }
+  writer.SelectAttribute(ATTR_NORMAL);
   // The shell starts its prompt where the cursor is: at the start of an
   // empty row below everything shown, a new row at the bottom if need be.
   const int cursorRow = WindowRowOf(screen_.CursorRow()).value_or(termRows_ - 1);
   const auto windowRowIsBlank = [&](int w) {
-    const int shown = RowOf(shown_, w);
-    return shown != kShowsOthers && shown != kShowsStale && ShowsNothing(shown);
+    const WindowRow& shown = ledger_.At(w);
+    if (shown.holds == WindowRow::Holds::Others || shown.holds == WindowRow::Holds::Stale)
+      return false;
+    return (blanksKeyLine && shown.IsScreenRow(keyLine)) || ShowsNothing(shown);
   };
   const bool onItsOwnRow = screen_.CursorColumn() == 0 && ShiftOf(screen_.CursorRow()) == 0 &&
                            windowRowIsBlank(cursorRow);
@@ -609,12 +649,12 @@ void TerminalRenderer::AppendEnding() {
     }
   }
   if (target < termRows_) {
-    writer_.MoveTo(target, 0);
+    writer.MoveTo(target, 0);
   } else {
-    ShiftWindow(1);
+    writer.LineFeedsOnLastRow(1);
   }
-  writer_.EraseHere();
-  writer_.ShowShape(STARTUP_CURSOR);
+  writer.EraseHere();
+  writer.ShowShape(STARTUP_CURSOR);
 }
 
 void TerminalRenderer::DrawDeferredKeyLine() {
@@ -638,18 +678,24 @@ void TerminalRenderer::DrawRun(int row, int column, std::size_t count) {
 }
 
 void TerminalRenderer::DrawRow(int row, int first, int last) {
-  const std::optional<int> windowRow = WindowRowOf(row);
+  // After a deferred line feed the row above the key line is drawn on the
+  // window's last row; any other row is drawn once the feed has gone.
+  const WindowRow& lastRow = ledger_.At(termRows_ - 1);
+  const bool onDeferredRow = feedDeferred_ && row == place_.KeyLine() - 1 &&
+                             (lastRow.IsScreenRow(row) || ShowsNothing(lastRow));
+  if (!onDeferredRow) SendDeferredFeed();
+  const std::optional<int> windowRow =
+      onDeferredRow ? std::optional(termRows_ - 1) : WindowRowOf(row);
   if (!windowRow || row < owned_) return;
   // The deferred key line is drawn whole with the next placement.
   if (keyLineDeferred_ && *windowRow == place_.KeyLineWindowRow()) return;
-  int& shown = RowOf(shown_, *windowRow);
-  if (shown != row && !ShowsNothing(shown)) {
+  const WindowRow shown = ledger_.At(*windowRow);
+  ledger_.Set(*windowRow, WindowRow::Screen(row));
+  if (!shown.IsScreenRow(row) && !ShowsNothing(shown)) {
     // The window row shows something else: the whole row is drawn.
     DrawWindowRow(*windowRow, false);
-    shown = row;
     return;
   }
-  shown = row;
   const int shift = ShiftOf(row);
   const int shownColumns = std::min<int>(screen_.Columns(), termColumns_ - shift);
   if (first >= shownColumns) return;
@@ -696,15 +742,17 @@ void TerminalRenderer::DrawWindowRow(int windowRow, bool clean) {
 
 void TerminalRenderer::PutGlyph(int windowRow, int column, Cell cell) {
   writer_.Glyph(windowRow, column, cell);
-  int& written = RowOf(written_, windowRow);
-  written = std::max(written, column + 1);
+  ledger_.Wrote(windowRow, column);
 }
 
 void TerminalRenderer::EraseFrom(int windowRow, int column) {
   writer_.EraseToEnd(windowRow, column);
   // Without an erase the rest of the row is written as blanks.
-  int& written = RowOf(written_, windowRow);
-  written = writer_.EraseSize() > 0 ? std::min(written, column) : termColumns_;
+  if (writer_.EraseSize() > 0) {
+    ledger_.ErasedFrom(windowRow, column);
+  } else {
+    ledger_.SetWritten(windowRow, termColumns_);
+  }
 }
 
 void TerminalRenderer::MoveToModelCursor() {

@@ -26,14 +26,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/screen/ScreenModel.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalWriter.h"
+#include "platform/terminal/WindowLedger.h"
 #include "platform/terminal/WindowPlacement.h"
 
 namespace valscope {
@@ -44,9 +44,12 @@ class TerminalRenderer {
   // with the same size, each window row taken to show its blank row.
   TerminalRenderer(TerminalCapabilities capabilities, std::uint16_t columns, std::uint16_t rows,
                    GlyphSet glyphs);
+  // The writer holds the renderer's own capabilities: neither is copied.
+  TerminalRenderer(const TerminalRenderer&) = delete;
+  TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
   const ScreenModel& Screen() const { return screen_; }
-  const TerminalCapabilities& Capabilities() const { return writer_.Capabilities(); }
+  const TerminalCapabilities& Capabilities() const { return caps_; }
   std::uint16_t WindowColumns() const { return static_cast<std::uint16_t>(termColumns_); }
   std::uint16_t WindowRows() const { return static_cast<std::uint16_t>(termRows_); }
 
@@ -61,7 +64,7 @@ class TerminalRenderer {
   // A new text mode: the model takes the size and is blank; the window is
   // made blank by moving what it shows up into the scrollback.
   void SetMode(std::uint16_t columns, std::uint16_t rows);
-  std::uint16_t WriteCharStrAtt(const std::uint8_t* text, std::uint16_t length, std::uint16_t row,
+  std::uint16_t WriteCharStrAtt(std::span<const std::uint8_t> text, std::uint16_t row,
                                 std::uint16_t column, std::uint8_t attr);
   std::uint16_t WriteNCell(Cell cell, std::uint16_t count, std::uint16_t row, std::uint16_t column);
   bool ScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t bottom, std::uint16_t right,
@@ -77,7 +80,7 @@ class TerminalRenderer {
   // onto is erased from the cursor on, so a report row holds only its own
   // text), BS one left, TAB to the next multiple of 8, BEL rings; the rest
   // are glyphs with attribute 7.
-  void ConsoleWrite(const std::uint8_t* bytes, std::size_t count);
+  void ConsoleWrite(std::span<const std::uint8_t> bytes);
   void Bell();
 
   // The window has a new size. With the cursor position that the terminal
@@ -114,13 +117,14 @@ class TerminalRenderer {
   // The terminal's cursor row, when it is known.
   std::optional<std::uint16_t> TerminalCursorRow() const;
 
-  // The bytes that give the terminal back at the end of the run, from the
-  // state after the last PlaceTerminalCursor: the key line blanked, the
+  // The bytes that give the terminal back at the end of the run, from what
+  // the window shows after a PlaceTerminalCursor: the key line blanked, the
   // default colours, the cursor visible in the terminal's own style at the
   // start of an empty line below everything the run has shown. The
   // renderer's own state is not changed.
   std::string Ending() const;
-  // Appends the Ending and takes it as done.
+  // Places the band as PlaceTerminalCursor does, appends the Ending and
+  // takes it as done: the screen's key line is blank.
   void AppendEnding();
 
   // True once anything has been drawn.
@@ -131,20 +135,13 @@ class TerminalRenderer {
   std::string TakeOutput();
 
  private:
-  // What a window row shows besides a screen row (a screen row is its
-  // number): nothing; something that is not the run's (the shell's text,
-  // the history above the screen), left as it is; something unknown or
-  // stale, to be drawn over.
-  static constexpr int kShowsBlank = -1;
-  static constexpr int kShowsOthers = -2;
-  static constexpr int kShowsStale = -3;
-
   // The window's new size, for the renderer, the writer and the placement.
   void SetWindowSize(std::uint16_t columns, std::uint16_t rows);
   std::optional<int> WindowRowOf(int row) const { return place_.WindowRowOf(row); }
   // The window row's wanted content: a screen row, blank, or others (left).
-  int WantedAt(int windowRow) const;
-  bool ShowsNothing(int shown) const;
+  WindowRow WantedAt(int windowRow) const;
+  // The window row shows nothing: it is blank, or holds a blank screen row.
+  bool ShowsNothing(const WindowRow& shown) const;
   // The end of the screen row's content within its first columns: one past
   // the last column that shows something (0: none does).
   int ContentEnd(int row, int columns) const;
@@ -178,6 +175,28 @@ class TerminalRenderer {
   void Reconcile();
   // Draws the key line that line feeds have left to be drawn.
   void DrawDeferredKeyLine();
+  // A scroll by one row of the rows down to scrolledTo, with the fill, may
+  // leave its line feed until the next one: the window's last row is blank,
+  // free to show the row above the key line.
+  bool CanDeferFeed(int scrolledTo, Cell fill) const;
+  // Sends the line feed that a scroll has left, before anything else is
+  // drawn or placed.
+  void SendDeferredFeed();
+
+  // The steps of a change of the window's size. Before anything is drawn:
+  // each row is taken to show its blank row.
+  void PlaceUndrawn();
+  // With the cursor's window row before the change and after it (and its
+  // column before): the rows are taken to have moved as the terminal moved
+  // them.
+  void FollowTheTerminal(const WindowPlacement& oldPlace, int oldColumns, int before,
+                         int beforeColumn, int after);
+  // Where the rows went is not known: what the window shows goes into the
+  // scrollback, and the screen is placed as on a blank window.
+  void PushWindowAndPlaceAfresh();
+  // The band follows the cursor, and every window row not showing what it
+  // should is drawn, the key line too.
+  void RedrawWholeWindow();
 
   // After a change of the window's size, from the placement and the
   // cursor's window row before it and the cursor's row after it. The window
@@ -186,7 +205,6 @@ class TerminalRenderer {
   bool RunRowAt(const WindowPlacement& place, int windowRow) const;
   // A row of the run on the window before is wider than the window now.
   bool RunRowIsWider(const WindowPlacement& old) const;
-  bool WrittenBelow(int windowRow) const;
   // A narrower window where rows of the run are wider than it: the cursor's
   // move shows that the terminal wraps its rows anew.
   void LearnRewrap(const WindowPlacement& old, int before, int after);
@@ -199,7 +217,7 @@ class TerminalRenderer {
   // The terminal moved every row as the cursor's row (kitty on a shorter
   // window: by its own rule); the rows of a narrower window that a terminal
   // may have wrapped anew are left to it.
-  void MoveRows(int oldRows, int oldColumns, int before, int after);
+  void MoveRows(int oldColumns, int before, int after);
   // How far a terminal whose rows rise when there is text below the cursor
   // (kitty) has moved them up without moving its cursor: as far as the rows
   // down to the last one written, wrapped at the new width, no longer fit.
@@ -215,7 +233,11 @@ class TerminalRenderer {
   void PutGlyph(int windowRow, int column, Cell cell);
   void EraseFrom(int windowRow, int column);
   void MoveToModelCursor();
+  // The Ending's bytes through the writer: what the window shows is not
+  // changed in the renderer.
+  void WriteEnding(TerminalWriter& writer) const;
 
+  const TerminalCapabilities caps_;
   ScreenModel screen_;
   int termColumns_;
   int termRows_;
@@ -225,19 +247,12 @@ class TerminalRenderer {
   WindowPlacement place_;
   bool follow_ = false;
   bool shared_ = false;
-  // What each window row shows.
-  std::vector<int> shown_;
-  // How many cells from its left edge each window row holds as the run
-  // wrote them, blanks included: the width of the row when the terminal
-  // wraps its lines anew for a narrower window.
-  std::vector<int> written_;
+  // What each window row shows, the cells the run wrote on it, and the
+  // screen rows in the scrollback.
+  WindowLedger ledger_;
   // The terminal wraps its rows anew when its window narrows: known by its
   // name, or once a change of width has shown it.
   bool rewraps_ = false;
-  // Screen rows 0 to pushed_ - 1 are in the terminal's scrollback: they
-  // left the band at its top; a band moved up shows them again, and moving
-  // it down does not push them a second time.
-  int pushed_ = 0;
   // The screen rows above owned_ are not the run's: the shell's text.
   int owned_ = 0;
   int shiftedWindowRow_ = -1;
@@ -245,6 +260,10 @@ class TerminalRenderer {
   // Line feeds have scrolled the window under the key line on its last
   // row: the row is drawn with the next placement, not after every scroll.
   bool keyLineDeferred_ = false;
+  // A scroll's line feed has not gone yet: the window's rows stand one
+  // higher than the placement has them, and the row above the key line is
+  // drawn on the window's last row.
+  bool feedDeferred_ = false;
 };
 
 }  // namespace valscope

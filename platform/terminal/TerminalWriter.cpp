@@ -16,9 +16,9 @@ bool IsTallShape(CursorShape shape) {
 
 }  // namespace
 
-TerminalWriter::TerminalWriter(std::shared_ptr<const TerminalCapabilities> capabilities,
-                               GlyphSet glyphs, int columns, int rows)
-    : caps_(std::move(capabilities)), glyphs_(glyphs), columns_(columns), rows_(rows) {}
+TerminalWriter::TerminalWriter(const TerminalCapabilities& capabilities, GlyphSet glyphs,
+                               int columns, int rows)
+    : caps_(&capabilities), glyphs_(glyphs), columns_(columns), rows_(rows) {}
 
 void TerminalWriter::SetWindow(int columns, int rows) {
   columns_ = columns;
@@ -48,19 +48,36 @@ void TerminalWriter::ForgetAttributesAndShape() {
 
 void TerminalWriter::MoveTo(int row, int column) {
   if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-  // From a known place a short relative move does where it is shorter: to
-  // the row's start, or one row up (back above the last row after a line
-  // feed there).
-  std::string move = caps_->CursorAddress(row, column);
-  if (cursorKnown_ && column == 0 && cursorRow_ == row) {
-    move = caps_->CarriageReturn();
-  } else if (cursorKnown_ && cursorRow_ == row + 1 && (cursorColumn_ == column || column == 0)) {
-    const std::string up = caps_->CursorUp();
-    const std::string start = cursorColumn_ == column ? "" : caps_->CarriageReturn();
-    if (!up.empty() && up.size() + start.size() < move.size()) move = start + up;
-  }
-  out_ += move;
+  if (!cursorKnown_ || !AppendRelativeMove(row, column)) out_ += caps_->CursorAddress(row, column);
   SetCursor(row, column);
+}
+
+bool TerminalWriter::AppendRelativeMove(int row, int column) {
+  // From a known place a short relative move does where it is shorter: to
+  // the row's start, one row up (back above the last row after a line feed
+  // there), or to the start of the row below (the carriage returned first:
+  // a line feed may keep the column or not).
+  std::string_view start;
+  if (cursorColumn_ != column) start = caps_->CarriageReturn();
+  if (cursorRow_ == row) {
+    if (column != 0) return false;
+    out_ += start;
+    return true;
+  }
+  std::string_view step;
+  if (cursorRow_ == row + 1 && (cursorColumn_ == column || column == 0)) {
+    step = caps_->CursorUp();
+  } else if (cursorRow_ + 1 == row && column == 0) {
+    step = caps_->CursorDown();
+    start = caps_->CarriageReturn();
+  }
+  const std::size_t size = start.size() + step.size();
+  if (step.empty() ||
+      (size >= caps_->ShortestCursorAddress() && size >= caps_->CursorAddress(row, column).size()))
+    return false;
+  out_ += start;
+  out_ += step;
+  return true;
 }
 
 bool TerminalWriter::SkipTo(int row, int column) {
@@ -119,7 +136,7 @@ std::size_t TerminalWriter::EraseSize() const {
 void TerminalWriter::EraseToEnd(int row, int column) {
   MoveTo(row, column);
   SelectAttribute(ATTR_NORMAL);
-  const std::string erase = caps_->EraseToEndOfLine();
+  const std::string& erase = caps_->EraseToEndOfLine();
   if (!erase.empty()) {
     out_ += erase;
     return;

@@ -6,10 +6,11 @@
 // bytes are collected until the caller takes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/screen/ScreenModel.h"
 #include "platform/terminal/TerminalCapabilities.h"
@@ -27,8 +28,8 @@ constexpr CursorShape STARTUP_CURSOR{14, 15, true};
 
 class TerminalWriter {
  public:
-  TerminalWriter(std::shared_ptr<const TerminalCapabilities> capabilities, GlyphSet glyphs,
-                 int columns, int rows);
+  // The capabilities are the owner's, and outlive the writer and its copies.
+  TerminalWriter(const TerminalCapabilities& capabilities, GlyphSet glyphs, int columns, int rows);
 
   const TerminalCapabilities& Capabilities() const { return *caps_; }
   // The window's new size; where the cursor is, is not known after it.
@@ -86,7 +87,11 @@ class TerminalWriter {
   enum class CursorStyle { Default, Block };
   void AppendGlyph(std::uint8_t ch);
 
-  std::shared_ptr<const TerminalCapabilities> caps_;
+  // Appends a move to the cell relative to where the cursor is known to be,
+  // where one is shorter than the cursor address; false where none is.
+  bool AppendRelativeMove(int row, int column);
+
+  const TerminalCapabilities* caps_;
   GlyphSet glyphs_;
   int columns_;
   int rows_;
