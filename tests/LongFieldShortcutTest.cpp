@@ -14,18 +14,12 @@
 #include "runtime/arith/StringSpace.h"
 #include "runtime/arith/TempStrings.h"
 #include "runtime/input/FieldScanner.h"
+#include "tests/arith/ArithTestSupport.h"
 
 namespace valscope {
 namespace {
 
-struct RaisedCode {
-  std::uint16_t code;
-};
-
-class ThrowingSink final : public ErrorSink {
- public:
-  [[noreturn]] void Raise(std::uint16_t code) override { throw RaisedCode{code}; }
-};
+using arith_test::ThrowingSink;
 
 using ScanFn = std::uint8_t (FieldScanner::*)(const std::uint8_t*&, const std::uint8_t*, TypeCode,
                                               FieldValue&);
@@ -46,7 +40,7 @@ class LongFieldShortcutTest : public ::testing::Test {
       std::uint8_t next = 0;
       try {
         next = (scanner_.*scan)(position, line.data() + text.size(), type, value);
-      } catch (const RaisedCode& raised) {
+      } catch (const arith_test::Raised& raised) {
         return fields + "raised " + std::to_string(raised.code);
       }
       const ScanResult& result = scanner_.Result();
