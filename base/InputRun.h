@@ -11,16 +11,14 @@
 #include <cstring>
 
 #include "base/ControlMarks.h"
+#include "base/WordLoad.h"
 
 namespace valscope {
 
 // The control characters of the eight bytes at p, one top bit per byte, the
 // first byte's lowest.
 inline std::uint64_t InputControlMarks(const std::uint8_t* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return ControlCharacterMarks(word);
+  return ControlCharacterMarks(LoadFirstByteLowest(p));
 }
 
 // The count of bytes up to and including the first control character, given
@@ -60,8 +58,9 @@ inline std::size_t CopyInputRun(std::uint8_t* to, const std::uint8_t* from, std:
     std::uint64_t word;
     std::memcpy(&word, from + at, sizeof word);
     std::memcpy(to + at, &word, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    if (const std::uint64_t marks = ControlCharacterMarks(word)) return RunEndAt(at, marks);
+    if (const std::uint64_t marks = ControlCharacterMarks(FirstByteLowest(word))) {
+      return RunEndAt(at, marks);
+    }
   }
   for (; at < count; ++at) {
     to[at] = from[at];

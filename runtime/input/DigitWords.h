@@ -6,24 +6,17 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "base/WordLoad.h"
 
 namespace valscope {
-
-// The eight bytes at p, the first in the lowest byte.
-inline std::uint64_t LoadDigitWord(const std::uint8_t* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
 
 // The value of the eight decimal digits at p, in value; false when one of
 // the eight characters is no digit. Every byte is a digit when its high half
 // is 3 and stays 3 with 6 added (0x30 to 0x39).
 inline bool ReadEightDigits(const std::uint8_t* p, std::uint64_t& value) {
   constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
-  std::uint64_t word = LoadDigitWord(p);
+  std::uint64_t word = LoadFirstByteLowest(p);
   if (((word & kHighHalves) | (((word + 0x0606060606060606u) & kHighHalves) >> 4)) !=
       0x3333333333333333u)
     return false;
@@ -51,7 +44,7 @@ inline unsigned HexDigitValue(std::uint8_t c) {
 inline int ReadHexDigitWord(const std::uint8_t* p, std::uint32_t& value) {
   constexpr std::uint64_t kEvery = 0x0101010101010101u;
   constexpr std::uint64_t kTopBits = 0x80 * kEvery;
-  const std::uint64_t word = LoadDigitWord(p);
+  const std::uint64_t word = LoadFirstByteLowest(p);
   const std::uint64_t plain = word & 0x7F * kEvery;
   const std::uint64_t low = plain | 0x20 * kEvery;
   const std::uint64_t seven = ~word & kTopBits;
