@@ -20,6 +20,13 @@ using Hook = void (*)(Runtime&);
 
 inline void NoHook(Runtime&) {}
 
+// The slots of each of the frame's hook lists, as the original frame has them.
+constexpr std::size_t START_HOOKS_A_SLOTS = 7;
+constexpr std::size_t START_HOOKS_B_SLOTS = 10;
+constexpr std::size_t END_HOOKS_SLOTS = 1;
+constexpr std::size_t TERMINATE_HOOKS_SLOTS = 3;
+constexpr std::size_t ERROR_HOOKS_SLOTS = 3;
+
 class HookList {
  public:
   explicit HookList(std::size_t count) : slots_(count, &NoHook) {}

@@ -46,11 +46,11 @@ class Runtime final : private FrameHooks, private ReportConsole {
   FrameState frame;
   // The frame's hook lists: the steps that the units' initialisers put in
   // them, walked at the frame's fixed points.
-  HookList startHooksA{7};
-  HookList startHooksB{10};
-  HookList endHooks{1};
-  HookList terminateHooks{3};
-  HookList errorHooks{3};
+  HookList startHooksA{START_HOOKS_A_SLOTS};
+  HookList startHooksB{START_HOOKS_B_SLOTS};
+  HookList endHooks{END_HOOKS_SLOTS};
+  HookList terminateHooks{TERMINATE_HOOKS_SLOTS};
+  HookList errorHooks{ERROR_HOOKS_SLOTS};
   InputErrorTrap trap;
   ErrorReport errors;
   Termination termination;
