@@ -11,7 +11,7 @@ Runtime::Runtime(Os2Services& services, const ModuleHeader* const* moduleList)
       data(DATA_AREA_SIZE, 0),
       errors(frame, trap, *moduleList[0], services, *this, termination),
       termination(services, frame, errors, *this),
-      startup(services, frame, moduleList, data, errors, *this, termination),
+      startup(services, frame, *moduleList[0], data, errors, *this, termination),
       strings(data.data(), errors),
       temps(strings, errors),
       scanner(errors, temps),

@@ -37,9 +37,6 @@ class Teletype {
   bool Holds(int fd) const { return typeIsTeletype_ && IsTerminal(fd); }
   // Standard input is the teletype: entries are read from it by lines.
   bool ReadsInput() const { return readsInput_; }
-  // Standard output is the teletype that standard input is read from: it
-  // shows the entries already.
-  bool ShowsEntries() const { return showsEntries_; }
   // Standard output is a teletype: every write passes Shown.
   bool WritesOutput() const { return writesOutput_; }
 

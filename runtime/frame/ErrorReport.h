@@ -31,8 +31,8 @@ class InputErrorTrap {
   bool armed_ = false;
 };
 
-// What a report needs from the frame around it. The frame's hook lists and
-// its exit routine work on the whole run time, so the frame implements this.
+// What a report needs from the frame around it: the error hooks and the end
+// of the run, which the termination carries out.
 class ReportEnding {
  public:
   // ErrorHooks: in this program the release of the temporary strings.

@@ -72,7 +72,7 @@ void Startup::RuntimeStart() {
   frame.dataAreaSize = image.dataAreaSize;
   frame.exitRoutine = ExitRoutine::Run;
   // Until the converter calls the run time, reports name its entry.
-  frame.location = CallSite{modules_[0]->codeSegment, 0};
+  frame.location = CallSite{module_.codeSegment, 0};
   // 2. The data area grows to 64 KB.
   if (frame.dataAreaSize < DATA_AREA_SIZE) {
     if (os_.DosReallocSeg(SEGMENT_SIZE_64K) != NO_ERROR) {
@@ -82,11 +82,10 @@ void Startup::RuntimeStart() {
     frame.dataAreaSize = DATA_AREA_SIZE;
   }
   // 3. The converter's variable area and the error state are reset.
-  const ModuleHeader& module = *modules_[0];
-  std::memset(data_.data() + module.clearedAreaStart, 0,
-              module.variableAreaStart - module.clearedAreaStart);
-  std::memset(data_.data() + module.variableAreaStart, 0,
-              module.variableAreaEnd - module.variableAreaStart);
+  std::memset(data_.data() + module_.clearedAreaStart, 0,
+              module_.variableAreaStart - module_.clearedAreaStart);
+  std::memset(data_.data() + module_.variableAreaStart, 0,
+              module_.variableAreaEnd - module_.variableAreaStart);
   frame.currentError = 0;
   // 4. Machine mode: always protected.
   std::uint8_t machineMode = 0;
@@ -115,7 +114,7 @@ void Startup::RuntimeStart() {
   // 13. Ctrl+Break is ignored as a signal.
   os_.DosSetSigHandler(SIGNAL_CTRL_BREAK, SIGNAL_ACTION_IGNORE);
   // 14. The converter's frame, then the converter.
-  if (frame.stackTop < frame.stackLimit + module.frameSize + STACK_FRAME_RESERVE)
+  if (frame.stackTop < frame.stackLimit + module_.frameSize + STACK_FRAME_RESERVE)
     errors_.RaiseRuntimeError(ERR_INTERNAL_STACK);
   hooks_.EnterConverter();
   termination_.EndProgram();

@@ -22,14 +22,13 @@ void ReadInheritedHandles(std::string_view environment, std::array<std::uint8_t,
 
 class Startup {
  public:
-  // modules: the program's module records, ended by a null entry, the
-  // converter first. data: the 64 KB data area.
-  Startup(Os2Services& os, FrameState& frame, const ModuleHeader* const* modules,
+  // module: the converter's module record. data: the 64 KB data area.
+  Startup(Os2Services& os, FrameState& frame, const ModuleHeader& module,
           std::span<std::uint8_t> data, ErrorReport& errors, FrameHooks& hooks,
           Termination& termination)
       : os_(os),
         frame_(frame),
-        modules_(modules),
+        module_(module),
         data_(data),
         errors_(errors),
         hooks_(hooks),
@@ -37,10 +36,6 @@ class Startup {
 
   // The process entry: runs the start-up steps and enters the converter.
   [[noreturn]] void RuntimeStart();
-
-  // The failure path of the start-up steps that run before error reports
-  // can be written: "Internal errorInternal error" and exit code 255.
-  [[noreturn]] void FatalStartupError(std::uint16_t n);
 
   // A processor fault (divide error, overflow), dispatched to the handler
   // that is installed for its vector.
@@ -51,9 +46,13 @@ class Startup {
   void InstallFaultHandler(FaultVector vector, FaultHandler handler);
 
  private:
+  // The failure path of the start-up steps that run before error reports
+  // can be written: "Internal errorInternal error" and exit code 255.
+  [[noreturn]] void FatalStartupError(std::uint16_t n);
+
   Os2Services& os_;
   FrameState& frame_;
-  const ModuleHeader* const* modules_;
+  const ModuleHeader& module_;
   std::span<std::uint8_t> data_;
   ErrorReport& errors_;
   FrameHooks& hooks_;

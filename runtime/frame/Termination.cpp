@@ -7,8 +7,7 @@ namespace valscope {
 
 void Termination::EndProgram() {
   frame_.currentError = 0;
-  hooks_.WalkEndHooks();
-  RunExit(0);
+  EndRun();
 }
 
 void Termination::RunExit(std::uint16_t exitValue) {

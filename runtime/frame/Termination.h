@@ -20,8 +20,6 @@ class Termination final : public ReportEnding {
 
   // The converter's end: the end hooks, then the exit routine with 0.
   [[noreturn]] void EndProgram();
-  [[noreturn]] void RunExit(std::uint16_t exitValue);
-  [[noreturn]] void QuickExit(std::uint16_t exitValue);
   // The exit routine in force: RunExit, or QuickExit after a failed start.
   [[noreturn]] void ExitInForce(std::uint16_t exitValue);
   // After an error or break report with a person watching, "Hit any key to
@@ -35,6 +33,9 @@ class Termination final : public ReportEnding {
   [[noreturn]] void EndRun() override;
 
  private:
+  [[noreturn]] void RunExit(std::uint16_t exitValue);
+  [[noreturn]] void QuickExit(std::uint16_t exitValue);
+
   Os2Services& os_;
   FrameState& frame_;
   ErrorReport& errors_;
