@@ -124,6 +124,8 @@ LinuxPlatform::LinuxPlatform(const LinuxPlatformOptions& options,
                              const TerminalSessionOptions& session)
     : options_(options),
       startedSignals_(options.handleSignals ? InstallSignalHandlers() : FindStartedSignals()),
+      brokenPipeIsSignal_(!startedSignals_.Ignored(SIGPIPE)),
+      hangUpIsSignal_(!startedSignals_.Ignored(SIGHUP)),
       session_(session),
       teletype_(session_.TypeIsTeletype(), options.standardInput, options.standardOutput,
                 options.handleSignals && !startedSignals_.Ignored(SIGINT)),
@@ -589,10 +591,7 @@ bool LinuxPlatform::TakeReaderOutput() {
 }
 
 void LinuxPlatform::CheckStandardOutput(WriteStatus status) {
-  // A closed pipe ends the process by SIGPIPE, as for any Unix tool, unless
-  // the process was started with SIGPIPE ignored: then it is a failed write
-  // like any other.
-  if (status == WriteStatus::BrokenPipe && !startedSignals_.Ignored(SIGPIPE)) DieOfSignal(SIGPIPE);
+  if (status == WriteStatus::BrokenPipe && brokenPipeIsSignal_) DieOfSignal(SIGPIPE);
   if (status != WriteStatus::Ok) FailWrite(standardOutput_.LastError());
 }
 
@@ -618,7 +617,7 @@ void LinuxPlatform::EndWithoutTerminal() {
   // The terminal is gone: nothing is sent to it and its settings are not
   // touched; standard input and output are finished as at every end.
   session_.Abandon();
-  if (!startedSignals_.Ignored(SIGHUP)) DieOfSignal(SIGHUP);
+  if (hangUpIsSignal_) DieOfSignal(SIGHUP);
   // SIGHUP came ignored (nohup, trap '' HUP): the run ends as a failed read
   // of its input, said on standard error unless that is the gone terminal.
   CheckStandardOutput(Finish());

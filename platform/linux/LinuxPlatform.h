@@ -147,6 +147,15 @@ class LinuxPlatform final : public Os2Services, private SignalResponder {
   // The signals the process came with ignored (found as the handlers are
   // installed, first of all).
   const StartedSignals startedSignals_;
+  // A closed pipe ends the process by SIGPIPE, as for any Unix tool, unless
+  // the process was started with SIGPIPE ignored: then it is a failed write
+  // like any other.
+  const bool brokenPipeIsSignal_;
+  // The same for SIGHUP when the terminal goes away. (Both are taken from
+  // the started signals once: asked there at each write's check instead,
+  // the write path grows and the compiler inlines less of the batch loop,
+  // 14 instructions a line more.)
+  const bool hangUpIsSignal_;
   TerminalSession session_;
   Teletype teletype_;
   StandardInput standardInput_;
