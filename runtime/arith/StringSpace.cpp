@@ -148,14 +148,10 @@ void StringSpace::SetOwner(std::uint32_t ref, StringDescriptor& owner) {
 
 [[gnu::noinline]] std::uint16_t StringSpace::RegisterOwnerAfter(StringDescriptor& owner,
                                                                 std::uint32_t ref) {
-  ++ownerCount_;
   while (ref < owners_.size() && owners_[ref] != &noOwner_) ++ref;
-  if (ref == owners_.size()) [[unlikely]] {
+  if (ref == owners_.size()) [[unlikely]]
     AddReference(owner);
-  } else {
-    owners_[ref] = &owner;
-  }
-  lowestFreeRef_ = ref + 1;
+  SetOwner(ref, owner);
   return static_cast<std::uint16_t>(ref);
 }
 
@@ -314,16 +310,10 @@ bool StringSpace::AllocateCopy(StringDescriptor& owner, const std::uint8_t* text
                                                           const std::uint8_t* text,
                                                           std::uint16_t length) {
   if (!ReserveAfterWalk(owner, length, BlockSizeFor(length), text)) return false;
-  CopyText(owner, text, length);
-  return true;
-}
-
-// The descriptor hands out read-only text; the room behind it is ours. The
-// new room does not overlap the text; most texts (hexadecimal digits, input
-// fields) are short and copied without a library call.
-void StringSpace::CopyText(const StringDescriptor& owner, const std::uint8_t* text,
-                           std::uint16_t length) {
+  // The descriptor hands out read-only text; the room behind it is ours and
+  // does not overlap the text.
   CopyBytes(const_cast<std::uint8_t*>(owner.text), text, length);
+  return true;
 }
 
 // The shortcut of a release: the freed block starts the space and is its only

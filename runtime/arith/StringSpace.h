@@ -70,7 +70,6 @@ class StringSpace {
   // shortcut's callers then need not make.
   bool AllocateCopyAfterWalk(StringDescriptor& owner, const std::uint8_t* text,
                              std::uint16_t length);
-  void CopyText(const StringDescriptor& owner, const std::uint8_t* text, std::uint16_t length);
   // Reserve in a space that is one free block without the walk; false, with
   // nothing changed, for any other space.
   bool ReserveInEmptySpace(StringDescriptor& owner, std::uint16_t length, std::uint32_t size);

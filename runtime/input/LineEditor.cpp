@@ -365,8 +365,7 @@ void LineEditor::DeleteUnderCursor() {
 }
 
 void LineEditor::Tab() {
-  const std::uint8_t blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  Insert(blanks, static_cast<std::uint16_t>(TAB_WIDTH - position_ % TAB_WIDTH));
+  Insert(kBlanks.data(), static_cast<std::uint16_t>(TAB_WIDTH - position_ % TAB_WIDTH));
 }
 
 void LineEditor::EraseToEnd() {
