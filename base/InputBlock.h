@@ -44,6 +44,12 @@ class InputBlock {
       : block_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)) {}
   ~InputBlock() = default;
 
+  // Nothing looked at, nothing used: the next take comes from a refill.
+  void Empty() {
+    used_.store(0);
+    end_ = 0;
+  }
+
   std::unique_ptr<std::uint8_t[]> block_;
   // block_[0, end_) holds the bytes looked at; [0, used_) of them are used.
   std::size_t end_ = 0;

@@ -92,8 +92,7 @@ RefillStatus StandardInput::RefillFile(std::size_t wanted) {
   } else {
     offset += static_cast<off_t>(end_);
   }
-  used_.store(0);
-  end_ = 0;
+  Empty();
   blockOffset_.store(offset);
   for (;;) {
     const ssize_t n = read(fd_, block_.get(), kBlockSize);
@@ -160,8 +159,7 @@ RefillStatus StandardInput::RefillSocket() {
 }
 
 RefillStatus StandardInput::RefillDevice(std::size_t wanted) {
-  used_.store(0);
-  end_ = 0;
+  Empty();
   const std::size_t size = wanted < kBlockSize ? wanted : kBlockSize;
   for (;;) {
     const ssize_t n = read(fd_, block_.get(), size);
@@ -182,8 +180,7 @@ bool StandardInput::TakeUsed() {
     // same pipe has taken them, nothing is waited for.
     pollfd ready{fd_, POLLIN, 0};
     if (poll(&ready, 1, 0) != 1) {
-      used_.store(0);
-      end_ = 0;
+      Empty();
       return false;
     }
     const ssize_t n = read(fd_, block_.get(), left);
@@ -191,18 +188,16 @@ bool StandardInput::TakeUsed() {
       left -= static_cast<std::size_t>(n);
       used_.store(left);
     } else if (n == 0 || !Retry(fd_)) {
-      used_.store(0);
-      end_ = 0;
+      Empty();
       return false;
     }
   }
-  end_ = 0;
+  Empty();  // every used byte taken: used_ is 0 already
   return true;
 }
 
 RefillStatus StandardInput::Fail() {
-  used_.store(0);
-  end_ = 0;
+  Empty();
   // What is left in the private pipe would come before the next copy.
   close(teeRead_);
   close(teeWrite_);
@@ -217,16 +212,13 @@ void StandardInput::GiveBack() {
       if (offset < 0) return;
       const off_t next = offset + static_cast<off_t>(used_.load());
       lseek(fd_, next, SEEK_SET);
-      used_.store(0);
-      end_ = 0;
+      Empty();
       blockOffset_.store(next);
       return;
     }
     case InputSource::Pipe:
     case InputSource::Socket:
-      TakeUsed();
-      used_.store(0);
-      end_ = 0;
+      TakeUsed();  // empties the block on every way
       return;
     case InputSource::Device:
       return;
