@@ -205,11 +205,6 @@ std::uint16_t LinuxPlatform::DosError(std::uint16_t) {
   return NO_ERROR;
 }
 
-std::uint16_t LinuxPlatform::DosGetHugeShift(std::uint16_t& shift) {
-  shift = HUGE_SHIFT_COUNT;
-  return NO_ERROR;
-}
-
 std::uint16_t LinuxPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& type,
                                           std::uint16_t& attr) {
   struct stat info {};

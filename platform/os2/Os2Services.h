@@ -216,7 +216,11 @@ class Os2Services {
   virtual std::uint16_t DosDevConfig(std::uint8_t& value, std::uint16_t item) = 0;
   virtual std::uint16_t DosSetVec(std::uint16_t vector, std::uint16_t handler) = 0;
   virtual std::uint16_t DosError(std::uint16_t flag) = 0;
-  virtual std::uint16_t DosGetHugeShift(std::uint16_t& shift) = 0;
+  // The same on every platform: the shift is fixed in protected mode.
+  std::uint16_t DosGetHugeShift(std::uint16_t& shift) {
+    shift = HUGE_SHIFT_COUNT;
+    return NO_ERROR;
+  }
   virtual std::uint16_t DosQHandType(std::uint16_t handle, std::uint16_t& type,
                                      std::uint16_t& attr) = 0;
   virtual std::uint16_t DosOpen(const char* name, std::uint16_t& handle, std::uint16_t& action,

@@ -103,11 +103,6 @@ std::uint16_t VirtualPlatform::DosError(std::uint16_t flag) {
   return NO_ERROR;
 }
 
-std::uint16_t VirtualPlatform::DosGetHugeShift(std::uint16_t& shift) {
-  shift = HUGE_SHIFT_COUNT;
-  return NO_ERROR;
-}
-
 std::uint16_t VirtualPlatform::DosQHandType(std::uint16_t handle, std::uint16_t& type,
                                             std::uint16_t& attr) {
   calls.emplace_back("DosQHandType(" + std::to_string(handle) + ")");

@@ -93,7 +93,6 @@ class VirtualPlatform : public Os2Services {
   std::uint16_t DosDevConfig(std::uint8_t& value, std::uint16_t item) override;
   std::uint16_t DosSetVec(std::uint16_t vector, std::uint16_t handler) override;
   std::uint16_t DosError(std::uint16_t flag) override;
-  std::uint16_t DosGetHugeShift(std::uint16_t& shift) override;
   std::uint16_t DosQHandType(std::uint16_t handle, std::uint16_t& type,
                              std::uint16_t& attr) override;
   std::uint16_t DosOpen(const char* name, std::uint16_t& handle, std::uint16_t& action,

@@ -85,7 +85,6 @@ class CurrentDevice {
     return *this;
   }
   const OutputDeviceOps* operator->() const { return &ops_; }
-  const OutputDeviceOps& Ops() const { return ops_; }
   OutputDeviceOps& Edit() {
     console_ = false;
     return ops_;
