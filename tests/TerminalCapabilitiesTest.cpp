@@ -155,3 +155,28 @@ TEST(TerminalCapabilities, KeyCapabilitiesGiveTheirPcKeysWithoutColliding) {
 
 }  // namespace
 }  // namespace valscope
+
+namespace valscope {
+namespace {
+
+// The writer skips expanding a cursor address for a move that is already no
+// longer than the shortest one: every address of the window is at least
+// that long, on every entry this machine has of the common terminals.
+TEST(TerminalCapabilities, NoCursorAddressIsShorterThanTheShortest) {
+  for (const char* type : {"xterm-256color", "tmux-256color", "screen", "st-256color",
+                           "rxvt-unicode-256color", "xterm-kitty", "linux", "vt100", "ansi"}) {
+    const std::optional<TerminalCapabilities> caps = Entry(type);
+    if (!caps || !caps->CanBeScreen()) continue;
+    for (int row = 0; row < 100; ++row) {
+      for (int column = 0; column < 300; ++column) {
+        ASSERT_GE(caps->CursorAddress(row, column).size(), caps->ShortestCursorAddress())
+            << type << " at " << row << ", " << column;
+      }
+    }
+  }
+  const TerminalCapabilities common = TerminalCapabilities::CommonSubset();
+  EXPECT_GE(common.CursorAddress(99, 299).size(), common.ShortestCursorAddress());
+}
+
+}  // namespace
+}  // namespace valscope
