@@ -7,8 +7,11 @@
 // window's size did meanwhile. Blank rows are left out of the comparison
 // everywhere: the run's empty lines, the key line's row when the key line is
 // off, and the rows that a terminal leaves blank on a resize.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +38,54 @@ const std::string kKeyLabels = "1       2       3";
 const std::string kKeyPrompt = "Hit any key to return to system";
 
 using fuzz::ConversionLine;
+
+// The entries 1 to n, a line each.
+std::string NumberLines(int from, int to) {
+  std::string lines;
+  for (int n = from; n <= to; ++n) lines += std::to_string(n) + "\n";
+  return lines;
+}
+
+// A named pipe that a batch run reads as its standard input, fed by the
+// test. The test holds both of its ends, so the run's open never waits and
+// the run sees its end only when the test has given it: a run cannot end
+// before the test has stopped it, however fast the machine is.
+class NumberPipe {
+ public:
+  explicit NumberPipe(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    // Room for every entry of a case at once, so a write never waits.
+    if (fd_ >= 0) fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+  }
+  ~NumberPipe() { Close(); }
+  NumberPipe(const NumberPipe&) = delete;
+  NumberPipe& operator=(const NumberPipe&) = delete;
+
+  bool Open() const { return fd_ >= 0; }
+  // True when every byte went into the pipe.
+  bool Give(const std::string& bytes) {
+    return fd_ >= 0 && ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  // The test's ends closed: the run reads the end after the bytes given.
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The bytes the process has written so far, or -1 when they cannot be read.
+long BytesWritten(const std::string& pid) {
+  std::ifstream io("/proc/" + pid + "/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return -1;
+}
 
 // A line as the window's rows show it: cut at the window's edge. A terminal
 // that keeps a wrapped line as one (kitty) gives it back whole; it is cut
@@ -201,7 +252,7 @@ struct Step {
     kEnter,        // Enter on the entry shown, text, and the conversion of value
     kWindow,       // the window's new columns and rows
     kKeyLineOnly,  // the key line switched on in a window too small to show it
-    kStreamStop,   // a batch run of 1 to value and 0 from a file, stopped mid-stream, then fg
+    kStreamStop,   // a batch run of 1 to value and 0 from a pipe, stopped mid-stream, then fg
     kStop,         // the run stopped at its prompt, then fg: the prompt drawn again below
   };
   Type type;
@@ -264,7 +315,7 @@ Step KeyLineOnly() {
   return {Step::kKeyLineOnly, ""};
 }
 Step StreamStopped(int entries) {
-  return {Step::kStreamStop, "./valscope < numbers.txt", entries};
+  return {Step::kStreamStop, "./valscope < numbers", entries};
 }
 Step Stop() {
   return {Step::kStop, ""};
@@ -749,18 +800,36 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         Settled();
         break;
       case Step::kStreamStop: {
-        std::string numbers;
-        for (int n = 1; n <= step.value; ++n) numbers += std::to_string(n) + "\n";
-        std::ofstream(dir_ + "/numbers.txt") << numbers << "0\n";
+        // The entries up to the last tenth are there when the run takes
+        // its first; the rest and the 0 come after the fg.
+        const int first = step.value - step.value / 10;
+        NumberPipe pipe(dir_ + "/numbers");
+        ASSERT_TRUE(pipe.Open()) << "no named pipe";
         terminal_->Text(step.text);
         terminal_->Press(Key::kEnter);
         expected_.back() = "$ " + step.text;
-        ASSERT_TRUE(PollUntil([&] {
-          return Count(NonBlankRows(terminal_->History()), ConversionLine(1)) > 0;
-        })) << NumberedRows(terminal_->History());
-        ASSERT_NO_FATAL_FAILURE(StopAndContinue());
         Add(kBannerLine1);
         Add(kBannerLine2);
+        expected_.emplace_back("Value");
+        ASSERT_TRUE(WaitForRowThenLast(kBannerLine2, "Value"))
+            << NumberedRows(terminal_->History());
+        const std::string program = Children();
+        ASSERT_FALSE(program.empty());
+        const long before = BytesWritten(program);
+        ASSERT_TRUE(pipe.Give(NumberLines(1, first)));
+        // The stop comes once the run has written a few rows of its
+        // conversions, so that most of them are still to write.
+        ASSERT_TRUE(PollUntil(
+            [&] {
+              if (before < 0) return Count(NonBlankRows(terminal_->History()), ConversionLine(1)) > 0;
+              return BytesWritten(program) > before + 2000;
+            },
+            std::chrono::milliseconds(10000), std::chrono::milliseconds(1)))
+            << NumberedRows(terminal_->History());
+        ASSERT_NO_FATAL_FAILURE(StopAndContinue());
+        ASSERT_TRUE(pipe.Give(NumberLines(first + 1, step.value) + "0\n"));
+        pipe.Close();
+        expected_.pop_back();
         for (int n = 1; n <= step.value; ++n) {
           Add("Value " + std::to_string(n));
           Add(ConversionLine(n));
@@ -770,10 +839,13 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         ASSERT_TRUE(PollUntil([&] { return Idle(); }, std::chrono::milliseconds(60000)));
         ASSERT_TRUE(WaitForShell()) << NumberedRows(terminal_->History());
         // The shell's lines stand where the stop came: between two rows of
-        // the plain history, which is the same before and after them.
+        // the plain history, which is the same before and after them, and
+        // before the last entry the run had when it was stopped.
         const std::vector<std::string> rows = NonBlankRows(terminal_->History());
         const auto report = std::find_if(rows.begin(), rows.end(), IsStopReport);
         ASSERT_NE(report, rows.end()) << NumberedRows(terminal_->History());
+        EXPECT_TRUE(std::find(report, rows.end(), "Value " + std::to_string(first)) != rows.end())
+            << "the stop came after the run had written every entry it had";
         const std::size_t at = static_cast<std::size_t>(report - rows.begin());
         const std::vector<std::string> lines = StopLinesAt(rows, at);
         expected_.insert(expected_.begin() + static_cast<long>(std::min(at, expected_.size())),
