@@ -65,7 +65,8 @@ class NumberPipe {
   bool Open() const { return fd_ >= 0; }
   // True when every byte went into the pipe.
   bool Give(const std::string& bytes) {
-    return fd_ >= 0 && ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return fd_ >= 0 &&
+           ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   // The test's ends closed: the run reads the end after the bytes given.
   void Close() {
@@ -821,7 +822,8 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         // conversions, so that most of them are still to write.
         ASSERT_TRUE(PollUntil(
             [&] {
-              if (before < 0) return Count(NonBlankRows(terminal_->History()), ConversionLine(1)) > 0;
+              if (before < 0)
+                return Count(NonBlankRows(terminal_->History()), ConversionLine(1)) > 0;
               return BytesWritten(program) > before + 2000;
             },
             std::chrono::milliseconds(10000), std::chrono::milliseconds(1)))
