@@ -1,6 +1,7 @@
-// The hexadecimal digits of an eight-byte word, read at once, against the
-// same digits read one at a time: every byte value at every place, and
-// random words of digits, letters near them and bytes with the top bit set.
+// The digit value of every byte; the hexadecimal digits of an eight-byte
+// word, read at once, against the same digits read one at a time: every byte
+// value at every place, and random words of digits, letters near them and
+// bytes with the top bit set.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,8 +19,8 @@ namespace {
 std::string DigitsOneAtATime(const std::array<std::uint8_t, 8>& bytes) {
   std::uint32_t value = 0;
   int count = 0;
-  while (count < 8 && HexDigitValue(bytes[count]) < 16)
-    value = value << 4 | HexDigitValue(bytes[count++]);
+  while (count < 8 && kDigitValues[bytes[count]] < 16)
+    value = value << 4 | kDigitValues[bytes[count++]];
   return std::to_string(count) + " digits, " + std::to_string(count == 0 ? 0 : value);
 }
 
@@ -35,14 +36,15 @@ std::string Shown(const std::array<std::uint8_t, 8>& bytes) {
   return shown;
 }
 
-TEST(DigitWords, HexDigitValueOfEveryByte) {
+// Every byte's digit value, from the digits and letters it stands for.
+TEST(DigitWords, DigitValueOfEveryByte) {
+  const std::string digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (int c = 0; c < 256; ++c) {
     const auto byte = static_cast<std::uint8_t>(c);
-    unsigned expected = 16;
-    if (c >= '0' && c <= '9') expected = static_cast<unsigned>(c - '0');
-    if (c >= 'A' && c <= 'F') expected = static_cast<unsigned>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') expected = static_cast<unsigned>(c - 'a' + 10);
-    EXPECT_EQ(HexDigitValue(byte) < 16 ? HexDigitValue(byte) : 16u, expected) << c;
+    const std::size_t at = digits.find(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    const auto expected =
+        at != std::string::npos ? static_cast<unsigned>(at) : unsigned{kNotADigit};
+    EXPECT_EQ(kDigitValues[byte], expected) << c;
   }
 }
 

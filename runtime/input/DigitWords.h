@@ -1,9 +1,11 @@
-// Digits read eight bytes at a time: the bytes are loaded as one 64-bit
-// word, the first character in its lowest byte, tested for digits byte by
-// byte with no carry from one byte into the next, and joined in pairs, the
-// pairs in fours and the fours in one, each step by one multiply.
+// The value of each digit character, and digits read eight bytes at a time:
+// the bytes are loaded as one 64-bit word, the first character in its lowest
+// byte, tested for digits byte by byte with no carry from one byte into the
+// next, and joined in pairs, the pairs in fours and the fours in one, each
+// step by one multiply.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -26,14 +28,22 @@ inline bool ReadEightDigits(const std::uint8_t* p, std::uint64_t& value) {
   return true;
 }
 
-// The value of a hexadecimal digit ("0" to "9", "A" to "F" in either case),
-// 16 or more for any other character.
-inline unsigned HexDigitValue(std::uint8_t c) {
-  const unsigned digit = c - unsigned{'0'};
-  if (digit < 10) return digit;
-  const unsigned letter = (c | 0x20u) - unsigned{'a'};
-  return letter < 6 ? letter + 10 : 16;
-}
+// The value of a character that is no digit of any radix.
+inline constexpr std::uint8_t kNotADigit = 99;
+
+// The value of each character as a digit of any radix up to 36 ("0" to "9",
+// then "A" to "Z" in either case), kNotADigit for every other character: a
+// character is a digit of radix r when its value is below r.
+inline constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNotADigit);
+  for (std::uint8_t digit = 0; digit < 10; ++digit) values['0' + digit] = digit;
+  for (std::uint8_t letter = 0; letter < 26; ++letter) {
+    values['A' + letter] = static_cast<std::uint8_t>(letter + 10);
+    values['a' + letter] = static_cast<std::uint8_t>(letter + 10);
+  }
+  return values;
+}();
 
 // The hexadecimal digits ("0" to "9", "A" to "F" in either case) that start
 // the eight bytes at p: their count, 0 to 8, and the value of that many, in

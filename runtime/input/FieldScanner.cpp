@@ -96,12 +96,11 @@ bool FieldScanner::TakePlainLong(const std::uint8_t*& position, const std::uint8
     if (end - p >= kMostHexDigits) {
       count = ReadHexDigitWord(p, digits);
     } else {
-      for (unsigned digit; count < kMostHexDigits && (digit = HexDigitValue(p[count])) < 16;
-           ++count)
+      for (unsigned digit; count < kMostHexDigits && (digit = kDigitValues[p[count]]) < 16; ++count)
         digits = digits << 4 | digit;
     }
     p += count;
-    if (count == 0 || HexDigitValue(*p) < 16 || digits > kLongTypeMax) return false;
+    if (count == 0 || kDigitValues[*p] < 16 || digits > kLongTypeMax) return false;
     magnitude = digits;
   } else {
     negative = *p == '-';

@@ -1,7 +1,6 @@
 #include "runtime/input/NumberReader.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "runtime/input/DigitWords.h"
@@ -17,24 +16,10 @@ constexpr int kLargestScale = 314;
 constexpr int kExponentCeiling = 32767;
 constexpr std::uint64_t kLowWord = 0xFFFFFFFFu;
 constexpr std::uint32_t kSignBit = 0x80000000u;
-constexpr int kNotADigit = 99;
 
 bool IsNumberBlank(std::uint8_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-
-// The value of each character as a digit of any radix up to 36 ("0" to "9",
-// then "A" to "Z" in either case), kNotADigit for every other character.
-constexpr auto kDigitValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(kNotADigit);
-  for (std::uint8_t digit = 0; digit < 10; ++digit) values['0' + digit] = digit;
-  for (std::uint8_t letter = 0; letter < 26; ++letter) {
-    values['A' + letter] = static_cast<std::uint8_t>(letter + 10);
-    values['a' + letter] = static_cast<std::uint8_t>(letter + 10);
-  }
-  return values;
-}();
 
 // The characters of one number, read up to the limit. A decimal number may
 // hold blanks anywhere; hexadecimal and octal numbers may not.
