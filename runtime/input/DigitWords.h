@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/WordLoad.h"
@@ -44,6 +45,38 @@ inline constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
   }
   return values;
 }();
+
+// The start of a plain whole decimal number: an optional sign and the
+// digits that follow it at once, as ReadWholeDigits finds them.
+struct WholeDigits {
+  const std::uint8_t* first;  // the first digit, just after the sign
+  const std::uint8_t* end;    // just after the last digit read; first when none
+  std::uint64_t value;        // the value of the digits read
+  bool negative;              // the sign is "-"
+};
+
+// Reads an optional "+" or "-" at p and then up to ten decimal digits, none
+// from limit on: eight in one word when they lie before limit, the rest one
+// at a time. Whether the number goes on after them is the caller's to judge.
+// A sign at limit leaves no digit read. p must not lie beyond limit, nor
+// limit beyond the zero byte that ends the text.
+[[gnu::always_inline]] inline WholeDigits ReadWholeDigits(const std::uint8_t* p,
+                                                          const std::uint8_t* limit) {
+  constexpr std::ptrdiff_t kMostDigits = 10;
+  WholeDigits read{};
+  read.negative = *p == '-';
+  if (read.negative || *p == '+') ++p;
+  read.first = p;
+  // After a sign at limit, stop lies before p and no digit is read.
+  const std::uint8_t* const stop = limit - p > kMostDigits ? p + kMostDigits : limit;
+  std::uint64_t value = 0;
+  if (stop - p >= 8 && ReadEightDigits(p, value)) p += 8;
+  for (unsigned digit; p < stop && (digit = *p - unsigned{'0'}) < 10; ++p)
+    value = value * 10 + digit;
+  read.value = value;
+  read.end = p;
+  return read;
+}
 
 // The hexadecimal digits ("0" to "9", "A" to "F" in either case) that start
 // the eight bytes at p: their count, 0 to 8, and the value of that many, in

@@ -365,20 +365,9 @@ ScanResult ReadBased(NumberCursor& cursor) {
 // ReadDecimal: false then, with nothing read.
 bool ReadPlainWholeNumber(const std::uint8_t*& position, const std::uint8_t* limit,
                           ScanResult& result) {
-  const std::uint8_t* p = position;
-  bool negative = false;
-  if (p != limit && (*p == '-' || *p == '+')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const std::uint8_t* const start = p;
-  constexpr std::ptrdiff_t kMostDigits = 10;
-  const std::uint8_t* const stop = limit - p > kMostDigits ? p + kMostDigits : limit;
-  std::uint64_t value = 0;
-  if (stop - p >= 8 && ReadEightDigits(p, value)) p += 8;
-  for (unsigned digit; p != stop && (digit = *p - unsigned{'0'}) < 10; ++p)
-    value = value * 10 + digit;
-  if (p == start) return false;
+  const WholeDigits read = ReadWholeDigits(position, limit);
+  const std::uint8_t* const p = read.end;
+  if (p == read.first) return false;
   if (p != limit) {
     const std::uint8_t next = Uppercase(*p);
     if ((next >= '0' && next <= '9') || IsNumberBlank(next) || next == '.' || next == 'E' ||
@@ -387,12 +376,12 @@ bool ReadPlainWholeNumber(const std::uint8_t*& position, const std::uint8_t* lim
   }
   Accumulation digits;
   digits.anyDigit = true;
-  digits.value = value;
-  digits.passed32 = value > kLowWord;
+  digits.value = read.value;
+  digits.passed32 = read.value > kLowWord;
   result = ScanResult{};
-  SetIntegerReading(result, digits, negative);
-  const double whole = static_cast<double>(value);
-  result.real = value == 0 ? 0.0 : negative ? -whole : whole;
+  SetIntegerReading(result, digits, read.negative);
+  const double whole = static_cast<double>(read.value);
+  result.real = read.value == 0 ? 0.0 : read.negative ? -whole : whole;
   position = p;
   return true;
 }
