@@ -163,7 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
                        " 2147483647      2097151 K : 1023      2047 M : 1048575     7FFFFFFF"},
         ConversionCase{"-2147483648",
                        "-2147483648     -2097152 K : 0     -2048 M : 0     80000000"},
-        ConversionCase{"-1025", "-1025     -1 K :-1      0 M :-1025     FFFFFBFF"}));
+        ConversionCase{"-1025", "-1025     -1 K :-1      0 M :-1025     FFFFFBFF"},
+        ConversionCase{"+7", " 7      0 K : 7      0 M : 7     7"},
+        ConversionCase{"0000000001", " 1      0 K : 1      0 M : 1     1"},
+        ConversionCase{"00000000001", " 1      0 K : 1      0 M : 1     1"},
+        ConversionCase{"&h1f", " 31      0 K : 31      0 M : 31     1F"},
+        ConversionCase{"&H7FFFFFFF",
+                       " 2147483647      2097151 K : 1023      2047 M : 1048575     7FFFFFFF"},
+        ConversionCase{"&H80000000",
+                       "-2147483648     -2097152 K : 0     -2048 M : 0     80000000"}));
 
 struct RejectedCase {
   const char* entry;
@@ -190,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Entries, EndToEndRejected,
                                            RejectedCase{"4x2", 1}, RejectedCase{",", 1},
                                            RejectedCase{"99999999999", 2},
                                            RejectedCase{"2147483648", 2}, RejectedCase{"1E10", 2},
-                                           RejectedCase{"40000%", 2}, RejectedCase{"1.5%", 2}));
+                                           RejectedCase{"40000%", 2}, RejectedCase{"1.5%", 2},
+                                           RejectedCase{"-2147483649", 2}, RejectedCase{"+-7", 1},
+                                           RejectedCase{"&H100000000", 2}));
 
 // Without a terminal, /dev/null as standard input counts as the console, and
 // the console's keyboard cannot be read.

@@ -1,10 +1,13 @@
-// Digits read eight bytes at a time: the bytes are loaded as one 64-bit
-// word, the first character in its lowest byte, tested for digits byte by
-// byte with no carry from one byte into the next, and joined in pairs, the
-// pairs in fours and the fours in one, each step by one multiply.
+// The value of each digit character, and digits read eight bytes at a time:
+// the bytes are loaded as one 64-bit word, the first character in its lowest
+// byte, tested for digits byte by byte with no carry from one byte into the
+// next, and joined in pairs, the pairs in fours and the fours in one, each
+// step by one multiply.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/WordLoad.h"
@@ -26,13 +29,53 @@ inline bool ReadEightDigits(const std::uint8_t* p, std::uint64_t& value) {
   return true;
 }
 
-// The value of a hexadecimal digit ("0" to "9", "A" to "F" in either case),
-// 16 or more for any other character.
-inline unsigned HexDigitValue(std::uint8_t c) {
-  const unsigned digit = c - unsigned{'0'};
-  if (digit < 10) return digit;
-  const unsigned letter = (c | 0x20u) - unsigned{'a'};
-  return letter < 6 ? letter + 10 : 16;
+// The value of a character that is no digit of any radix.
+inline constexpr std::uint8_t kNotADigit = 99;
+
+// The value of each character as a digit of any radix up to 36 ("0" to "9",
+// then "A" to "Z" in either case), kNotADigit for every other character: a
+// character is a digit of radix r when its value is below r.
+inline constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNotADigit);
+  for (std::uint8_t digit = 0; digit < 10; ++digit) values['0' + digit] = digit;
+  for (std::uint8_t letter = 0; letter < 26; ++letter) {
+    values['A' + letter] = static_cast<std::uint8_t>(letter + 10);
+    values['a' + letter] = static_cast<std::uint8_t>(letter + 10);
+  }
+  return values;
+}();
+
+// The start of a plain whole decimal number: an optional sign and the
+// digits that follow it at once, as ReadWholeDigits finds them.
+struct WholeDigits {
+  const std::uint8_t* first;  // the first digit, just after the sign
+  const std::uint8_t* end;    // just after the last digit read; first when none
+  std::uint64_t value;        // the value of the digits read
+  bool negative;              // the sign is "-"
+};
+
+// Reads an optional "+" or "-" at p and then up to ten decimal digits, none
+// from limit on: eight in one word when they lie before limit, the rest one
+// at a time. Whether the number goes on after them is the caller's to judge.
+// A sign at limit leaves no digit read. p must not lie beyond limit, nor
+// limit beyond the zero byte that ends the text.
+[[gnu::always_inline]] inline WholeDigits ReadWholeDigits(const std::uint8_t* p,
+                                                          const std::uint8_t* limit) {
+  constexpr std::ptrdiff_t kMostDigits = 10;
+  WholeDigits read{};
+  read.negative = *p == '-';
+  if (read.negative || *p == '+') ++p;
+  read.first = p;
+  // After a sign at limit, stop lies before p and no digit is read.
+  const std::uint8_t* const stop = limit - p > kMostDigits ? p + kMostDigits : limit;
+  std::uint64_t value = 0;
+  if (stop - p >= 8 && ReadEightDigits(p, value)) p += 8;
+  for (unsigned digit; p < stop && (digit = *p - unsigned{'0'}) < 10; ++p)
+    value = value * 10 + digit;
+  read.value = value;
+  read.end = p;
+  return read;
 }
 
 // The hexadecimal digits ("0" to "9", "A" to "F" in either case) that start

@@ -81,7 +81,6 @@ std::uint8_t FieldScanner::ScanField(const std::uint8_t*& position, const std::u
 bool FieldScanner::TakePlainLong(const std::uint8_t*& position, const std::uint8_t* end,
                                  FieldValue& value, std::uint8_t& next) {
   constexpr std::uint32_t kLongTypeMax = 0x7FFFFFFF;
-  constexpr int kMostDecimalDigits = 10;
   constexpr int kMostHexDigits = 8;
   const std::uint8_t* p = position;
   const bool hex = *p == '&';
@@ -96,21 +95,18 @@ bool FieldScanner::TakePlainLong(const std::uint8_t*& position, const std::uint8
     if (end - p >= kMostHexDigits) {
       count = ReadHexDigitWord(p, digits);
     } else {
-      for (unsigned digit; count < kMostHexDigits && (digit = HexDigitValue(p[count])) < 16;
-           ++count)
+      for (unsigned digit; count < kMostHexDigits && (digit = kDigitValues[p[count]]) < 16; ++count)
         digits = digits << 4 | digit;
     }
     p += count;
-    if (count == 0 || HexDigitValue(*p) < 16 || digits > kLongTypeMax) return false;
+    if (count == 0 || kDigitValues[*p] < 16 || digits > kLongTypeMax) return false;
     magnitude = digits;
   } else {
-    negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    const std::uint8_t* const start = p;
-    if (end - p >= 8 && ReadEightDigits(p, magnitude)) p += 8;
-    for (unsigned digit; p - start < kMostDecimalDigits && (digit = *p - unsigned{'0'}) < 10; ++p)
-      magnitude = magnitude * 10 + digit;
-    if (p == start || *p - unsigned{'0'} < 10) return false;
+    const WholeDigits read = ReadWholeDigits(p, end);
+    p = read.end;
+    negative = read.negative;
+    magnitude = read.value;
+    if (p == read.first || *p - unsigned{'0'} < 10) return false;
     if (magnitude > kLongTypeMax + std::uint64_t{negative}) return false;
   }
   std::uint8_t c = *p;

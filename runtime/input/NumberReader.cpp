@@ -1,7 +1,6 @@
 #include "runtime/input/NumberReader.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "runtime/input/DigitWords.h"
@@ -17,24 +16,10 @@ constexpr int kLargestScale = 314;
 constexpr int kExponentCeiling = 32767;
 constexpr std::uint64_t kLowWord = 0xFFFFFFFFu;
 constexpr std::uint32_t kSignBit = 0x80000000u;
-constexpr int kNotADigit = 99;
 
 bool IsNumberBlank(std::uint8_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-
-// The value of each character as a digit of any radix up to 36 ("0" to "9",
-// then "A" to "Z" in either case), kNotADigit for every other character.
-constexpr auto kDigitValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(kNotADigit);
-  for (std::uint8_t digit = 0; digit < 10; ++digit) values['0' + digit] = digit;
-  for (std::uint8_t letter = 0; letter < 26; ++letter) {
-    values['A' + letter] = static_cast<std::uint8_t>(letter + 10);
-    values['a' + letter] = static_cast<std::uint8_t>(letter + 10);
-  }
-  return values;
-}();
 
 // The characters of one number, read up to the limit. A decimal number may
 // hold blanks anywhere; hexadecimal and octal numbers may not.
@@ -380,20 +365,9 @@ ScanResult ReadBased(NumberCursor& cursor) {
 // ReadDecimal: false then, with nothing read.
 bool ReadPlainWholeNumber(const std::uint8_t*& position, const std::uint8_t* limit,
                           ScanResult& result) {
-  const std::uint8_t* p = position;
-  bool negative = false;
-  if (p != limit && (*p == '-' || *p == '+')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const std::uint8_t* const start = p;
-  constexpr std::ptrdiff_t kMostDigits = 10;
-  const std::uint8_t* const stop = limit - p > kMostDigits ? p + kMostDigits : limit;
-  std::uint64_t value = 0;
-  if (stop - p >= 8 && ReadEightDigits(p, value)) p += 8;
-  for (unsigned digit; p != stop && (digit = *p - unsigned{'0'}) < 10; ++p)
-    value = value * 10 + digit;
-  if (p == start) return false;
+  const WholeDigits read = ReadWholeDigits(position, limit);
+  const std::uint8_t* const p = read.end;
+  if (p == read.first) return false;
   if (p != limit) {
     const std::uint8_t next = Uppercase(*p);
     if ((next >= '0' && next <= '9') || IsNumberBlank(next) || next == '.' || next == 'E' ||
@@ -402,12 +376,12 @@ bool ReadPlainWholeNumber(const std::uint8_t*& position, const std::uint8_t* lim
   }
   Accumulation digits;
   digits.anyDigit = true;
-  digits.value = value;
-  digits.passed32 = value > kLowWord;
+  digits.value = read.value;
+  digits.passed32 = read.value > kLowWord;
   result = ScanResult{};
-  SetIntegerReading(result, digits, negative);
-  const double whole = static_cast<double>(value);
-  result.real = value == 0 ? 0.0 : negative ? -whole : whole;
+  SetIntegerReading(result, digits, read.negative);
+  const double whole = static_cast<double>(read.value);
+  result.real = read.value == 0 ? 0.0 : read.negative ? -whole : whole;
   position = p;
   return true;
 }
