@@ -195,6 +195,42 @@ TEST(Screen, ControlFunctions) {
   EXPECT_TRUE(vp.screen.Shape() == (CursorShape{7, 7, false})) << "hidden while writing";
 }
 
+// A tab on the screen draws blanks up to the next stop, every eighth column;
+// at the row's end the cursor holds the column one past the width, and a tab
+// from there starts the next row and goes to its first stop.
+TEST(Screen, TabDrawsBlanksToTheNextStop) {
+  struct Case {
+    std::uint16_t columns;
+    std::size_t before;  // the x's written before the tab
+    std::uint8_t row;
+    std::uint8_t column;  // where the tab leaves the cursor, counted from 1
+    std::string shown;    // the row, and the row below it, once "X" follows the tab
+    std::string below;
+  };
+  const std::string x73(73, 'x'), x80(80, 'x'), x33(33, 'x'), x40(40, 'x');
+  const Case cases[] = {
+      {80, 0, 5, 9, "        X", ""},          {80, 7, 5, 9, "xxxxxxx X", ""},
+      {80, 8, 5, 17, "xxxxxxxx        X", ""}, {80, 73, 5, 81, x73, "X"},
+      {80, 80, 6, 9, x80, "        X"},        {40, 33, 5, 41, x33, "X"},
+      {40, 40, 6, 9, x40, "        X"},
+  };
+  for (const Case& c : cases) {
+    VirtualPlatform vp;
+    AtTerminal(vp, c.columns, 25);
+    vp.startRow = 4;
+    StartedRuntime rt(vp);
+    ConsoleDevice& console = rt->console;
+    for (std::size_t i = 0; i < c.before; ++i) console.WriteChar('x');
+    console.WriteChar(SCREEN_TAB);
+    const std::string where = std::to_string(c.columns) + " columns, " + std::to_string(c.before);
+    EXPECT_EQ(console.State().row, c.row) << where;
+    EXPECT_EQ(console.State().column, c.column) << where;
+    console.WriteChar('X');
+    EXPECT_EQ(vp.ScreenLines()[4], c.shown) << where;
+    EXPECT_EQ(vp.ScreenLines()[5], c.below) << where;
+  }
+}
+
 TEST(Screen, FastPathWritesAStringThatFitsInOneCall) {
   VirtualPlatform vp;
   AtTerminal(vp);

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/PtySession.h"
+#include "tests/support/AnsweringPty.h"
 
 namespace valscope::test {
 namespace {
@@ -115,10 +115,8 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
 // is: twenty entries take no wait of a fifth of a second each for the
 // peer's bytes.
 TEST(SocketOutput, AStreamSocketsIncomingBytesHoldNoLineUp) {
-  PtySession pty(80, 25);
+  AnsweringPty pty(QuestionAnswers{.keyboard = kNoEnhancement});
   ASSERT_TRUE(pty.IsOpen());
-  pty.AnswerWith({kCursorQuestion, CursorReport(25)});
-  pty.AnswerWith({kKeyboardQuestion, kNoEnhancement});
   SocketEnds socket = Connected(SOCK_STREAM);
   const std::string unread(300, 'k');
   ASSERT_EQ(::write(socket.reader.get(), unread.data(), unread.size()),

@@ -20,6 +20,14 @@ std::optional<TerminalCapabilities> Entry(const char* type) {
   return TerminalCapabilities::FromTerminfo(type);
 }
 
+// The cursor saved and restored (sc, rc) in the entries that can.
+const std::string kSaved =
+    "\x1b"
+    "7";
+const std::string kRestored =
+    "\x1b"
+    "8";
+
 TEST(TerminalCapabilities, DumbAndUnknownTypes) {
   const std::optional<TerminalCapabilities> dumb = Entry("dumb");
   ASSERT_TRUE(dumb);
@@ -47,34 +55,28 @@ TEST(TerminalCapabilities, EachTypeGetsItsOwnSequences) {
     bool questions;
     std::string question;  // the keyboard question as it is sent
   };
-  const std::string saved =
-      "\x1b"
-      "7";
-  const std::string restored =
-      "\x1b"
-      "8";
   const std::string question = "\x1b[?u\x1b[c";
   const Case cases[] = {
       {"xterm-256color", "\n\n", "\x1b[?25l", "\x1b[?12l\x1b[?25h", "\x1b[?12l\x1b[?25h\x1b[2 q",
-       "\x1b[2 q", true, saved + question + restored},
+       "\x1b[2 q", true, kSaved + question + kRestored},
       {"tmux-256color", "\n\n", "\x1b[?25l", "\x1b[34h\x1b[?25h", "\x1b[34h\x1b[?25h\x1b[2 q",
-       "\x1b[2 q", true, saved + question + restored},
+       "\x1b[2 q", true, kSaved + question + kRestored},
       // st takes CSI ? u for "restore cursor": the question between save and
       // restore leaves its cursor where it was.
       {"st-256color", "\n\n", "\x1b[?25l", "\x1b[?25h", "\x1b[?25h\x1b[2 q", "\x1b[2 q", true,
-       saved + question + restored},
+       kSaved + question + kRestored},
       // Without a reset of the style the insert cursor is the very visible
       // one, which the normal cursor takes back.
       {"linux", "\n\n", "\x1b[?25l\x1b[?1c", "\x1b[?25h\x1b[?0c",
-       "\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c", "", false, saved + question + restored},
+       "\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c", "", false, kSaved + question + kRestored},
       {"xterm-kitty", "\n\n", "\x1b[?25l", "\x1b[?12h\x1b[?25h", "\x1b[?12h\x1b[?25h\x1b[?12;25h",
-       "", true, saved + question + restored},
+       "", true, kSaved + question + kRestored},
       {"vt220",
        "\x1b"
        "D\x1b"
        "D",
-       "\x1b[?25l", "\x1b[?25h", "\x1b[?25h", "", false, saved + question + restored},
-      {"vt100", "\n\n", "", "", "", "", false, saved + question + restored},
+       "\x1b[?25l", "\x1b[?25h", "\x1b[?25h", "", false, kSaved + question + kRestored},
+      {"vt100", "\n\n", "", "", "", "", false, kSaved + question + kRestored},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -104,6 +106,27 @@ TEST(TerminalCapabilities, NoQuestionWhereTheCursorCannotBeKept) {
     const std::optional<TerminalCapabilities> caps = Entry(type);
     if (!caps) continue;  // only the entries this machine's terminfo has
     EXPECT_EQ(caps->HarmlessQuestion("\x1b[?u\x1b[c"), "") << type;
+  }
+}
+
+// The whole window as scroll region is set between saving and restoring the
+// cursor, so that the cursor stays where it is; an entry that lacks the
+// region or either half of the save is sent none.
+TEST(TerminalCapabilities, WholeScrollRegionOnlyWhereTheCursorIsKept) {
+  const struct {
+    const char* type;
+    int rows;
+    std::string region;
+  } cases[] = {
+      {"xterm-256color", 25, kSaved + "\x1b[1;25r" + kRestored},
+      {"vt100", 24, kSaved + "\x1b[1;24r" + kRestored},
+      {"cons25", 25, ""},   // saves the cursor, has no scroll region
+      {"x10term", 25, ""},  // has the scroll region, cannot save the cursor
+  };
+  for (const auto& c : cases) {
+    const std::optional<TerminalCapabilities> caps = Entry(c.type);
+    if (!caps) continue;  // only the entries this machine's terminfo has
+    EXPECT_EQ(caps->WholeScrollRegionKeepingCursor(c.rows), c.region) << c.type;
   }
 }
 

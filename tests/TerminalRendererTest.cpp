@@ -10,18 +10,15 @@
 
 #include "platform/terminal/TerminalRenderer.h"
 #include "tests/support/TerminalBytes.h"
+#include "tests/support/TypedBytes.h"
 
 namespace valscope {
 namespace {
 
-const std::uint8_t* Bytes(const char* text) {
-  return reinterpret_cast<const std::uint8_t*>(text);
-}
+using test::TypedBytes;
+
 std::uint16_t U16(std::size_t value) {
   return static_cast<std::uint16_t>(value);
-}
-std::uint16_t Length(const char* text) {
-  return static_cast<std::uint16_t>(std::char_traits<char>::length(text));
 }
 
 TerminalCapabilities Xterm() {
@@ -48,7 +45,7 @@ class TerminalRendererTest : public ::testing::Test {
   // A window of 10 columns and 4 rows, whose cursor is known to be at the top left.
   TerminalRendererTest() : r_(Xterm(), 10, 4, GlyphSet::Utf8) { r_.SetTerminalCursor(0, 0); }
   void Write(const char* text, std::uint16_t row, std::uint16_t column, std::uint8_t attr = 7) {
-    r_.WriteCharStrAtt({Bytes(text), Length(text)}, row, column, attr);
+    r_.WriteCharStrAtt(TypedBytes(text), row, column, attr);
   }
   TerminalRenderer r_;
 };
@@ -331,9 +328,9 @@ TEST(TerminalRendererPlacement, NarrowWindowCutsTheRows) {
   TerminalRenderer r(Xterm(), 6, 4, GlyphSet::Utf8);
   r.SetMode(10, 4);
   r.TakeOutput();
-  r.WriteCharStrAtt({Bytes("abcdefghij"), 10}, 1, 0, 7);
+  r.WriteCharStrAtt(TypedBytes("abcdefghij"), 1, 0, 7);
   EXPECT_EQ(r.TakeOutput(), kNextRow + "abcdef");
-  r.WriteCharStrAtt({Bytes("xy"), 2}, 2, 7, 7);  // beyond the edge: not drawn
+  r.WriteCharStrAtt(TypedBytes("xy"), 2, 7, 7);  // beyond the edge: not drawn
   EXPECT_EQ(r.TakeOutput(), "");
   r.SetCursorPosition(2, 9);
   r.PlaceTerminalCursor();  // the cursor waits at the edge
@@ -351,7 +348,7 @@ TEST(TerminalRendererPlacement, ShortWindowKeepsTheKeyLineAndTheCursorRowShown) 
   r.TakeOutput();
   for (std::uint16_t row = 0; row < 6; ++row) {
     const std::string text = "row" + std::to_string(row);
-    r.WriteCharStrAtt({Bytes(text.c_str()), 4}, row, 0, 7);
+    r.WriteCharStrAtt(TypedBytes(text), row, 0, 7);
   }
   // The band shows rows 0 to 2 (the cursor is on row 0); row 5, the key line,
   // is on the window's last row; rows 3 and 4 are not shown.
@@ -390,14 +387,14 @@ TEST(TerminalRendererPlacement, OneRowWindowShowsTheCursorRow) {
   r.SetMode(10, 3);
   r.SetCursorPosition(0, 0);
   r.TakeOutput();
-  r.WriteCharStrAtt({Bytes("top"), 3}, 0, 0, 7);
-  r.WriteCharStrAtt({Bytes("key"), 3}, 2, 0, 7);
+  r.WriteCharStrAtt(TypedBytes("top"), 0, 0, 7);
+  r.WriteCharStrAtt(TypedBytes("key"), 2, 0, 7);
   EXPECT_EQ(r.TakeOutput(), "top");
   // The cursor's visit to the key line (to draw it) moves nothing; parked
   // there (the key prompt) the key line's row is shown: the row shown before
   // goes up into the scrollback.
   r.SetCursorPosition(2, 0);
-  r.WriteCharStrAtt({Bytes("KEY"), 3}, 2, 0, 7);
+  r.WriteCharStrAtt(TypedBytes("KEY"), 2, 0, 7);
   r.SetCursorPosition(0, 3);
   r.PlaceTerminalCursor();
   EXPECT_EQ(r.TakeOutput(), "");
@@ -443,9 +440,9 @@ TEST(TerminalRendererPlacement, ResizeFollowsTheRowsWhereTheTerminalMovedThem) {
     EXPECT_EQ(r.TakeOutput(), "") << "nothing drawn yet: nothing sent";
     r.Resize(10, 4, std::nullopt);
     r.SetMode(10, 4);
-    r.WriteCharStrAtt({Bytes("zero"), 4}, 0, 0, 0x1F);
-    r.WriteCharStrAtt({Bytes("two"), 3}, 2, 0, 7);
-    r.WriteCharStrAtt({Bytes("key"), 3}, 3, 0, 7);
+    r.WriteCharStrAtt(TypedBytes("zero"), 0, 0, 0x1F);
+    r.WriteCharStrAtt(TypedBytes("two"), 2, 0, 7);
+    r.WriteCharStrAtt(TypedBytes("key"), 3, 0, 7);
     r.SetCursorPosition(2, 3);
     r.PlaceTerminalCursor();
     r.TakeOutput();
@@ -549,9 +546,9 @@ TEST(TerminalRendererPlacement, ResizeFollowsRowsWrappedAnewOrRaised) {
     TerminalRenderer r(*caps, 10, 6, GlyphSet::Utf8);
     r.SetMode(10, 6);
     for (std::size_t row = 0; row < c.rows.size(); ++row)
-      r.WriteCharStrAtt({Bytes(c.rows[row].c_str()), Length(c.rows[row].c_str())}, U16(row), 0, 7);
-    r.WriteCharStrAtt({Bytes("kkkkkkkk"), 8}, 5, 0, 7);
-    r.SetCursorPosition(U16(c.rows.size() - 1), Length(c.rows.back().c_str()));
+      r.WriteCharStrAtt(TypedBytes(c.rows[row]), U16(row), 0, 7);
+    r.WriteCharStrAtt(TypedBytes("kkkkkkkk"), 5, 0, 7);
+    r.SetCursorPosition(U16(c.rows.size() - 1), U16(c.rows.back().size()));
     r.PlaceTerminalCursor();
     r.TakeOutput();
     r.Resize(c.columns, c.windowRows, c.cursorRow);
@@ -570,8 +567,7 @@ TEST(TerminalRendererPlacement, RowsBroughtBackAboveARowWrappedAnew) {
   TerminalRenderer r(*tmux, 10, 4, GlyphSet::Utf8);
   r.SetMode(10, 6);
   const char* rows[] = {"a", "b", "cccccccccc", "d", "ee", "kkkkkkkk"};
-  for (std::uint16_t row = 0; row < 6; ++row)
-    r.WriteCharStrAtt({Bytes(rows[row]), Length(rows[row])}, row, 0, 7);
+  for (std::uint16_t row = 0; row < 6; ++row) r.WriteCharStrAtt(TypedBytes(rows[row]), row, 0, 7);
   r.SetCursorPosition(4, 2);
   r.PlaceTerminalCursor();
   r.TakeOutput();  // "a" and "b" went up into the scrollback
@@ -656,8 +652,7 @@ TEST_F(TerminalRendererTest, EndingLeavesTheCursorOnAnEmptyRowBelowTheText) {
     SCOPED_TRACE(c.name);
     TerminalRenderer r(Xterm(), 10, 4, GlyphSet::Utf8);
     r.SetMode(10, 4);
-    for (const auto& [row, text] : c.rows)
-      r.WriteCharStrAtt({Bytes(text), Length(text)}, row, 0, 7);
+    for (const auto& [row, text] : c.rows) r.WriteCharStrAtt(TypedBytes(text), row, 0, 7);
     r.SetCursorPosition(c.cursorRow, c.cursorColumn);
     r.SetCursorShape({7, 7, false});  // hidden, as while the program writes
     r.PlaceTerminalCursor();
@@ -683,7 +678,7 @@ TEST_F(TerminalRendererTest, EndingResetsTheColoursAndTheCursor) {
 TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {
   r_.SetCursorPosition(2, 0);
   const char text[] = "ab\tc\bd\r\nxyz\n\a";
-  r_.ConsoleWrite({Bytes(text), sizeof text - 1});
+  r_.ConsoleWrite(TypedBytes(text));
   // The line feed after "xyz" came at the last row: the whole screen scrolled.
   EXPECT_EQ(r_.Screen().RowText(1), "ab      d ");
   EXPECT_EQ(r_.Screen().RowText(2), "xyz       ");
@@ -695,13 +690,13 @@ TEST_F(TerminalRendererTest, ConsoleTextMovesTheCursorAndScrollsAtTheBottom) {
 
 TEST_F(TerminalRendererTest, ConsoleTextWrapsAtTheRightEdge) {
   r_.SetCursorPosition(0, 8);
-  r_.ConsoleWrite({Bytes("abc"), 3});
+  r_.ConsoleWrite(TypedBytes("abc"));
   EXPECT_EQ(r_.Screen().RowText(0), "        ab");
   EXPECT_EQ(r_.Screen().RowText(1), "c         ");
   EXPECT_EQ(r_.Screen().CursorRow(), 1);
   EXPECT_EQ(r_.Screen().CursorColumn(), 1);
   r_.SetCursorPosition(0, 9);
-  r_.ConsoleWrite({Bytes("\t"), 1});  // a tab stops at the last column
+  r_.ConsoleWrite(TypedBytes("\t"));  // a tab stops at the last column
   EXPECT_EQ(r_.Screen().CursorColumn(), 9);
 }
 

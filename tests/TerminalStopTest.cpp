@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/fuzz/ProgramTranscript.h"
-#include "tests/support/PtySession.h"
+#include "tests/support/AnsweringPty.h"
 #include "tests/support/TerminalBytes.h"
 
 namespace valscope::test {
@@ -78,8 +78,6 @@ class TerminalStop : public ::testing::TestWithParam<StopCase> {
 // Starts the case's run and stops it once the text has come; true when the
 // shell has reported the stop (false: the run ended first).
 bool StartAndStop(PtySession& pty, const StopCase& c, const Fd& input) {
-  pty.AnswerWith({kCursorQuestion, CursorReport(25), c.answerDelay});
-  pty.AnswerWith({kKeyboardQuestion, kNoEnhancement});
   ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
   setup.path = "/bin/bash";
   setup.arguments = {"-c", kJobShell, kProgram};
@@ -104,17 +102,18 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   const Fd input = MakeTempFile(numbers + "0\n");
   // A loaded machine may let the run end before the stop comes: that is
   // the machine's timing, so the run is tried again before the case fails.
-  std::unique_ptr<PtySession> run;
+  std::unique_ptr<AnsweringPty> run;
   termios before{};
   bool stopped = false;
   for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
-    run = std::make_unique<PtySession>(80, 25);
+    run = std::make_unique<AnsweringPty>(
+        QuestionAnswers{.keyboard = kNoEnhancement, .cursorDelay = c.answerDelay});
     ASSERT_TRUE(run->IsOpen());
     before = run->Settings();
     ::lseek(input.get(), 0, SEEK_SET);
     stopped = StartAndStop(*run, c, input);
   }
-  PtySession& pty = *run;
+  AnsweringPty& pty = *run;
   ASSERT_TRUE(stopped) << Printable(pty.Output());
   if (c.entries == 0 && c.pasted == 0) {
     ASSERT_TRUE(pty.WaitFor([](const std::string& out) {
@@ -147,7 +146,8 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
     EXPECT_EQ(CountOf(afterStop, row), 0) << "sent again: " << row;
   }
   // The terminal's answer was read by the program, never shown or left to the shell.
-  EXPECT_EQ(out.find("[25;1R"), std::string::npos) << Printable(out);
+  // (Looked for without its escape, which a shell's echo shows as ^[.)
+  EXPECT_EQ(out.find(CursorReport(kWindowRows).substr(1)), std::string::npos) << Printable(out);
   EXPECT_TRUE(SameSettings(pty.Settings(), before));
 }
 

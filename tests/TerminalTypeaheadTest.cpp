@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/fuzz/ProgramTranscript.h"
-#include "tests/support/PtySession.h"
+#include "tests/support/AnsweringPty.h"
 #include "tests/support/TerminalBytes.h"
 #include "tests/support/Tmux.h"
 
@@ -20,14 +20,12 @@ namespace {
 using fuzz::ConversionLine;
 
 TEST(TerminalTypeahead, EntriesTypedBeforeTheStartAreEachConverted) {
-  PtySession pty(80, 25);
+  AnsweringPty pty(QuestionAnswers{.keyboard = kNoEnhancement});
   ASSERT_TRUE(pty.IsOpen());
   const termios before = pty.Settings();
   ASSERT_NE(before.c_iflag & ICRNL, 0u) << "a new terminal maps CR to LF";
   pty.Type("255\r4097\r");
   ASSERT_TRUE(pty.WaitForText("4097\r\n")) << "the terminal's own echo";
-  pty.AnswerWith({kCursorQuestion, CursorReport(25)});
-  pty.AnswerWith({kKeyboardQuestion, kNoEnhancement});
   ASSERT_TRUE(pty.Start(OnTheTerminal(pty, "xterm-256color")));
   ASSERT_TRUE(pty.WaitFor([](const std::string& out) {
     return WithoutSequences(out).find(ConversionLine(4097)) != std::string::npos;

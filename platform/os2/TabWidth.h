@@ -6,4 +6,9 @@ namespace valscope {
 
 inline constexpr int TAB_WIDTH = 8;
 
+// The first tab stop after the column, both counted from 0.
+constexpr int NextTabStop(int column) {
+  return (column / TAB_WIDTH + 1) * TAB_WIDTH;
+}
+
 }  // namespace valscope

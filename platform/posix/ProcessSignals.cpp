@@ -28,11 +28,18 @@ constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP,   SIGUSR
                                   SIGALRM,   SIGTERM, SIGSYS,  SIGSTKFLT, SIGXCPU, SIGXFSZ,
                                   SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 
-void SetAction(int number, void (*handler)(int), int flags) {
+// The action that runs the handler with the flags, holding no other signal
+// while it runs.
+struct sigaction ActionOf(void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
+  return action;
+}
+
+void SetAction(int number, void (*handler)(int), int flags) {
+  const struct sigaction action = ActionOf(handler, flags);
   sigaction(number, &action, nullptr);
 }
 
@@ -110,10 +117,7 @@ bool IsIgnoring(const struct sigaction& action) {
 // one sent meanwhile is never taken by the handler (a pending signal set to
 // be ignored is dropped).
 void Take(int number, void (*handler)(int), int flags, bool keepIgnored, StartedSignals& started) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
+  const struct sigaction action = ActionOf(handler, flags);
   struct sigaction found {};
   sigaction(number, &action, &found);
   if (!IsIgnoring(found)) return;
@@ -144,10 +148,10 @@ StartedSignals InstallSignalHandlers() {
   for (int number : kFaultSignals) {
     Take(number, OnEnd, kEndFlags, false, started);
     if (started.Ignored(number)) {
-      struct sigaction action {};
+      // The handler that is given the signal's sender takes the other
+      // member of the action's handler union.
+      struct sigaction action = ActionOf(SIG_DFL, SA_SIGINFO | SA_NODEFER);
       action.sa_sigaction = OnFaultStartedIgnored;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_SIGINFO | SA_NODEFER;
       sigaction(number, &action, nullptr);
     }
   }

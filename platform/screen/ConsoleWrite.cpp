@@ -48,8 +48,7 @@ void WriteToConsole(ScreenModel& screen, const std::uint8_t* bytes, std::size_t 
         break;
       case '\t':
         screen.SetCursorPosition(
-            row, static_cast<std::uint16_t>(
-                     std::min((column / TAB_WIDTH + 1) * TAB_WIDTH, screen.Columns() - 1)));
+            row, static_cast<std::uint16_t>(std::min(NextTabStop(column), screen.Columns() - 1)));
         break;
       case '\a':
         drawing.Ring();

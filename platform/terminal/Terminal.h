@@ -67,8 +67,10 @@ class Terminal {
   void Suspend();
   // After a continue (whoever stopped the process): this program's mode
   // again, since the shell may have set its own meanwhile, and the
-  // enhancement when Suspend took it away.
-  void Resume();
+  // enhancement when Suspend took it away. Out of line: it runs only after a
+  // continue, and inlined into its one caller it grew the program enough to
+  // change the optimiser's choices on the batch path (14 instructions a line).
+  [[gnu::noinline]] void Resume();
 
   // For the handler of SIGTSTP: a stop is asked for; noted, and a wait in
   // Read or Await ended. Async-signal-safe.

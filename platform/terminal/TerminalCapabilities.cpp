@@ -175,9 +175,8 @@ std::string TerminalCapabilities::CursorRight(int columns) const {
 }
 
 std::string TerminalCapabilities::WholeScrollRegionKeepingCursor(int rows) const {
-  if (!Has(csr_) || !HasFixed(Sequence::SaveCursor) || !HasFixed(Sequence::RestoreCursor))
-    return {};
-  return Fixed(Sequence::SaveCursor) + Expand(csr_, 0, rows - 1) + Fixed(Sequence::RestoreCursor);
+  if (!Has(csr_)) return {};
+  return KeepingCursor(Expand(csr_, 0, rows - 1));
 }
 
 std::string TerminalCapabilities::LineFeeds(int lines) const {
@@ -212,8 +211,12 @@ std::string TerminalCapabilities::Attribute(std::uint8_t attr) const {
 }
 
 std::string TerminalCapabilities::HarmlessQuestion(std::string_view question) const {
+  return KeepingCursor(question);
+}
+
+std::string TerminalCapabilities::KeepingCursor(std::string_view bytes) const {
   if (!HasFixed(Sequence::SaveCursor) || !HasFixed(Sequence::RestoreCursor)) return {};
-  return Fixed(Sequence::SaveCursor) + std::string(question) + Fixed(Sequence::RestoreCursor);
+  return Fixed(Sequence::SaveCursor) + std::string(bytes) + Fixed(Sequence::RestoreCursor);
 }
 
 }  // namespace valscope

@@ -130,6 +130,9 @@ class TerminalCapabilities {
   bool SetsCursorStyle() const { return Has(ss_) && Has(se_); }
   const std::string& Fixed(Sequence s) const { return fixed_[static_cast<std::size_t>(s)]; }
   bool HasFixed(Sequence s) const { return !Fixed(s).empty(); }
+  // The bytes between saving and restoring the cursor, which stays where it
+  // was; empty when the entry cannot save and restore it.
+  std::string KeepingCursor(std::string_view bytes) const;
   // Fills the table of sequences without parameters from the capabilities.
   void ExpandFixed();
 

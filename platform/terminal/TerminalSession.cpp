@@ -181,7 +181,8 @@ void TerminalSession::TakeStop() {
   }
   terminal_.Suspend();
   if (stopProcess_ != nullptr) stopProcess_();
-  terminal_.Resume();
+  // Noted as any continue: FollowWindow, which comes next, takes the
+  // terminal's modes again.
   terminal_.NoteContinue();
 }
 

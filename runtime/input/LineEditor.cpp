@@ -365,7 +365,7 @@ void LineEditor::DeleteUnderCursor() {
 }
 
 void LineEditor::Tab() {
-  Insert(kBlanks.data(), static_cast<std::uint16_t>(TAB_WIDTH - position_ % TAB_WIDTH));
+  Insert(kBlanks.data(), static_cast<std::uint16_t>(NextTabStop(position_) - position_));
 }
 
 void LineEditor::EraseToEnd() {

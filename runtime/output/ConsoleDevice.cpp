@@ -113,8 +113,8 @@ void ConsoleDevice::EmitExpandedRun(const std::uint8_t* p, std::size_t n) {
     }
     if (c >= SCREEN_LINE_FEED && c <= SCREEN_CARRIAGE_RETURN)
       column = 1;
-    else if (c == SCREEN_TAB)
-      column = static_cast<std::uint8_t>((column + TAB_WIDTH - 1) / TAB_WIDTH * TAB_WIDTH + 1);
+    else if (c == SCREEN_TAB)  // a byte counted from 1: 0 is the column after 255
+      column = static_cast<std::uint8_t>(NextTabStop(static_cast<std::uint8_t>(column - 1)) + 1);
     else
       column = static_cast<std::uint8_t>(column + 1);
   }
@@ -138,10 +138,13 @@ void ConsoleDevice::ControlFunction(std::uint8_t code) {
         os_.VioWrtCharStrAtt(&blank, 1, st.row - 1, st.column - 1, st.textAttr, VIO_HANDLE);
       }
       break;
-    case SCREEN_TAB:
-      do DrawGlyph(' ');
-      while ((st.column - 1) % TAB_WIDTH != 0);
+    case SCREEN_TAB: {
+      // The text modes' widths (40, 80) are whole tab stops: the blanks end
+      // on the row, and only the first can wrap, from beyond its end.
+      const int from = st.column - 1;
+      for (int blanks = NextTabStop(from) - from; blanks > 0; --blanks) DrawGlyph(' ');
       break;
+    }
     case SCREEN_LINE_FEED:
     case SCREEN_CARRIAGE_RETURN:
       ScreenNewLine();

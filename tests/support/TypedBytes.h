@@ -1,5 +1,6 @@
 // Text as the bytes that a terminal sends for typed keys, for the decoders
-// that take them as they are read.
+// that take them as they are read; also the text a test writes on the
+// screen, as its bytes.
 #pragma once
 
 #include <cstdint>
