@@ -3,6 +3,8 @@
 // capture-pane.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -124,6 +126,18 @@ class TmuxSession {
   // The cursor as "column,row", 0-based; the pane's size as "columns x rows".
   std::string Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
   std::string Size() { return Format("#{pane_width}x#{pane_height}"); }
+  // The size that the pane's terminal device has, as Size writes it: what
+  // the program in the pane has been told. tmux resizes its own screen at
+  // once and the device a moment later (later still on a loaded machine).
+  std::string DeviceSize() {
+    const int device =
+        ::open(Format("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (device < 0) return "";
+    winsize size{};
+    const bool known = ::ioctl(device, TIOCGWINSZ, &size) == 0;
+    ::close(device);
+    return known ? std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) : "";
+  }
   bool Dead() { return Format("#{pane_dead}") == "1"; }
   std::string ExitStatus() { return Format("#{pane_dead_status}"); }
   std::string PanePid() { return Format("#{pane_pid}"); }
