@@ -65,7 +65,8 @@ class NumberPipe {
   bool Open() const { return fd_ >= 0; }
   // True when every byte went into the pipe.
   bool Give(const std::string& bytes) {
-    return fd_ >= 0 && ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return fd_ >= 0 &&
+           ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   // The test's ends closed: the run reads the end after the bytes given.
   void Close() {
@@ -190,21 +191,8 @@ class TmuxTerminal : public Terminal {
   }
   void Text(const std::string& text) override { tmux_.Text(text); }
   void Press(Key key) override { tmux_.Keys(NameOf(key).tmux); }
-  // tmux resizes its own screen at once and the pane's terminal device (and
-  // so the program, by SIGWINCH) a while later: the resize is done when the
-  // device has the size too.
-  bool Resize(int rows) override {
-    tmux_.Resize(kColumns, rows);
-    const std::string wanted = std::to_string(kColumns) + "x" + std::to_string(rows);
-    const std::string device = tmux_.Format("#{pane_tty}");
-    return tmux_.WaitFor([&] { return tmux_.Size() == wanted && DeviceSize(device) == wanted; });
-  }
-  bool ResizeTo(int columns, int rows) override {
-    tmux_.Resize(columns, rows);
-    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
-    const std::string device = tmux_.Format("#{pane_tty}");
-    return tmux_.WaitFor([&] { return tmux_.Size() == wanted && DeviceSize(device) == wanted; });
-  }
+  bool Resize(int rows) override { return tmux_.Resize(kColumns, rows); }
+  bool ResizeTo(int columns, int rows) override { return tmux_.Resize(columns, rows); }
   std::vector<std::string> History() override { return TextLines(tmux_.History()); }
   pid_t ShellPid() override { return static_cast<pid_t>(std::atol(tmux_.PanePid().c_str())); }
 
@@ -821,7 +809,8 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         // conversions, so that most of them are still to write.
         ASSERT_TRUE(PollUntil(
             [&] {
-              if (before < 0) return Count(NonBlankRows(terminal_->History()), ConversionLine(1)) > 0;
+              if (before < 0)
+                return Count(NonBlankRows(terminal_->History()), ConversionLine(1)) > 0;
               return BytesWritten(program) > before + 2000;
             },
             std::chrono::milliseconds(10000), std::chrono::milliseconds(1)))

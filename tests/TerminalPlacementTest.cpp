@@ -292,10 +292,9 @@ TEST_P(TerminalPlacement, ResizesKeepEveryRowOnceWhereTheTerminalMovedIt) {
   };
   for (const WindowSize& size : path) {
     SCOPED_TRACE(SizeName(size));
-    s.Resize(size.columns, size.rows);
-    // tmux resizes its own screen at once and tells the program a moment
-    // later (later still on a loaded machine or over the link): keys typed
-    // in between would be drawn for the old size.
+    // Keys typed before the run has been told the size (later over the link)
+    // would be drawn for the old size.
+    ASSERT_TRUE(s.Resize(size.columns, size.rows));
     ASSERT_TRUE(s.WaitFor([&] { return RunSize(s) == SizeName(size); })) << RunSize(s);
     ASSERT_TRUE(shows("Value", size)) << NumberedRows(s.Screen());
     s.Keys("C-t");
@@ -397,7 +396,7 @@ TEST_P(TerminalKeyPrompt, StaysInViewWithTheReportWhenTheWindowShrinks) {
   s.Text("12");
   s.Keys("C-c");
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
-  s.Resize(next.columns, next.rows);
+  ASSERT_TRUE(s.Resize(next.columns, next.rows));
   const std::vector<std::string> above = {"Value 9", ConversionLine(9), "", "Value 12*Break*"};
   EXPECT_TRUE(s.WaitFor([&] {
     const std::vector<std::string> rows = s.Screen();

@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,15 +160,6 @@ inline int UnreadInput(const std::string& device) {
   if (::ioctl(fd, FIONREAD, &count) != 0) count = 0;
   ::close(fd);
   return count;
-}
-
-// The device's size as "columns x rows", as the programs on it see it.
-inline std::string DeviceSize(const std::string& device) {
-  std::istringstream in(Shell("stty -F " + Quote(device) + " size 2>/dev/null"));
-  int rows = 0;
-  int columns = 0;
-  in >> rows >> columns;
-  return std::to_string(columns) + "x" + std::to_string(rows);
 }
 
 // A terminal program in a window of an X server of its own, running an
