@@ -24,6 +24,7 @@
 #include "tests/support/ConverterSource.h"
 #include "tests/support/KittySession.h"
 #include "tests/support/NumberedRows.h"
+#include "tests/support/ProcessWait.h"
 #include "tests/support/Tmux.h"
 #include "tests/support/UrxvtSession.h"
 #include "tests/support/XtermSession.h"
@@ -553,8 +554,10 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
   bool Idle() { return Children().empty(); }
 
   // The history once the program has read every byte sent to it (keys, the
-  // terminal's answers) and the history has stayed the same for three reads
-  // in a row: a redraw after a change of size has been written.
+  // terminal's answers), waits for the next key with nothing else to do (not
+  // for an answer, however slow the terminal is to give it) and the history
+  // has stayed the same for three reads in a row: a redraw after a change of
+  // size has been written.
   std::vector<std::string> Settled() {
     std::vector<std::string> last = terminal_->History();
     int same = 0;
@@ -563,7 +566,11 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
           std::vector<std::string> now = terminal_->History();
           same = now == last ? same + 1 : 0;
           last = std::move(now);
-          return same >= 2 && UnreadInput(device_) == 0;
+          const std::string program = Trimmed(Shell(
+              "pgrep -x valscope -P " + std::to_string(terminal_->ShellPid()) + " 2>/dev/null"));
+          return same >= 2 && UnreadInput(device_) == 0 &&
+                 (program.empty() ||
+                  WaitsWithoutDeadline(static_cast<pid_t>(std::atol(program.c_str()))));
         },
         std::chrono::milliseconds(5000), std::chrono::milliseconds(120));
     return last;
