@@ -95,7 +95,7 @@ class SlowLink {
     setup.controllingTerminal = slave_.get();
     pid_ = Spawn(setup);
     if (pid_ <= 0) return false;
-    relay_ = std::jthread([this, seen = *size](std::stop_token stop) { Relay(stop, seen); });
+    relay_ = std::jthread([this, seen = *size](const std::stop_token& stop) { Relay(stop, seen); });
     return true;
   }
 
