@@ -587,6 +587,56 @@ TEST(KeyDecoderAnswers, LateCursorReportIsStillTheAnswerAndThenKeysAgain) {
   EXPECT_EQ(keys, (std::vector<Typed>{{'1', SCAN_1}, {'2', SCAN_2}, {X, SCAN_CTRL_F1 + 2}}));
 }
 
+// A question given up before its answer came is asked again (a terminal on a
+// slow link): the reports come in the order of the questions, and only the
+// last question's is its answer, wherever the late one comes. None is a key.
+TEST(KeyDecoderAnswers, AQuestionGivenUpDoesNotAnswerTheNextOne) {
+  constexpr const char* kAsk = nullptr;  // a question goes out
+  struct Case {
+    const char* name;
+    std::vector<const char*> steps;             // questions and the bytes that come
+    std::optional<std::pair<int, int>> answer;  // 0-based
+    bool outstanding;
+  };
+  const std::vector<Case> cases = {
+      {"LateReportWhileTheNextIsAwaited", {kAsk, kAsk, "\x1b[3;1R"}, std::nullopt, true},
+      {"LateReportThenTheNextOnes", {kAsk, kAsk, "\x1b[3;1R", "\x1b[7;2R"}, std::pair{6, 1}, false},
+      {"BothInOneRead", {kAsk, kAsk, "\x1b[3;1R\x1b[7;2R"}, std::pair{6, 1}, false},
+      {"LateReportBeforeTheNextQuestion", {kAsk, "\x1b[3;1R", kAsk}, std::nullopt, true},
+      {"LateReportThenTheNextInTime",
+       {kAsk, "\x1b[3;1R", kAsk, "\x1b[7;2R"},
+       std::pair{6, 1},
+       false},
+      {"ThreeAskedTwoGivenUp",
+       {kAsk, kAsk, "\x1b[1;1R", kAsk, "\x1b[2;1R", "\x1b[9;9R"},
+       std::pair{8, 8},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    EXPECT_FALSE(decoder.CursorReportSeen());
+    std::vector<Typed> keys;
+    for (const char* step : c.steps) {
+      if (step == kAsk) {
+        decoder.ExpectCursorReport();
+      } else {
+        Feed(decoder, step);
+      }
+      Drain(decoder, keys);
+    }
+    EXPECT_EQ(keys, std::vector<Typed>{});
+    EXPECT_TRUE(decoder.CursorReportSeen()) << "a report came, in time or late";
+    const std::optional<CursorPosition> report = decoder.TakeCursorReport();
+    ASSERT_EQ(report.has_value(), c.answer.has_value());
+    if (report) {
+      EXPECT_EQ(report->row, c.answer->first);
+      EXPECT_EQ(report->column, c.answer->second);
+    }
+    EXPECT_EQ(decoder.CursorReportOutstanding(), c.outstanding);
+  }
+}
+
 // A terminal's own key sequences are decoded before the common families:
 // vt100's F5 (SS3 t) and the Linux console's Shift+Tab (ESC TAB).
 TEST(KeyDecoderTerminalKeys, TheEntrysSequencesComeFirst) {

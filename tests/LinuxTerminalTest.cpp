@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -402,10 +403,11 @@ TEST_F(LinuxTerminalTest, StopGivesTheTerminalBackAndContinueDrawsTheScreenAgain
 
 // Waits up to the limit for the child to stop or end; true when it stopped.
 bool StopsWithin(pid_t child, int limitMs, int& status) {
-  for (int waited = 0; waited < limitMs; waited += 5) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  do {
     if (waitpid(child, &status, WUNTRACED | WNOHANG) == child) return WIFSTOPPED(status);
     usleep(5000);
-  }
+  } while (std::chrono::steady_clock::now() < deadline);
   return false;
 }
 
@@ -421,6 +423,8 @@ TEST_F(LinuxTerminalTest, StopInAWaitIsTakenAtOnce) {
     bool sleeps;  // else it reads a byte from the pipe
     int exitCode;
   };
+  // Long enough for a loaded machine to send the stop and see it taken.
+  constexpr int kSleepMs = 3000;
   const Case cases[] = {
       {"a sleep after drawing", true, true, 'S'},
       {"a read of a pipe after drawing", true, false, '7'},
@@ -445,7 +449,7 @@ TEST_F(LinuxTerminalTest, StopInAWaitIsTakenAtOnce) {
       std::uint16_t written = 0;
       if (c.draws) platform.DosWrite(STDOUT_HANDLE, "Z", 1, written);
       if (c.sleeps) {
-        platform.DosSleep(1500);
+        platform.DosSleep(kSleepMs);
         platform.DosExit(1, 'S');
       }
       std::uint8_t byte = 0;
@@ -463,7 +467,9 @@ TEST_F(LinuxTerminalTest, StopInAWaitIsTakenAtOnce) {
     }
     kill(child, SIGTSTP);
     int status = 0;
-    EXPECT_TRUE(StopsWithin(child, 700, status));
+    // Well before the sleep's end, which a stop taken only after the wait
+    // would wait for; a read of the pipe never ends before the test writes.
+    EXPECT_TRUE(StopsWithin(child, kSleepMs / 2, status));
     EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
     EXPECT_TRUE(IsOriginal(Settings()));
     const std::string stopped = Shown();
@@ -506,7 +512,7 @@ TEST_F(LinuxTerminalTest, ContinueAfterAnUncaughtStopTakesTheModeAgain) {
   ASSERT_NE(ShownUntil("Z").find('Z'), std::string::npos);
   kill(child, SIGSTOP);
   int status = 0;
-  ASSERT_TRUE(StopsWithin(child, 1000, status));
+  ASSERT_TRUE(StopsWithin(child, 10000, status));
   EXPECT_EQ((Settings().c_lflag & ICANON), 0u) << "left as it was";
   ASSERT_EQ(tcsetattr(slave_, TCSANOW, &original_), 0);  // the shell's own mode
   kill(child, SIGCONT);

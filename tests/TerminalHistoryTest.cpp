@@ -24,6 +24,7 @@
 #include "tests/support/ConverterSource.h"
 #include "tests/support/KittySession.h"
 #include "tests/support/NumberedRows.h"
+#include "tests/support/ProcessWait.h"
 #include "tests/support/Tmux.h"
 #include "tests/support/UrxvtSession.h"
 #include "tests/support/XtermSession.h"
@@ -191,21 +192,8 @@ class TmuxTerminal : public Terminal {
   }
   void Text(const std::string& text) override { tmux_.Text(text); }
   void Press(Key key) override { tmux_.Keys(NameOf(key).tmux); }
-  // tmux resizes its own screen at once and the pane's terminal device (and
-  // so the program, by SIGWINCH) a while later: the resize is done when the
-  // device has the size too.
-  bool Resize(int rows) override {
-    tmux_.Resize(kColumns, rows);
-    const std::string wanted = std::to_string(kColumns) + "x" + std::to_string(rows);
-    const std::string device = tmux_.Format("#{pane_tty}");
-    return tmux_.WaitFor([&] { return tmux_.Size() == wanted && DeviceSize(device) == wanted; });
-  }
-  bool ResizeTo(int columns, int rows) override {
-    tmux_.Resize(columns, rows);
-    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
-    const std::string device = tmux_.Format("#{pane_tty}");
-    return tmux_.WaitFor([&] { return tmux_.Size() == wanted && DeviceSize(device) == wanted; });
-  }
+  bool Resize(int rows) override { return tmux_.Resize(kColumns, rows); }
+  bool ResizeTo(int columns, int rows) override { return tmux_.Resize(columns, rows); }
   std::vector<std::string> History() override { return TextLines(tmux_.History()); }
   pid_t ShellPid() override { return static_cast<pid_t>(std::atol(tmux_.PanePid().c_str())); }
 
@@ -566,8 +554,10 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
   bool Idle() { return Children().empty(); }
 
   // The history once the program has read every byte sent to it (keys, the
-  // terminal's answers) and the history has stayed the same for three reads
-  // in a row: a redraw after a change of size has been written.
+  // terminal's answers), waits for the next key with nothing else to do (not
+  // for an answer, however slow the terminal is to give it) and the history
+  // has stayed the same for three reads in a row: a redraw after a change of
+  // size has been written.
   std::vector<std::string> Settled() {
     std::vector<std::string> last = terminal_->History();
     int same = 0;
@@ -576,7 +566,11 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
           std::vector<std::string> now = terminal_->History();
           same = now == last ? same + 1 : 0;
           last = std::move(now);
-          return same >= 2 && UnreadInput(device_) == 0;
+          const std::string program = Trimmed(Shell(
+              "pgrep -x valscope -P " + std::to_string(terminal_->ShellPid()) + " 2>/dev/null"));
+          return same >= 2 && UnreadInput(device_) == 0 &&
+                 (program.empty() ||
+                  WaitsWithoutDeadline(static_cast<pid_t>(std::atol(program.c_str()))));
         },
         std::chrono::milliseconds(5000), std::chrono::milliseconds(120));
     return last;

@@ -3,10 +3,12 @@
 // size: the text mode (80 x 25 here) is placed on the window as it fits,
 // with the key line on the window's last row when the window is short and
 // every row cut at a narrow window's edge; and after every end the shell
-// writes on a fresh row below everything the run showed.
+// writes on a fresh row below everything the run showed. The same over a
+// slow link, where every answer of the terminal comes late.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "tests/support/ConverterSource.h"
 #include "tests/support/FileText.h"
 #include "tests/support/NumberedRows.h"
+#include "tests/support/SlowLink.h"
 #include "tests/support/Tmux.h"
 
 namespace valscope::test {
@@ -128,17 +131,40 @@ std::string SizeName(const WindowSize& size) {
   return std::to_string(size.columns) + "x" + std::to_string(size.rows);
 }
 
-void PrintTo(const WindowSize& size, std::ostream* out) {
-  *out << SizeName(size);
+// A window of the size, with the run in it or at the far end of a slow link
+// from it (what the window sends reaches the run the delay later).
+struct PlacementCase {
+  WindowSize size;
+  std::chrono::milliseconds linkDelay{0};  // 0: no link
+};
+
+std::string CaseName(const PlacementCase& c) {
+  return "Window" + SizeName(c.size) + (c.linkDelay.count() > 0 ? "OverASlowLink" : "");
 }
 
-class TerminalPlacement : public ::testing::TestWithParam<WindowSize> {
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+  *out << CaseName(c);
+}
+
+class TerminalPlacement : public ::testing::TestWithParam<PlacementCase> {
  protected:
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     char dirTemplate[] = "/tmp/valscope-placement-XXXXXX";
     dir_ = mkdtemp(dirTemplate);
   }
+  // What a new window runs: the run's command, or the terminal's end of a
+  // new slow link, at whose far end Started starts the run.
+  std::string InWindow(const std::string& run) {
+    if (GetParam().linkDelay.count() == 0) return run;
+    link_.emplace(GetParam().linkDelay);
+    return link_->TerminalEnd();
+  }
+  bool Started(TmuxSession& s, const std::string& run) {
+    return !link_ || link_->Start(run, s.Format("#{pane_tty}"));
+  }
+  // The size that the run has been told.
+  std::string RunSize(TmuxSession& s) const { return link_ ? link_->RunSize() : s.DeviceSize(); }
   void TearDown() override {
     if (!dir_.empty()) Shell("rm -rf " + dir_);
   }
@@ -191,14 +217,16 @@ class TerminalPlacement : public ::testing::TestWithParam<WindowSize> {
   }
   std::string dir_;
   Placement placement_;
+  std::optional<SlowLink> link_;
 };
 
 // Nine entries (the first longer than the window is wide), the key line,
 // then 12 and Ctrl+C: the key prompt and the report stay in view, and after
 // a key the shell writes on a fresh row below them.
 TEST_P(TerminalPlacement, SessionBreakAndTheShellAfterIt) {
-  const WindowSize size = GetParam();
-  TmuxSession s(size.columns, size.rows, Command(size));
+  const WindowSize size = GetParam().size;
+  TmuxSession s(size.columns, size.rows, InWindow(Command(size)));
+  ASSERT_TRUE(Started(s, Command(size)));
   ModeText mode;
   ASSERT_TRUE(ShowsMode(s, mode, size)) << "old text cleared at the reset";
   Enter(s, mode, std::string(83, '0') + "5", 5);
@@ -240,8 +268,9 @@ TEST_P(TerminalPlacement, SessionBreakAndTheShellAfterIt) {
 // typed and the key line are shown, and in the end the history holds every
 // entry once, in order.
 TEST_P(TerminalPlacement, ResizesKeepEveryRowOnceWhereTheTerminalMovedIt) {
-  const WindowSize start = GetParam();
-  TmuxSession s(start.columns, start.rows, Command(start));
+  const WindowSize start = GetParam().size;
+  TmuxSession s(start.columns, start.rows, InWindow(Command(start)));
+  ASSERT_TRUE(Started(s, Command(start)));
   ModeText mode;
   ASSERT_TRUE(ShowsMode(s, mode, start));
   Enter(s, mode, std::string(83, '0') + "5", 5);
@@ -250,22 +279,23 @@ TEST_P(TerminalPlacement, ResizesKeepEveryRowOnceWhereTheTerminalMovedIt) {
   const WindowSize path[] = {{50, 15}, {120, 40}, {80, 10}, {120, 20},
                              {79, 24}, {80, 24},  {80, 25}, start};
   int value = 100;
-  const auto shows = [&](const std::string& row, const WindowSize& size) {
+  // Whether a row of the window shows the row, cut at the window's edge.
+  const auto showing = [&](const std::string& row, const WindowSize& size) {
     std::string cut = row.substr(0, static_cast<std::size_t>(size.columns));
     while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-    return s.WaitFor([&] {
-      if (s.Size() != SizeName(size)) return false;
-      for (const std::string& shown : s.Screen())
-        if (shown == cut) return true;
-      return false;
-    });
+    for (const std::string& shown : s.Screen())
+      if (shown == cut) return true;
+    return false;
+  };
+  const auto shows = [&](const std::string& row, const WindowSize& size) {
+    return s.WaitFor([&] { return s.Size() == SizeName(size) && showing(row, size); });
   };
   for (const WindowSize& size : path) {
     SCOPED_TRACE(SizeName(size));
-    s.Resize(size.columns, size.rows);
-    // tmux resizes its own screen at once and tells the program a moment
-    // later: keys typed in between would be drawn for the old size.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Keys typed before the run has been told the size (later over the link)
+    // would be drawn for the old size.
+    ASSERT_TRUE(s.Resize(size.columns, size.rows));
+    ASSERT_TRUE(s.WaitFor([&] { return RunSize(s) == SizeName(size); })) << RunSize(s);
     ASSERT_TRUE(shows("Value", size)) << NumberedRows(s.Screen());
     s.Keys("C-t");
     ASSERT_TRUE(shows(kKeyLine, size)) << NumberedRows(s.Screen());
@@ -275,6 +305,9 @@ TEST_P(TerminalPlacement, ResizesKeepEveryRowOnceWhereTheTerminalMovedIt) {
       ASSERT_TRUE(shows(ConversionLine(value), size)) << NumberedRows(s.Screen());
     }
     s.Keys("C-t");
+    // Taken before the next change: a key that the program takes after
+    // tmux has resized its screen is drawn for the old size.
+    ASSERT_TRUE(s.WaitFor([&] { return !showing(kKeyLine, size); })) << NumberedRows(s.Screen());
   }
   s.Text("0");
   s.Keys("Enter");
@@ -295,7 +328,7 @@ TEST_P(TerminalPlacement, ResizesKeepEveryRowOnceWhereTheTerminalMovedIt) {
 // Input from a pipe on a window full of text: the report comes on the
 // bottom row, and the shell's next line comes on a row of its own below it.
 TEST_P(TerminalPlacement, ShellWritesBelowTheReport) {
-  const WindowSize size = GetParam();
+  const WindowSize size = GetParam().size;
   struct EndCase {
     const char* input;  // for printf
     std::vector<std::string> last;
@@ -308,22 +341,24 @@ TEST_P(TerminalPlacement, ShellWritesBelowTheReport) {
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.last.back());
-    TmuxSession s(size.columns, size.rows,
-                  "env TERM=tmux-256color LC_ALL=C.UTF-8 sh -c " +
-                      Quote("seq 100; printf '" + std::string(c.input) + "' | " + kBinary +
-                            "; echo AFTER-RUN; sleep 30"));
-    ASSERT_TRUE(s.WaitForText("AFTER-RUN"));
+    const std::string run = "env TERM=tmux-256color LC_ALL=C.UTF-8 sh -c " +
+                            Quote("seq 100; printf '" + std::string(c.input) + "' | " + kBinary +
+                                  "; echo AFTER-RUN; sleep 30");
+    TmuxSession s(size.columns, size.rows, InWindow(run));
+    ASSERT_TRUE(Started(s, run));
+    ASSERT_TRUE(s.WaitForText("AFTER-RUN")) << NumberedRows(s.Screen());
     EXPECT_EQ(RowsAboveTheShell(s, c.last.size()), c.last) << NumberedRows(s.Screen());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TerminalPlacement,
-                         ::testing::Values(WindowSize{80, 24}, WindowSize{80, 25},
-                                           WindowSize{120, 40}, WindowSize{79, 24},
-                                           WindowSize{80, 16}, WindowSize{80, 10}),
-                         [](const ::testing::TestParamInfo<WindowSize>& param) {
-                           return "Window" + SizeName(param.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TerminalPlacement,
+    ::testing::Values(PlacementCase{{80, 24}}, PlacementCase{{80, 25}}, PlacementCase{{120, 40}},
+                      PlacementCase{{79, 24}}, PlacementCase{{80, 16}}, PlacementCase{{80, 10}},
+                      // Longer than the short wait for an answer: the terminal's
+                      // first answer comes after it, and each after it too.
+                      PlacementCase{{80, 24}, std::chrono::milliseconds(300)}),
+    [](const ::testing::TestParamInfo<PlacementCase>& param) { return CaseName(param.param); });
 
 // The window becomes shorter (and narrower, so that tmux's own reflow of the
 // long key prompt row differs from the program's drawing) while the key
@@ -361,7 +396,7 @@ TEST_P(TerminalKeyPrompt, StaysInViewWithTheReportWhenTheWindowShrinks) {
   s.Text("12");
   s.Keys("C-c");
   ASSERT_TRUE(s.WaitForText("Hit any key to return to system"));
-  s.Resize(next.columns, next.rows);
+  ASSERT_TRUE(s.Resize(next.columns, next.rows));
   const std::vector<std::string> above = {"Value 9", ConversionLine(9), "", "Value 12*Break*"};
   EXPECT_TRUE(s.WaitFor([&] {
     const std::vector<std::string> rows = s.Screen();

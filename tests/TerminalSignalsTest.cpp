@@ -116,14 +116,14 @@ TEST_F(TerminalSignals, WindowSizeChangeKeepsTheModeAndDrawsItAnew) {
   ASSERT_TRUE(WaitForPrompt(s, "Value"));
   s.Text("00");
   ASSERT_TRUE(WaitForPrompt(s, "Value 00"));
-  s.Resize(60, 20);
+  ASSERT_TRUE(s.Resize(60, 20));
   const std::string line = std::string(60, '0') + "127";
   s.Text(line.substr(2));
   ASSERT_TRUE(s.WaitForText("Value " + line.substr(0, 54)));
   EXPECT_EQ(s.Row(kPromptRow), "Value " + line.substr(0, 54)) << "cut at the window's edge";
   EXPECT_EQ(s.Row(kPromptRow + 1), "") << "not wrapped by the terminal";
   EXPECT_TRUE(Convert(s, "", " 127      0 K : 127      0 M : 127     7F"));
-  s.Resize(80, 25);
+  ASSERT_TRUE(s.Resize(80, 25));
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(kPromptRow) == "Value " + line; }))
       << "the whole row again, in the mode of 80 columns";
   EXPECT_EQ(s.Row(0), kBanner1);

@@ -73,16 +73,24 @@ TEST_P(StTerminal, StartsBelowTheShellsRowsAndItsDeleteAndInsertEdit) {
   })) << testing::PrintToString(window);
   ExpectNoShellRowUnderTheRun(window, {kBanner, kBannerEnd, "Value"});
 
+  // The entry's conversion has come, and the next prompt below it (the
+  // prompt alone is the last row before the keys are taken too).
+  const auto converted = [&](int value) {
+    return PollUntil([&] {
+      window = st.History();
+      return std::find(window.begin(), window.end(), ConversionLine(value)) != window.end() &&
+             !window.empty() && window.back() == "Value";
+    });
+  };
   // Delete at the start of 12345 takes the 1 away.
   st.Text("12345");
   st.Keys("Home Delete Return");
-  ASSERT_TRUE(st.ShowsLastRow("Value")) << testing::PrintToString(st.History());
+  ASSERT_TRUE(converted(2345)) << testing::PrintToString(window);
   // Insert turns insert mode on: the 3 goes in before the 4 instead of
   // over it.
   st.Text("145");
   st.Keys("Left Left Insert 3 Return");
-  ASSERT_TRUE(st.ShowsLastRow("Value"));
-  window = st.History();
+  ASSERT_TRUE(converted(1345)) << testing::PrintToString(window);
   const std::vector<std::string> runRows = {
       kBanner,      kBannerEnd,           "Value 2345", ConversionLine(2345),
       "Value 1345", ConversionLine(1345), "Value"};

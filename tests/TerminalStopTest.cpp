@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@ const std::string kJobShell = "set -m; \"$0\" <&3 3<&-; sleep 0.3; fg > /dev/nul
 
 struct StopCase {
   std::string name;
-  int entries;  // 1 to entries, then 0, from a file; none: typed at the terminal
+  int entries;  // 1 to entries, then 0, from a pipe; none: typed at the terminal
   // The entries 1 to pasted, then 0, are typed at once at the first prompt.
   int pasted;
   // The stop comes once the program has sent this text.
@@ -75,46 +74,62 @@ class TerminalStop : public ::testing::TestWithParam<StopCase> {
   static bool HaveBash() { return ::access("/bin/bash", X_OK) == 0; }
 };
 
-// Starts the case's run and stops it once the text has come; true when the
-// shell has reported the stop (false: the run ended first).
-bool StartAndStop(PtySession& pty, const StopCase& c, const Fd& input) {
-  ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
-  setup.path = "/bin/bash";
-  setup.arguments = {"-c", kJobShell, kProgram};
-  setup.descriptors.emplace_back(3, c.entries > 0 ? input.get() : pty.Slave());
-  if (!pty.Start(setup)) return false;
-  if (c.pasted > 0) {
-    if (!pty.WaitForText("Value ")) return false;
-    std::string paste;
-    for (int n = 1; n <= c.pasted; ++n) paste += std::to_string(n) + "\r";
-    pty.Type(paste + "0\r");
-  }
-  if (!pty.WaitForText(c.stopAfter)) return false;
-  // As Ctrl+Z sends it: to the job's process group, which is the program's.
-  const pid_t job = ChildOf(pty.Pid());
-  return job > 0 && ::kill(-job, SIGTSTP) == 0 && pty.WaitForText("Stopped");
+// The entries from one to the other, a line each, with the line end given.
+std::string Entries(int from, int to, const std::string& lineEnd) {
+  std::string lines;
+  for (int n = from; n <= to; ++n) lines += std::to_string(n) + lineEnd;
+  return lines;
+}
+
+// The entries streamed or pasted before the stop: all but the last tenth,
+// which comes, with the 0, only once the run has been continued. So a run
+// cannot end before the stop comes, however fast it is.
+int EntriesBeforeTheStop(int entries) {
+  return entries - entries / 10;
 }
 
 TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   const StopCase& c = GetParam();
-  std::string numbers;
-  for (int n = 1; n <= c.entries; ++n) numbers += std::to_string(n) + "\n";
-  const Fd input = MakeTempFile(numbers + "0\n");
-  // A loaded machine may let the run end before the stop comes: that is
-  // the machine's timing, so the run is tried again before the case fails.
-  std::unique_ptr<AnsweringPty> run;
-  termios before{};
-  bool stopped = false;
-  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
-    run = std::make_unique<AnsweringPty>(
-        QuestionAnswers{.keyboard = kNoEnhancement, .cursorDelay = c.answerDelay});
-    ASSERT_TRUE(run->IsOpen());
-    before = run->Settings();
-    ::lseek(input.get(), 0, SEEK_SET);
-    stopped = StartAndStop(*run, c, input);
+  AnsweringPty pty(QuestionAnswers{.keyboard = kNoEnhancement, .cursorDelay = c.answerDelay});
+  ASSERT_TRUE(pty.IsOpen());
+  const termios before = pty.Settings();
+  Pipe input = MakePipe();
+  ASSERT_TRUE(input.write.IsOpen());
+  ChildSetup setup = OnTheTerminal(pty, "xterm-256color");
+  setup.path = "/bin/bash";
+  setup.arguments = {"-c", kJobShell, kProgram};
+  setup.descriptors.emplace_back(3, c.entries > 0 ? input.read.get() : pty.Slave());
+  ASSERT_TRUE(pty.Start(setup));
+  input.read.Close();
+  if (c.entries > 0) {
+    const std::string given = Entries(1, EntriesBeforeTheStop(c.entries), "\n");
+    ASSERT_EQ(::write(input.write.get(), given.data(), given.size()),
+              static_cast<ssize_t>(given.size()));
   }
-  AnsweringPty& pty = *run;
-  ASSERT_TRUE(stopped) << Printable(pty.Output());
+  if (c.pasted > 0) {
+    ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
+    pty.Type(Entries(1, EntriesBeforeTheStop(c.pasted), "\r"));
+  }
+  ASSERT_TRUE(pty.WaitForText(c.stopAfter)) << Printable(pty.Output());
+  // As Ctrl+Z sends it: to the job's process group, which is the program's.
+  const pid_t job = ChildOf(pty.Pid());
+  ASSERT_GT(job, 0);
+  ASSERT_EQ(::kill(-job, SIGTSTP), 0);
+  ASSERT_TRUE(pty.WaitForText("Stopped")) << Printable(pty.Output());
+  if (c.entries > 0) {
+    const std::string rest = Entries(EntriesBeforeTheStop(c.entries) + 1, c.entries, "\n") + "0\n";
+    ASSERT_EQ(::write(input.write.get(), rest.data(), rest.size()),
+              static_cast<ssize_t>(rest.size()));
+  }
+  input.write.Close();
+  if (c.pasted > 0) {
+    // Typed once the run has its mode again, so that the shell's line mode
+    // has none of it.
+    ASSERT_TRUE(pty.WaitFor([&](const std::string&) {
+      return (pty.Settings().c_lflag & ICANON) == 0;
+    })) << Printable(pty.Output());
+    pty.Type(Entries(EntriesBeforeTheStop(c.pasted) + 1, c.pasted, "\r") + "0\r");
+  }
   if (c.entries == 0 && c.pasted == 0) {
     ASSERT_TRUE(pty.WaitFor([](const std::string& out) {
       return out.substr(out.find("Stopped")).find("Value ") != std::string::npos;
@@ -131,8 +146,11 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   const std::vector<std::string> rows = TextRows(out);
   const int last = c.entries > 0 ? c.entries : c.pasted > 0 ? c.pasted : 5;
   if (c.entries > 0 || c.pasted > 0) {
-    EXPECT_EQ(out.substr(0, report).find(ConversionLine(last)), std::string::npos)
-        << "stopped mid-stream";
+    // The test reads nothing of the terminal between the text and the stop:
+    // the run cannot write past what the terminal holds meanwhile.
+    EXPECT_EQ(out.substr(0, report).find(ConversionLine(EntriesBeforeTheStop(last))),
+              std::string::npos)
+        << "stopped while the entries given were streamed";
   }
   for (int n = c.entries > 0 || c.pasted > 0 ? 1 : 5; n <= last; ++n) {
     ASSERT_EQ(CountOf(rows, "Value " + std::to_string(n)), 1) << n << "\n" << Printable(out);

@@ -2,10 +2,11 @@
 // own line handling (canonical mode, CR turned into LF), arrive as the keys
 // typed: each Enter ends its entry, so two entries typed ahead are two
 // conversions. On a pseudo-terminal byte for byte, and from an interactive
-// shell in tmux, typed during a sleep before the run as a user types ahead.
+// shell in tmux, typed during a wait before the run as a user types ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,15 @@ TEST(TerminalTypeahead, EntriesTypedBeforeTheStartAreEachConverted) {
 
 TEST(TerminalTypeahead, EntriesTypedDuringASleepBeforeTheRunAreEachConverted) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  char dirTemplate[] = "/tmp/valscope-typeahead-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  const std::string go = dir + "/go";
   TmuxSession tmux(80, 25, "env TERM=tmux-256color LC_ALL=C.UTF-8 'PS1=$ ' sh -i");
   ASSERT_TRUE(tmux.WaitForText("$"));
-  tmux.Text("sleep 0.5; " + std::string(VALSCOPE_BINARY));
+  // The sleep lasts until both entries have been typed, however long the
+  // typing takes.
+  tmux.Text("until [ -e " + Quote(go) + " ]; do sleep 0.05; done; " + VALSCOPE_BINARY);
   tmux.Keys("Enter");
   tmux.Text("255");
   tmux.Keys("Enter");
@@ -54,11 +61,15 @@ TEST(TerminalTypeahead, EntriesTypedDuringASleepBeforeTheRunAreEachConverted) {
     const std::vector<std::string> screen = tmux.Screen();
     return std::find(screen.begin(), screen.end(), row) != screen.end();
   };
+  const bool echoed = tmux.WaitFor([&] { return shows("4097"); });
+  Shell("touch " + Quote(go));
+  ASSERT_TRUE(echoed) << "the shell's line handling echoes what is typed ahead: " << tmux.History();
   EXPECT_TRUE(tmux.WaitFor([&] { return shows(ConversionLine(4097)); })) << tmux.History();
   EXPECT_TRUE(shows(ConversionLine(255))) << tmux.History();
   tmux.Text("0");
   tmux.Keys("Enter");
   EXPECT_TRUE(tmux.WaitFor([&] { return shows("$"); }));
+  Shell("rm -rf " + Quote(dir));
 }
 
 }  // namespace

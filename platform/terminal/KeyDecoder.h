@@ -50,11 +50,14 @@ class KeyDecoder {
   // outstanding questions stay.
   void Discard() { reader_.Discard(); }
 
-  // A question for the cursor position has gone out: the next report that
-  // comes, whenever it comes, is its answer.
+  // A question for the cursor position has gone out: its answer is the
+  // report that comes after those of the questions still outstanding,
+  // whenever it comes; theirs are dropped.
   void ExpectCursorReport() { reader_.ExpectCursorReport(); }
   bool CursorReportOutstanding() const { return reader_.CursorReportOutstanding(); }
-  // The answer to the cursor position question, once it has come.
+  // Whether the terminal has ever answered the question, in time or late.
+  bool CursorReportSeen() const { return reader_.CursorReportSeen(); }
+  // The answer to the last cursor position question, once it has come.
   std::optional<CursorPosition> TakeCursorReport() { return reader_.TakeCursorReport(); }
 
   // The answers seen since the last ForgetAnswers.

@@ -260,8 +260,9 @@ void KeySequenceReader::TakeAnswer(char answer, CursorPosition position) {
       answers_.enhancement = true;
       break;
     case 'R':
-      --cursorReportsOutstanding_;
-      cursorReport_ = position;
+      cursorReportSeen_ = true;
+      // Only the last question's report is kept: an earlier one was given up.
+      if (--cursorReportsOutstanding_ == 0) cursorReport_ = position;
       break;
     default:
       break;

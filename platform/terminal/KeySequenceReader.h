@@ -95,11 +95,18 @@ class KeySequenceReader {
   // questions stay.
   void Discard();
 
-  // A question for the cursor position has gone out: the next report that
-  // comes, whenever it comes, is its answer.
-  void ExpectCursorReport() { ++cursorReportsOutstanding_; }
+  // A question for the cursor position has gone out: its answer is the
+  // report that comes after those of the questions still outstanding,
+  // whenever it comes. The report of an earlier question, come or to come,
+  // is that question's and is dropped: it tells where the cursor was then.
+  void ExpectCursorReport() {
+    ++cursorReportsOutstanding_;
+    cursorReport_.reset();
+  }
   bool CursorReportOutstanding() const { return cursorReportsOutstanding_ > 0; }
-  // The answer to the cursor position question, once it has come.
+  // Whether any cursor report has come as an answer, in time or late.
+  bool CursorReportSeen() const { return cursorReportSeen_; }
+  // The answer to the last cursor position question, once it has come.
   std::optional<CursorPosition> TakeCursorReport() { return std::exchange(cursorReport_, {}); }
 
   // The answers seen since the last ForgetAnswers.
@@ -119,6 +126,7 @@ class KeySequenceReader {
   std::deque<KeyToken> ready_;
   TerminalAnswers answers_;
   int cursorReportsOutstanding_ = 0;
+  bool cursorReportSeen_ = false;
   std::optional<CursorPosition> cursorReport_;
   std::vector<TerminalKeySequence> terminalKeys_;
 };

@@ -14,6 +14,11 @@ namespace {
 // that holds the start of a sequence waits for its rest.
 constexpr int kAnswerWaitMs = 200;
 constexpr int kSequenceWaitMs = 50;
+// How long a terminal that has answered the cursor question before, in time
+// or late, has to answer it again: it will answer (over a slow link, or on a
+// loaded machine, after the short wait), and a screen placed without the
+// answer after a change of size pushes the whole window into the history.
+constexpr int kAnsweringTerminalWaitMs = 2000;
 // How long a change of the window's size waits for the next one of a run
 // (a window edge dragged).
 constexpr int kResizeSettleMs = 40;
@@ -272,8 +277,9 @@ std::optional<CursorPosition> TerminalSession::AskCursorAgain() {
   SendDrawn();
   output_.Append(query);
   output_.Flush();
+  const Deadline deadline =
+      Deadline::In(keys_.CursorReportSeen() ? kAnsweringTerminalWaitMs : kAnswerWaitMs);
   keys_.ExpectCursorReport();
-  const Deadline deadline = Deadline::In(kAnswerWaitMs);
   std::optional<CursorPosition> report;
   // Keys typed meanwhile go into the decoder with the answer, and stay there.
   while (!(report = keys_.TakeCursorReport()) && !hungUp_ && !deadline.Passed()) {

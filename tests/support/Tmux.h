@@ -3,6 +3,8 @@
 // capture-pane.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -53,6 +55,16 @@ inline bool PollUntil(const std::function<bool()>& condition,
   return condition();
 }
 
+// A terminal device's size as "columns x rows", as the programs on it see it.
+inline std::string DeviceSize(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  winsize size{};
+  const bool known = ::ioctl(fd, TIOCGWINSZ, &size) == 0;
+  ::close(fd);
+  return known ? std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) : "";
+}
+
 class TmuxSession {
  public:
   // historyLimit: the rows the pane keeps above its window (0: tmux's own
@@ -75,9 +87,13 @@ class TmuxSession {
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  // The window's new size, as when the user drags its edge.
-  void Resize(int columns, int rows) {
+  // The window's new size, as when the user drags its edge; done once the
+  // pane's device has it too (tmux resizes its own screen at once and tells
+  // the program in the pane a moment later): false when it never comes.
+  bool Resize(int columns, int rows) {
     Run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    const std::string wanted = std::to_string(columns) + "x" + std::to_string(rows);
+    return WaitFor([&] { return Size() == wanted && DeviceSize() == wanted; });
   }
 
   // Whether a clear of the whole pane moves its rows into the history first
@@ -124,6 +140,9 @@ class TmuxSession {
   // The cursor as "column,row", 0-based; the pane's size as "columns x rows".
   std::string Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
   std::string Size() { return Format("#{pane_width}x#{pane_height}"); }
+  // The size that the pane's terminal device has, as Size writes it: what
+  // the program in the pane has been told.
+  std::string DeviceSize() { return test::DeviceSize(Format("#{pane_tty}")); }
   bool Dead() { return Format("#{pane_dead}") == "1"; }
   std::string ExitStatus() { return Format("#{pane_dead_status}"); }
   std::string PanePid() { return Format("#{pane_pid}"); }

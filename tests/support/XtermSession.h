@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,7 +87,9 @@ inline pid_t FirstPid(const std::string& command) {
 
 // An Xvfb of its own. It picks a free display number itself (-displayfd) and
 // writes it once it accepts connections, so that parallel test processes
-// never share or race for a display.
+// never share or race for a display. It never resets when its last client
+// goes (-noreset): a reset then, after a look for a window while the
+// terminal starts, refuses the terminal's own connection at times.
 class XServer {
  public:
   explicit XServer(const std::string& dir) {
@@ -96,7 +97,7 @@ class XServer {
     // A number left by an earlier start in the same folder must not be read
     // before this server writes its own.
     unlink(numberFile.c_str());
-    pid_ = SpawnCommand("exec Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>" +
+    pid_ = SpawnCommand("exec Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>" +
                         Quote(numberFile));
     PollUntil([&] {
       return !ProcessAlive(pid_) || FileText(numberFile).find('\n') != std::string::npos;
@@ -161,15 +162,6 @@ inline int UnreadInput(const std::string& device) {
   if (::ioctl(fd, FIONREAD, &count) != 0) count = 0;
   ::close(fd);
   return count;
-}
-
-// The device's size as "columns x rows", as the programs on it see it.
-inline std::string DeviceSize(const std::string& device) {
-  std::istringstream in(Shell("stty -F " + Quote(device) + " size 2>/dev/null"));
-  int rows = 0;
-  int columns = 0;
-  in >> rows >> columns;
-  return std::to_string(columns) + "x" + std::to_string(rows);
 }
 
 // A terminal program in a window of an X server of its own, running an
