@@ -14,18 +14,14 @@
 #include "runtime/arith/StringSpace.h"
 #include "runtime/arith/TempStrings.h"
 #include "runtime/input/FieldScanner.h"
+#include "tests/arith/ArithTestSupport.h"
+#include "tests/support/EveryField.h"
 
 namespace valscope {
 namespace {
 
-struct RaisedCode {
-  std::uint16_t code;
-};
-
-class ThrowingSink final : public ErrorSink {
- public:
-  [[noreturn]] void Raise(std::uint16_t code) override { throw RaisedCode{code}; }
-};
+using arith_test::Raised;
+using arith_test::ThrowingSink;
 
 // What one ScanField call gave: the value and the next character, or the
 // code it raised.
@@ -53,7 +49,7 @@ class FieldScannerTest : public ::testing::Test {
     try {
       outcome.next = scanner_.ScanField(position, type, outcome.value);
       outcome.rest = reinterpret_cast<const char*>(position);
-    } catch (const RaisedCode& raised) {
+    } catch (const Raised& raised) {
       outcome.error = raised.code;
     }
     return outcome;
@@ -447,31 +443,21 @@ namespace {
 // each one's value (its bits), next character, position and raised code.
 std::string FieldsOf(const FieldScannerTest::ScanFn& scan, TempStrings& temps,
                      const std::string& text, TypeCode type) {
-  std::vector<std::uint8_t> line(text.begin(), text.end());
-  line.push_back(0);
-  const std::uint8_t* position = line.data();
-  std::string fields;
-  for (;;) {
-    FieldValue value;
-    std::uint8_t next = 0;
-    try {
-      next = scan(position, line.data() + text.size(), type, value);
-    } catch (const RaisedCode& raised) {
-      return fields + "raised " + std::to_string(raised.code);
-    }
-    if (value.string != nullptr) {
-      fields += std::string(value.string->text, value.string->text + value.string->length);
-      temps.Release(value.string);
-    } else {
-      fields += std::to_string(value.number.type) + ":";
-      std::uint64_t bits = 0;
-      std::memcpy(&bits, &value.number.real, sizeof value.number.real);
-      fields += std::to_string(bits);
-    }
-    fields +=
-        " next " + std::to_string(next) + " at " + std::to_string(position - line.data()) + "; ";
-    if (next != ',') return fields;
-  }
+  return test::EveryField(
+      text,
+      [&](const std::uint8_t*& position, const std::uint8_t* end, FieldValue& value) {
+        return scan(position, end, type, value);
+      },
+      [&](const FieldValue& value) {
+        if (value.string != nullptr) {
+          std::string told(value.string->text, value.string->text + value.string->length);
+          temps.Release(value.string);
+          return told;
+        }
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value.number.real, sizeof value.number.real);
+        return std::to_string(value.number.type) + ":" + std::to_string(bits);
+      });
 }
 
 // Given the line's end the scanner finds every field where it finds it

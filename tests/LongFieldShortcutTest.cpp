@@ -15,6 +15,7 @@
 #include "runtime/arith/TempStrings.h"
 #include "runtime/input/FieldScanner.h"
 #include "tests/arith/ArithTestSupport.h"
+#include "tests/support/EveryField.h"
 
 namespace valscope {
 namespace {
@@ -28,32 +29,24 @@ class LongFieldShortcutTest : public ::testing::Test {
  protected:
   LongFieldShortcutTest() { space_.Setup(0x100, 0xFF00); }
 
-  // Every field of the line while a "," follows, scanned the given way, as
-  // text: for each its outcome and the scan result it left.
+  // Every field of the line, scanned the given way, as text: for each its
+  // outcome and the scan result it left.
   std::string FieldsOf(ScanFn scan, const std::string& text, TypeCode type) {
-    std::vector<std::uint8_t> line(text.begin(), text.end());
-    line.push_back(0);
-    const std::uint8_t* position = line.data();
-    std::string fields;
-    for (;;) {
-      FieldValue value;
-      std::uint8_t next = 0;
-      try {
-        next = (scanner_.*scan)(position, line.data() + text.size(), type, value);
-      } catch (const arith_test::Raised& raised) {
-        return fields + "raised " + std::to_string(raised.code);
-      }
-      const ScanResult& result = scanner_.Result();
-      fields += "type " + std::to_string(value.number.type);
-      if (type == TYPE_LONG) fields += " value " + std::to_string(value.number.longValue);
-      fields += " flags " + std::to_string(result.flags) + " radix " +
-                std::to_string(result.radix) + " real " +
-                std::to_string(std::bit_cast<std::uint64_t>(result.real));
-      if ((result.flags & SCAN_REAL) == 0) fields += " integer " + std::to_string(result.integer);
-      fields +=
-          " next " + std::to_string(next) + " at " + std::to_string(position - line.data()) + "; ";
-      if (next != ',') return fields;
-    }
+    return test::EveryField(
+        text,
+        [&](const std::uint8_t*& position, const std::uint8_t* end, FieldValue& value) {
+          return (scanner_.*scan)(position, end, type, value);
+        },
+        [&](const FieldValue& value) {
+          const ScanResult& result = scanner_.Result();
+          std::string told = "type " + std::to_string(value.number.type);
+          if (type == TYPE_LONG) told += " value " + std::to_string(value.number.longValue);
+          told += " flags " + std::to_string(result.flags) + " radix " +
+                  std::to_string(result.radix) + " real " +
+                  std::to_string(std::bit_cast<std::uint64_t>(result.real));
+          if ((result.flags & SCAN_REAL) == 0) told += " integer " + std::to_string(result.integer);
+          return told;
+        });
   }
 
   void ExpectAsInGeneral(const std::string& text) {

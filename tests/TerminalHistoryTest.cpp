@@ -22,6 +22,7 @@
 
 #include "tests/fuzz/ProgramTranscript.h"
 #include "tests/support/ConverterSource.h"
+#include "tests/support/EntryLines.h"
 #include "tests/support/KittySession.h"
 #include "tests/support/NumberedRows.h"
 #include "tests/support/ProcessWait.h"
@@ -39,13 +40,6 @@ const std::string kKeyLabels = "1       2       3";
 const std::string kKeyPrompt = "Hit any key to return to system";
 
 using fuzz::ConversionLine;
-
-// The entries 1 to n, a line each.
-std::string NumberLines(int from, int to) {
-  std::string lines;
-  for (int n = from; n <= to; ++n) lines += std::to_string(n) + "\n";
-  return lines;
-}
 
 // A named pipe that a batch run reads as its standard input, fed by the
 // test. The test holds both of its ends, so the run's open never waits and
@@ -811,7 +805,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
         const std::string program = Children();
         ASSERT_FALSE(program.empty());
         const long before = BytesWritten(program);
-        ASSERT_TRUE(pipe.Give(NumberLines(1, first)));
+        ASSERT_TRUE(pipe.Give(EntryLines(1, first)));
         // The stop comes once the run has written a few rows of its
         // conversions, so that most of them are still to write.
         ASSERT_TRUE(PollUntil(
@@ -823,7 +817,7 @@ class TerminalHistory : public ::testing::TestWithParam<Param> {
             std::chrono::milliseconds(10000), std::chrono::milliseconds(1)))
             << NumberedRows(terminal_->History());
         ASSERT_NO_FATAL_FAILURE(StopAndContinue());
-        ASSERT_TRUE(pipe.Give(NumberLines(first + 1, step.value) + "0\n"));
+        ASSERT_TRUE(pipe.Give(EntryLines(first + 1, step.value) + "0\n"));
         pipe.Close();
         expected_.pop_back();
         for (int n = 1; n <= step.value; ++n) {

@@ -15,6 +15,7 @@
 
 #include "tests/fuzz/ProgramTranscript.h"
 #include "tests/support/AnsweringPty.h"
+#include "tests/support/EntryLines.h"
 #include "tests/support/TerminalBytes.h"
 
 namespace valscope::test {
@@ -74,13 +75,6 @@ class TerminalStop : public ::testing::TestWithParam<StopCase> {
   static bool HaveBash() { return ::access("/bin/bash", X_OK) == 0; }
 };
 
-// The entries from one to the other, a line each, with the line end given.
-std::string Entries(int from, int to, const std::string& lineEnd) {
-  std::string lines;
-  for (int n = from; n <= to; ++n) lines += std::to_string(n) + lineEnd;
-  return lines;
-}
-
 // The entries streamed or pasted before the stop: all but the last tenth,
 // which comes, with the 0, only once the run has been continued. So a run
 // cannot end before the stop comes, however fast it is.
@@ -102,13 +96,13 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   ASSERT_TRUE(pty.Start(setup));
   input.read.Close();
   if (c.entries > 0) {
-    const std::string given = Entries(1, EntriesBeforeTheStop(c.entries), "\n");
+    const std::string given = EntryLines(1, EntriesBeforeTheStop(c.entries));
     ASSERT_EQ(::write(input.write.get(), given.data(), given.size()),
               static_cast<ssize_t>(given.size()));
   }
   if (c.pasted > 0) {
     ASSERT_TRUE(pty.WaitForText("Value ")) << Printable(pty.Output());
-    pty.Type(Entries(1, EntriesBeforeTheStop(c.pasted), "\r"));
+    pty.Type(EntryLines(1, EntriesBeforeTheStop(c.pasted), "\r"));
   }
   ASSERT_TRUE(pty.WaitForText(c.stopAfter)) << Printable(pty.Output());
   // As Ctrl+Z sends it: to the job's process group, which is the program's.
@@ -117,7 +111,7 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
   ASSERT_EQ(::kill(-job, SIGTSTP), 0);
   ASSERT_TRUE(pty.WaitForText("Stopped")) << Printable(pty.Output());
   if (c.entries > 0) {
-    const std::string rest = Entries(EntriesBeforeTheStop(c.entries) + 1, c.entries, "\n") + "0\n";
+    const std::string rest = EntryLines(EntriesBeforeTheStop(c.entries) + 1, c.entries) + "0\n";
     ASSERT_EQ(::write(input.write.get(), rest.data(), rest.size()),
               static_cast<ssize_t>(rest.size()));
   }
@@ -128,7 +122,7 @@ TEST_P(TerminalStop, EveryRowOnceAndNothingSentAgain) {
     ASSERT_TRUE(pty.WaitFor([&](const std::string&) {
       return (pty.Settings().c_lflag & ICANON) == 0;
     })) << Printable(pty.Output());
-    pty.Type(Entries(EntriesBeforeTheStop(c.pasted) + 1, c.pasted, "\r") + "0\r");
+    pty.Type(EntryLines(EntriesBeforeTheStop(c.pasted) + 1, c.pasted, "\r") + "0\r");
   }
   if (c.entries == 0 && c.pasted == 0) {
     ASSERT_TRUE(pty.WaitFor([](const std::string& out) {
